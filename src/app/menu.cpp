@@ -1,0 +1,23 @@
+#include "menu.h"
+
+#include "console.h"
+#include "editor.h"
+#include "run.h"
+
+int main_menu()
+{
+    int key = 0;
+    while (key != 27) {
+        con_clear();
+        SetCursor(1, false);
+        PutsXY(4, 4, "1 - New game", 7);
+        PutsXY(4, 5, "e - Graphic editor", 7);
+        PutsXY(4, 7, "Esc - exit", 7);
+        key = key_wait();
+        if (key == 49)
+            game_run();
+        if (key == 101)
+            pages();
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+// Console display: cursor, colours, single cells and texts, and whole pages.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+constexpr int screenw = 80;
+constexpr int screenh = 25;
+
+// One screen cell: a glyph code and a colour attribute (16 * bg + fg).
+struct tsym {
+    uint8_t sym;
+    int32_t attr;
+};
+
+// A full screen: 25 rows of 80 cells, page[y][x].
+using tpage = tsym[screenh][screenw];
+
+// Moves the console cursor; false (and nothing done) outside x 0..80, y 0..24.
+bool gotoXY(int x, int y);
+// Sets the attribute of text written next; 0 (and nothing done) outside 0..255.
+int set_color(int color);
+// set_color(7).
+int set_default_color();
+// Writes ch at (x, y) in color (a negative one means 7), then restores 7.
+// A refused position or colour still writes, at the cursor or in the
+// current attribute. Always 1.
+int PutXY(int x, int y, char ch, int color);
+// The same for a zero-terminated text, written unchanged.
+int PutsXY(int x, int y, const char* text, int color);
+// PutXY(x, y, s.sym, s.attr).
+int PutSym(tsym s, int x, int y);
+// Sets the console cursor's size (percent of a cell) and visibility.
+bool SetCursor(int size, bool visible);
+
+// Writes a page cell by cell through PutSym (slow: four console calls a cell).
+int PageOut(const tsym page[][screenw]);
+// Writes a page with one block write.
+bool PageOut2(const tsym page[][screenw]);
+// Writes the rectangle region of an 80 x 25 cell buffer, at once.
+bool BufferOut(const con_cell* buffer, con_rect region);

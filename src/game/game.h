@@ -1,0 +1,114 @@
+// The whole state of one game in one plain record, and the operations on it.
+// Maps and index grids are indexed [x][y]; every capacity is fixed, so a game
+// allocates nothing while it runs.
+#pragma once
+
+#include <cstdint>
+
+#include "console.h"
+
+constexpr int max_levels = 10;
+constexpr int map_cols = 80;   // cells of a map and of an index grid
+constexpr int map_rows = 25;
+constexpr int max_tiles = 100;
+constexpr int max_object_types = 10;
+constexpr int max_objects = 1000;
+constexpr int max_item_types = 10;
+constexpr int max_items = 100;
+constexpr int max_char_types = 10;
+constexpr int max_chars = 100;
+constexpr int max_frames = 8;
+
+// One level map.
+struct tmap {
+    int32_t w;                         // columns in use, from 0
+    int32_t h;                         // rows in use, from 0
+    int32_t cell[map_cols][map_rows];  // tile index of each cell
+};
+
+// One tile type.
+struct ttile {
+    int32_t walk;                // 1: passable; anything else blocks (water 2)
+    int32_t nframes;             // animation frames in use, 1..8
+    const char* name;            // a label; nothing shows it
+    tsym frames[max_frames];
+};
+
+// A fixed object such as a wall; template and placed object alike.
+struct tobject {
+    int32_t x;
+    int32_t y;
+    int32_t level;
+    int32_t kind;                // template index; -1 in a template
+    int32_t nframes;
+    const char* name;
+    tsym frames[max_frames];
+};
+
+// An item lying on a map (gold); template and placed item alike.
+struct titem {
+    int32_t x;
+    int32_t y;
+    int32_t level;
+    int32_t value;               // gold it is worth when picked up
+    int32_t kind;
+    const char* name;
+    tsym look;
+};
+
+// A character, the player or a creature; template and live one alike.
+struct tchar {
+    int32_t x;
+    int32_t y;
+    int32_t level;
+    int32_t delay;               // clock units between two actions
+    int32_t ctime;               // may act once gtime has passed it (unsigned)
+    int32_t gold;
+    int32_t kind;
+    const char* name;
+    tsym look;
+};
+
+struct tgame {
+    tmap maps[max_levels];
+    ttile tiles[max_tiles];
+    tobject object_types[max_object_types];
+    tobject objects[max_objects];
+    titem item_types[max_item_types];
+    titem items[max_items];
+    tchar char_types[max_char_types];
+    tchar chars[max_chars];      // chars[0] is the player
+    int32_t object_at[max_levels][map_cols][map_rows];  // index or -1
+    int32_t char_at[max_levels][map_cols][map_rows];
+    int32_t item_at[max_levels][map_cols][map_rows];
+    int32_t object_count;
+    int32_t item_count;
+    int32_t char_count;
+    int32_t game_over;           // 1 once a creature has caught the player
+    uint32_t gtime;              // the game clock
+};
+
+// World setup: builds a new game's world in g. Always 1.
+int game_set(tgame& g);
+// Rebuilds object_at, char_at and item_at from the lists. Always 1.
+int game_set_tables(tgame& g);
+
+// Cell queries: the index of the entry on (x, y) of level, or -1.
+int game_get_objectidxy(const tgame& g, int x, int y, int level);
+int game_get_itemidxy(const tgame& g, int x, int y, int level);
+int game_get_charidxy(const tgame& g, int x, int y, int level);
+// Takes item i out of the list, moving later ones down; 0 if i names none.
+int game_remove_item(tgame& g, int i);
+
+// Draws level with animation step anim, only what the player sees when fov
+// is true, in one block write of the map's rectangle. False for a level
+// outside 0..9, with nothing drawn.
+bool game_draw(const tgame& g, int anim, int level, bool fov);
+
+// The player's move and pickup for the key read this tick; dx and dy keep
+// the last direction taken.
+void game_player_move(tgame& g, int key, int& dx, int& dy);
+// One run of the spawner: an attempt at new gold, then at a new creature.
+void game_spawn(tgame& g);
+// The creatures of level take their turns. Always 1.
+int game_ai(tgame& g, int level);

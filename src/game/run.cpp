@@ -1,0 +1,6 @@
+#include "run.h"
+
+int game_run()
+{
+    return 0;
+}

@@ -1,0 +1,87 @@
+// The one interface between the system and the machine it runs on.
+//
+// Everything the system needs from a console and an operating system goes
+// through these functions. The screen they draw on is an 80 x 25 buffer of
+// cells shared by every backend (screen.cpp); a backend only presents that
+// buffer and supplies keys, sleeps and the start and end of the program.
+// Backends: terminal.cpp (the program), virtual.cpp (tests, dweller-replay),
+// win32.cpp (native Windows). One of them is chosen at link time.
+#pragma once
+
+#include <cstdint>
+
+constexpr int con_w = 80;   // columns of the console screen
+constexpr int con_h = 25;   // rows of the console screen
+
+// One console cell: the glyph in the low byte of ch (high byte 0), and the
+// colour attribute, 16 * background + foreground.
+struct con_cell {
+    uint16_t ch;
+    uint16_t attr;
+};
+
+// An inclusive rectangle of screen cells.
+struct con_rect {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+
+// --- start and end (main) ---------------------------------------------------
+
+// Takes the console. 0 on success; otherwise the backend has said why on
+// standard error and main exits with the result.
+int con_open();
+// Gives the console back as it was found. Also registered to run at exit.
+void con_close();
+
+// --- output (the console primitives and the page output) --------------------
+
+// Moves the cursor to (x, y); a position outside the screen is ignored.
+void con_goto(int x, int y);
+// Sets the attribute of text written from now on.
+void con_attr(int attr);
+// Sets the cursor's size in percent of a cell and its visibility.
+void con_cursor(int size, bool visible);
+// Writes n bytes at the cursor in the current attribute, one cell a byte.
+// No byte has a special meaning; text past the last cell is dropped.
+void con_write(const char* bytes, int n);
+// Copies the rectangle r of an 80 x 25 cell buffer (index y * 80 + x) to the
+// same cells of the screen, clipped to the screen. Cursor and attribute stay.
+void con_block(const con_cell* cells, con_rect r);
+// Sets the window title (zero-terminated; bytes are glyphs, shown safely).
+void con_title(const char* title);
+// "cls": every cell blank in attribute 7, cursor at (0, 0).
+void con_clear();
+// "PAUSE": writes its prompt at the cursor and waits for one key code.
+void con_pause();
+
+// --- keys (menu, game loop, editor) -------------------------------------------
+
+// Is a key code waiting? Never blocks.
+bool key_waiting();
+// Takes one key code, waiting for it if none is there yet.
+int key_read();
+// Waits for a key code and takes it (the menus' wait for a key).
+int key_wait();
+
+// --- typed text (editor) --------------------------------------------------------
+
+// Reads the first word of a line typed by the user, echoed at the cursor;
+// empty lines are skipped and the rest of the word's line is dropped. Stores
+// at most cap - 1 bytes and a terminator in out. Returns the word's whole
+// length (more than cap - 1 when it did not fit), or -1 once input has ended.
+int read_word(char* out, int cap);
+// Reads an integer typed by the user, echoed at the cursor: optional sign and
+// digits after white space; what follows it stays for the next read. Returns
+// 1 with *value set, 0 if no number was typed (its line is dropped, *value is
+// unchanged), -1 once input has ended.
+int read_int(int* value);
+
+// --- system ---------------------------------------------------------------------
+
+// Blocks for ms milliseconds (the game's pace).
+void sys_sleep(int ms);
+// The pseudo-random generator of the game: 0..32767, never reseeded.
+int sys_rand();

@@ -1,0 +1,488 @@
+// The terminal backend, on ncursesw. The screen buffer stays the truth; curses
+// only presents it, whenever the program is about to block, sending just what
+// changed. Signals only set a flag and wake the wait through a pipe; the work
+// happens here in the main flow. The terminal is restored on every way out.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "backend.h"
+#include "cp437.h"
+#include "platform.h"
+#include "screen.h"
+#include "terminal_keys.h"
+
+static struct {
+    bool open;
+    bool utf8;
+    int color_mode;  // 16, 8 or 0 colours
+    bool pair_ready[257];
+    termios saved_tio;
+    int wake[2];  // the self-pipe that signal handlers write to
+    unsigned presented;
+    bool full_redraw;
+    char title_shown[256];
+    bool title_used;
+    char title_start[32];  // the terminal's way to set its title, or empty
+    char title_end[16];
+    int queue[4];  // decoded codes not yet taken
+    int queued;
+} term;
+
+static volatile sig_atomic_t pending_signal[NSIG];
+
+// What the crash handler writes: leave the alternate screen, show the cursor.
+static char crash_restore[128];
+static size_t crash_restore_len;
+
+// --- signals -------------------------------------------------------------------
+
+static void on_signal(int sig)
+{
+    int saved = errno;
+    pending_signal[sig] = 1;
+    char b = 0;
+    ssize_t ignored = write(term.wake[1], &b, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+static void on_crash(int sig)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
+    ssize_t ignored = write(STDOUT_FILENO, crash_restore, crash_restore_len);
+    (void)ignored;
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void catch_signal(int sig, void (*handler)(int))
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+static const int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+static const int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+static void drain_wake_pipe()
+{
+    char buf[64];
+    while (read(term.wake[0], buf, sizeof buf) > 0) {
+    }
+}
+
+static void suspend()
+{
+    curs_set(1);
+    endwin();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    // Resumed: curses takes the terminal back at the next refresh.
+    catch_signal(SIGTSTP, on_signal);
+    term.full_redraw = true;
+    term.title_shown[0] = 0;
+}
+
+static void take_resize()
+{
+    winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resize_term(ws.ws_row, ws.ws_col);
+    term.full_redraw = true;
+}
+
+// Acts on the signals that arrived since the last look.
+static void take_signals()
+{
+    drain_wake_pipe();
+    for (int sig : quit_signals)
+        if (pending_signal[sig]) {
+            con_close();
+            signal(sig, SIG_DFL);
+            raise(sig);
+            _exit(128 + sig);
+        }
+    if (pending_signal[SIGTSTP]) {
+        pending_signal[SIGTSTP] = 0;
+        suspend();
+    }
+    if (pending_signal[SIGWINCH]) {
+        pending_signal[SIGWINCH] = 0;
+        take_resize();
+    }
+}
+
+// Blocks until input, a signal or the timeout (-1: none); true on input.
+static bool wait_input(int timeout_ms)
+{
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+    int n = poll(fds, 2, timeout_ms);
+    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // The terminal is gone: nobody is left to play or to save for.
+        pending_signal[SIGHUP] = 1;
+    }
+    take_signals();
+    return n > 0 && (fds[0].revents & POLLIN);
+}
+
+// --- presenting the screen buffer -----------------------------------------------
+
+// Console colour bits are blue, green, red; the terminal's red, green, blue.
+static short terminal_color(int c)
+{
+    return static_cast<short>((c & 0xA) | ((c & 1) << 2) | ((c & 4) >> 2));
+}
+
+static attr_t cell_attributes(int attr, short* pair)
+{
+    int fg = attr & 0xF, bg = (attr >> 4) & 0xF;
+    *pair = 0;
+    if (term.color_mode == 16) {
+        *pair = static_cast<short>(1 + (attr & 0xFF));
+        if (!term.pair_ready[*pair]) {
+            init_pair(*pair, terminal_color(fg), terminal_color(bg));
+            term.pair_ready[*pair] = true;
+        }
+        return A_NORMAL;
+    }
+    if (term.color_mode == 8) {
+        *pair = static_cast<short>(1 + (bg & 7) * 8 + (fg & 7));
+        if (!term.pair_ready[*pair]) {
+            init_pair(*pair, terminal_color(fg & 7), terminal_color(bg & 7));
+            term.pair_ready[*pair] = true;
+        }
+        return (fg & 8) ? A_BOLD : A_NORMAL;
+    }
+    return bg ? A_REVERSE : A_NORMAL;
+}
+
+// Line-drawing, shade and a few symbol glyphs have curses characters that
+// work without Unicode.
+static chtype acs_glyph(unsigned char g)
+{
+    switch (g) {
+    case 176: case 177: case 178: return ACS_CKBOARD;
+    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
+    case 179: case 186: return ACS_VLINE;
+    case 196: case 205: return ACS_HLINE;
+    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
+    case 191: case 187: case 183: case 184: return ACS_URCORNER;
+    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
+    case 217: case 188: case 189: case 190: return ACS_LRCORNER;
+    case 195: case 204: case 198: case 199: return ACS_LTEE;
+    case 180: case 185: case 181: case 182: return ACS_RTEE;
+    case 193: case 202: case 207: case 208: return ACS_BTEE;
+    case 194: case 203: case 209: case 210: return ACS_TTEE;
+    case 197: case 206: case 215: case 216: return ACS_PLUS;
+    case 249: case 250: case 7: return ACS_BULLET;
+    case 248: return ACS_DEGREE;
+    case 241: return ACS_PLMINUS;
+    case 242: return ACS_GEQUAL;
+    case 243: return ACS_LEQUAL;
+    case 227: return ACS_PI;
+    case 156: return ACS_STERLING;
+    case 24: return ACS_UARROW;
+    case 25: return ACS_DARROW;
+    case 26: return ACS_RARROW;
+    case 27: return ACS_LARROW;
+    default: return 0;
+    }
+}
+
+static void draw_cell(int y, int x, const con_cell& c)
+{
+    short pair;
+    attr_t a = cell_attributes(c.attr, &pair);
+    unsigned char g = static_cast<unsigned char>(c.ch);
+    if (term.utf8) {
+        wchar_t wc[2] = {static_cast<wchar_t>(cp437_unicode[g]), 0};
+        cchar_t cc;
+        setcchar(&cc, wc, a, pair, nullptr);
+        mvwadd_wch(stdscr, y, x, &cc);
+        return;
+    }
+    chtype ch = acs_glyph(g);
+    if (!ch)
+        ch = static_cast<unsigned char>(cp437_ascii[g]);
+    mvwaddch(stdscr, y, x, ch | a | COLOR_PAIR(pair));
+}
+
+static std::string printable_title(const char* title)
+{
+    std::string s;
+    for (const char* p = title; *p; p++) {
+        unsigned char g = static_cast<unsigned char>(*p);
+        if (term.utf8) {
+            char u[4];
+            s.append(u, cp437_utf8(g, u));
+        } else {
+            s += cp437_ascii[g];
+        }
+    }
+    return s;
+}
+
+static void write_all(const std::string& s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
+        if (n <= 0 && errno != EINTR)
+            return;
+        if (n > 0)
+            done += static_cast<size_t>(n);
+    }
+}
+
+static void present_title()
+{
+    if (!term.title_start[0] || std::strcmp(term.title_shown, screen.title) == 0)
+        return;
+    if (!term.title_used) {
+        write_all("\033[22;0t");  // keep the terminal's own title to restore
+        term.title_used = true;
+    }
+    std::string seq = term.title_start;
+    seq += printable_title(screen.title);
+    seq += term.title_end;
+    write_all(seq);
+    std::snprintf(term.title_shown, sizeof term.title_shown, "%s", screen.title);
+}
+
+// While the terminal is too small, says so and waits; the program's clock
+// stands still meanwhile.
+static void wait_for_size()
+{
+    while (LINES < con_h || COLS < con_w) {
+        char notice[120];
+        std::snprintf(notice, sizeof notice,
+                      "dweller needs a terminal of at least %d x %d; this one is %d x %d",
+                      con_w, con_h, COLS, LINES);
+        curs_set(0);
+        werase(stdscr);
+        mvwaddstr(stdscr, 0, 0, notice);
+        wrefresh(stdscr);
+        // Only a signal can change the size: keys stay queued meanwhile.
+        pollfd fd = {term.wake[0], POLLIN, 0};
+        poll(&fd, 1, -1);
+        take_signals();
+        term.full_redraw = true;
+    }
+}
+
+static void present()
+{
+    take_signals();
+    wait_for_size();
+    if (!term.full_redraw && screen.version == term.presented) {
+        present_title();
+        return;
+    }
+    if (term.full_redraw) {
+        werase(stdscr);
+        clearok(curscr, TRUE);
+    }
+    for (int y = 0; y < con_h; y++)
+        for (int x = 0; x < con_w; x++)
+            draw_cell(y, x, screen.cells[y][x]);
+    int cursor = screen.cursor < con_w * con_h ? screen.cursor : con_w * con_h - 1;
+    wmove(stdscr, cursor / con_w, cursor % con_w);
+    curs_set(screen.cursor_visible ? 1 : 0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    present_title();
+    term.presented = screen.version;
+    term.full_redraw = false;
+}
+
+// --- start and end -------------------------------------------------------------
+
+static std::string terminfo_string(const char* cap)
+{
+    char* s = tigetstr(cap);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+        return "";
+    return s;
+}
+
+static void find_title_strings()
+{
+    std::string start = terminfo_string("tsl"), end = terminfo_string("fsl");
+    const char* name = std::getenv("TERM");
+    bool xterm_like = tigetflag(const_cast<char*>("XT")) > 0 ||
+                      (name && (std::strncmp(name, "xterm", 5) == 0 || std::strncmp(name, "tmux", 4) == 0 ||
+                                std::strncmp(name, "screen", 6) == 0));
+    const char* s = start.c_str();
+    const char* e = end.c_str();
+    if (!*s && xterm_like)
+        s = "\033]2;", e = "\007";
+    if (!*e || std::strlen(s) >= sizeof term.title_start || std::strlen(e) >= sizeof term.title_end)
+        s = e = "";
+    std::snprintf(term.title_start, sizeof term.title_start, "%s", s);
+    std::snprintf(term.title_end, sizeof term.title_end, "%s", e);
+}
+
+int con_open()
+{
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("dweller: standard input and output must be a terminal\n", stderr);
+        return 1;
+    }
+    std::setlocale(LC_ALL, "");
+    term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    tcgetattr(STDIN_FILENO, &term.saved_tio);
+    if (pipe(term.wake) != 0) {
+        std::perror("dweller");
+        return 1;
+    }
+    for (int fd : term.wake) {
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    // Ours before curses starts, so it installs none of its own.
+    for (int sig : quit_signals)
+        catch_signal(sig, on_signal);
+    catch_signal(SIGTSTP, on_signal);
+    catch_signal(SIGWINCH, on_signal);
+
+    set_escdelay(25);
+    if (newterm(nullptr, stdout, stdin) == nullptr) {
+        std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
+        return 1;
+    }
+    term.open = true;
+    std::atexit(con_close);
+    std::string restore = terminfo_string("rmcup");
+    restore += terminfo_string("cnorm");
+    restore += terminfo_string("sgr0");
+    crash_restore_len = restore.size() < sizeof crash_restore ? restore.size() : 0;
+    std::memcpy(crash_restore, restore.data(), crash_restore_len);
+    for (int sig : crash_signals)
+        catch_signal(sig, on_crash);
+
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    if (has_colors()) {
+        start_color();
+        if (COLORS >= 16 && COLOR_PAIRS >= 257)
+            term.color_mode = 16;
+        else if (COLORS >= 8 && COLOR_PAIRS >= 65)
+            term.color_mode = 8;
+    }
+    find_title_strings();
+    screen_reset();
+    term.full_redraw = true;
+    return 0;
+}
+
+void con_close()
+{
+    if (!term.open)
+        return;
+    term.open = false;
+    if (term.title_used)
+        write_all("\033[23;0t");
+    curs_set(1);
+    endwin();
+    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
+}
+
+// --- keys and time -----------------------------------------------------------
+
+// Decodes what curses has waiting into the queue; false if nothing was there.
+static bool decode_waiting()
+{
+    int codes[2];
+    int n = term_decode(codes);
+    if (n < 0)
+        return false;
+    for (int i = 0; i < n; i++)
+        term.queue[term.queued++] = codes[i];
+    return true;
+}
+
+static int take_queued()
+{
+    int code = term.queue[0];
+    term.queued--;
+    std::memmove(term.queue, term.queue + 1, static_cast<size_t>(term.queued) * sizeof term.queue[0]);
+    return code;
+}
+
+bool key_waiting()
+{
+    take_signals();
+    while (term.queued == 0 && decode_waiting()) {
+    }
+    if (term.queued > 0)
+        return true;
+    present();
+    return false;
+}
+
+int key_read()
+{
+    for (;;) {
+        take_signals();
+        while (term.queued == 0 && decode_waiting()) {
+        }
+        if (term.queued > 0)
+            return take_queued();
+        present();
+        wait_input(-1);
+    }
+}
+
+int key_wait()
+{
+    return key_read();
+}
+
+int key_line_wait()
+{
+    return key_read();
+}
+
+static long long now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+void sys_sleep(int ms)
+{
+    present();
+    long long end = now_ms() + ms;
+    for (long long left = ms; left > 0; left = end - now_ms()) {
+        pollfd fd = {term.wake[0], POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) > 0) {
+            take_signals();
+            if (term.full_redraw)
+                present();
+        }
+    }
+}

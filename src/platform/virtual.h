@@ -1,0 +1,34 @@
+// The virtual backend: a console with no terminal behind it, driven by a key
+// script and a virtual clock. Tests and dweller-replay use it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One scripted key code and the virtual time from which it is available.
+struct vt_key {
+    long long ms;
+    int code;
+};
+
+// How a virtual run ended, thrown out of the system by the backend.
+struct vt_end {
+    std::string reason;  // "keys" or "until"
+};
+
+// Starts a new run: the screen, the generator, typed-line state and the clock
+// all as at program start, with these keys to come. A sleep or key wait that
+// starts at a clock at or past until_ms ends the run ("until"); a key wait
+// with no key left ends it too ("keys").
+void vt_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
+
+// The virtual clock in milliseconds.
+long long vt_clock();
+// Key codes of the script not yet taken.
+int vt_keys_left();
+// The length of every sleep so far, in order.
+const std::vector<int>& vt_sleeps();
+
+// Called at every sleep, before the clock advances (dweller-replay's trace).
+using vt_sleep_hook = void (*)(long long clock, int ms);
+void vt_on_sleep(vt_sleep_hook hook);

@@ -1,0 +1,32 @@
+#include "vscreen.h"
+
+#include "menu.h"
+
+std::vector<vt_key> keys_at0(std::initializer_list<int> codes)
+{
+    std::vector<vt_key> keys;
+    for (int c : codes)
+        keys.push_back(vt_key{0, c});
+    return keys;
+}
+
+std::vector<vt_key> keys_typed(std::vector<vt_key> keys, const std::string& text)
+{
+    long long t = keys.empty() ? 0 : keys.back().ms;
+    for (unsigned char c : text)
+        keys.push_back(vt_key{t, c});
+    return keys;
+}
+
+std::string run_program(const std::vector<vt_key>& keys, long long until_ms)
+{
+    return run_with(keys, main_menu, until_ms);
+}
+
+std::string row(int y)
+{
+    std::string s = screen_row(y);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
