@@ -1,0 +1,99 @@
+# Shared by the terminal tests: runs the real dweller in a tmux pane of its own
+# server and looks at what a person would see.
+#   source lib.sh DWELLER REPO
+set -euo pipefail
+
+DWELLER=$(realpath "$1")
+REPO=$(realpath "$2")
+export LC_ALL=C.UTF-8 TERM=tmux-256color
+WORK=$(mktemp -d)
+SOCK="dweller-$$-$RANDOM"
+cat > "$WORK/tmux.conf" <<CONF
+set -g escape-time 0
+set -g default-terminal tmux-256color
+set -g remain-on-exit on
+CONF
+
+t() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
+
+finish() {
+    t kill-server 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen ---" >&2
+    t capture-pane -p >&2 || true
+    exit 1
+}
+
+# start [COLS ROWS [DIR]]: dweller in a new pane, its working directory DIR
+# (the repository by default). The pane's shell records the terminal modes
+# before and after, and the exit status.
+start() {
+    local cols=${1:-80} rows=${2:-25} dir=${3:-$REPO}
+    t new-session -d -x "$cols" -y "$rows" -c "$dir" \
+        "trap '' INT; stty -g > '$WORK/stty.before'; '$DWELLER'; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
+}
+
+screen() { t capture-pane -p; }
+
+# wait_for TEXT [SECONDS]: until the screen shows TEXT.
+wait_for() {
+    local text=$1 limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        screen | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    fail "waited for: $text"
+}
+
+# wait_gone TEXT [SECONDS]: until the screen no longer shows TEXT.
+wait_gone() {
+    local text=$1 limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        screen | grep -qF -- "$text" || return 0
+        sleep 0.05
+    done
+    fail "still showing: $text"
+}
+
+# wait_exit [SECONDS]: until dweller has ended; prints its exit status.
+wait_exit() {
+    local limit=${1:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        if [ -s "$WORK/exit" ] && [ -s "$WORK/stty.after" ]; then
+            cat "$WORK/exit"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "dweller did not end"
+}
+
+# line N: row N of the screen.
+line() { screen | sed -n "$(($1 + 1))p"; }
+
+expect_line() {
+    local got
+    got=$(line "$1")
+    [ "$got" = "$2" ] || fail "row $1 is '$got', expected '$2'"
+}
+
+dweller_pid() { pgrep -P "$(t display -p '#{pane_pid}')" -x dweller || true; }
+
+# The terminal is as it was: same modes, cursor visible, main screen.
+expect_restored() {
+    cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes not restored"
+    [ "$(t display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+    [ "$(t display -p '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+}
+
+expect_menu() {
+    expect_line 4 "    1 - New game"
+    expect_line 5 "    e - Graphic editor"
+    expect_line 6 ""
+    expect_line 7 "    Esc - exit"
+}
