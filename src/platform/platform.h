@@ -79,6 +79,19 @@ int read_word(char* out, int cap);
 // unchanged), -1 once input has ended.
 int read_int(int* value);
 
+// --- files (the page files) ---------------------------------------------------
+
+// The text-mode line break of the platform: "\n", or "\r\n" on Windows.
+extern const char sys_newline[];
+// Replaces the file at path by the n bytes of data, atomically: the old file
+// stays exactly as it was unless the whole new one is safely in place, and an
+// existing file keeps its permissions. Returns 0, or an error code for
+// sys_error_text.
+int sys_replace_file(const char* path, const char* data, int n);
+// The system's text for an error code of sys_replace_file, such as
+// "Permission denied".
+const char* sys_error_text(int code);
+
 // --- system ---------------------------------------------------------------------
 
 // Blocks for ms milliseconds (the game's pace).
