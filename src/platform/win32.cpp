@@ -1,0 +1,368 @@
+// The native Windows console backend. The screen buffer stays the truth; it
+// is presented in a console screen buffer of our own, like the terminal
+// backend's alternate screen, with one block write of what changed whenever
+// the program is about to block. Keys come from console input records, so
+// Escape and the special keys arrive whole. The console is restored on every
+// way out.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "backend.h"
+#include "cp437.h"
+#include "platform.h"
+#include "screen.h"
+
+static struct {
+    bool open;
+    HANDLE in;
+    HANDLE out;           // the console's own screen buffer, as we found it
+    HANDLE own;           // ours, shown while the program runs; or out
+    DWORD saved_mode;
+    CONSOLE_CURSOR_INFO saved_cursor;
+    WORD saved_attr;
+    wchar_t saved_title[1024];
+    bool title_used;
+    CRITICAL_SECTION lock;  // between presenting and the control handler
+    CHAR_INFO cells[con_h * con_w];
+    con_cell shown[con_h][con_w];
+    bool full_redraw;
+    unsigned presented;
+    int shown_cursor;
+    CONSOLE_CURSOR_INFO shown_cursor_info;
+    char shown_title[256];
+    int queue[256];  // translated codes not yet taken
+    int queued;
+} con;
+
+// --- restoring -------------------------------------------------------------------
+
+void con_close()
+{
+    if (!con.open)
+        return;
+    EnterCriticalSection(&con.lock);
+    if (con.open) {
+        con.open = false;
+        if (con.own != con.out) {
+            SetConsoleActiveScreenBuffer(con.out);
+            CloseHandle(con.own);
+        }
+        SetConsoleCursorInfo(con.out, &con.saved_cursor);
+        SetConsoleTextAttribute(con.out, con.saved_attr);
+        SetConsoleMode(con.in, con.saved_mode);
+        if (con.title_used)
+            SetConsoleTitleW(con.saved_title);
+    }
+    LeaveCriticalSection(&con.lock);
+}
+
+// Runs on a thread of its own. Closing the window ends the process as soon
+// as this returns, so the console is given back here, under the lock that
+// keeps a present from running at the same time.
+static BOOL WINAPI on_ctrl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        EnterCriticalSection(&con.lock);
+        con_close();
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    }
+    return FALSE;
+}
+
+// --- keys -------------------------------------------------------------------------
+
+// One table, like a console's own: virtual key -> prefix and code.
+static const struct {
+    WORD vk;
+    int prefix;  // -1: a single code
+    int code;
+} key_table[] = {
+    {VK_UP, 224, 72},      {VK_DOWN, 224, 80},    {VK_LEFT, 224, 75},    {VK_RIGHT, 224, 77},
+    {VK_HOME, 224, 71},    {VK_END, 224, 79},     {VK_PRIOR, 224, 73},   {VK_NEXT, 224, 81},
+    {VK_INSERT, 224, 82},  {VK_DELETE, 224, 83},  {VK_F1, 0, 59},        {VK_F2, 0, 60},
+    {VK_F3, 0, 61},        {VK_F4, 0, 62},        {VK_F5, 0, 63},        {VK_F6, 0, 64},
+    {VK_F7, 0, 65},        {VK_F8, 0, 66},        {VK_F9, 0, 67},        {VK_F10, 0, 68},
+    {VK_F11, 224, 133},    {VK_F12, 224, 134},
+    // Single codes.
+    {VK_ESCAPE, -1, 27},   {VK_RETURN, -1, 13},   {VK_BACK, -1, 8},      {VK_TAB, -1, 9},
+};
+
+// The console codes of one key record; returns how many were stored in out
+// (0 for a key the program does not know).
+static int record_codes(const KEY_EVENT_RECORD& k, int out[2])
+{
+    wchar_t c = k.uChar.UnicodeChar;
+    // A character typed as Alt and digits on the keypad comes with the
+    // release of Alt.
+    if (!k.bKeyDown && !(k.wVirtualKeyCode == VK_MENU && c != 0))
+        return 0;
+    if (k.bKeyDown)
+        for (const auto& t : key_table) {
+            if (t.vk != k.wVirtualKeyCode)
+                continue;
+            if (t.prefix < 0) {
+                out[0] = t.code;
+                return 1;
+            }
+            out[0] = t.prefix;
+            out[1] = t.code;
+            return 2;
+        }
+    if (c == 0)
+        return 0;
+    int glyph = c < 128 ? c : cp437_from_unicode(c);
+    if (glyph < 0)
+        return 0;
+    out[0] = glyph;
+    return 1;
+}
+
+static void queue_record(const INPUT_RECORD& r)
+{
+    if (r.EventType == WINDOW_BUFFER_SIZE_EVENT)
+        con.full_redraw = true;
+    if (r.EventType != KEY_EVENT)
+        return;
+    int codes[2];
+    int n = record_codes(r.Event.KeyEvent, codes);
+    // A held key comes as one record with a count; what does not fit waits
+    // no longer than the console itself would have kept it.
+    for (int i = 0; n > 0 && i < r.Event.KeyEvent.wRepeatCount; i++) {
+        if (con.queued + n > static_cast<int>(sizeof con.queue / sizeof con.queue[0]))
+            return;
+        for (int j = 0; j < n; j++)
+            con.queue[con.queued++] = codes[j];
+    }
+}
+
+// The console's input is gone for good: nobody is left to play or to save for.
+[[noreturn]] static void input_lost()
+{
+    con_close();
+    std::exit(1);
+}
+
+// Translates the input records waiting, never blocking, until a code is
+// queued or none are left.
+static void take_records()
+{
+    while (con.queued == 0) {
+        DWORD waiting = 0;
+        if (!GetNumberOfConsoleInputEvents(con.in, &waiting))
+            input_lost();
+        if (waiting == 0)
+            return;
+        INPUT_RECORD records[16];
+        DWORD got = 0;
+        if (!ReadConsoleInputW(con.in, records, waiting < 16 ? waiting : 16, &got))
+            input_lost();
+        for (DWORD i = 0; i < got; i++)
+            queue_record(records[i]);
+    }
+}
+
+static int take_queued()
+{
+    int code = con.queue[0];
+    con.queued--;
+    std::memmove(con.queue, con.queue + 1, static_cast<size_t>(con.queued) * sizeof con.queue[0]);
+    return code;
+}
+
+// --- presenting the screen buffer ---------------------------------------------------
+
+// The rectangle of cells that differ from what the console shows; false if none do.
+static bool changed_rect(SMALL_RECT* r)
+{
+    *r = SMALL_RECT{con_w, con_h, -1, -1};
+    for (int y = 0; y < con_h; y++)
+        for (int x = 0; x < con_w; x++) {
+            const con_cell& c = screen.cells[y][x];
+            if (!con.full_redraw && c.ch == con.shown[y][x].ch && c.attr == con.shown[y][x].attr)
+                continue;
+            if (x < r->Left) r->Left = static_cast<SHORT>(x);
+            if (x > r->Right) r->Right = static_cast<SHORT>(x);
+            if (y < r->Top) r->Top = static_cast<SHORT>(y);
+            r->Bottom = static_cast<SHORT>(y);
+        }
+    return r->Right >= 0;
+}
+
+static void present_cells()
+{
+    SMALL_RECT r;
+    if (!changed_rect(&r))
+        return;
+    for (int y = r.Top; y <= r.Bottom; y++)
+        for (int x = r.Left; x <= r.Right; x++) {
+            const con_cell& c = screen.cells[y][x];
+            CHAR_INFO& ci = con.cells[y * con_w + x];
+            // Wide characters from our table show every glyph right, whatever
+            // the console's code page.
+            ci.Char.UnicodeChar = static_cast<WCHAR>(cp437_unicode[c.ch & 0xFF]);
+            ci.Attributes = static_cast<WORD>(c.attr & 0xFF);
+            con.shown[y][x] = c;
+        }
+    WriteConsoleOutputW(con.own, con.cells, COORD{con_w, con_h}, COORD{r.Left, r.Top}, &r);
+}
+
+static void present_cursor()
+{
+    int cursor = screen.cursor < con_w * con_h ? screen.cursor : con_w * con_h - 1;
+    if (con.full_redraw || cursor != con.shown_cursor) {
+        SetConsoleCursorPosition(con.own, COORD{static_cast<SHORT>(cursor % con_w),
+                                                static_cast<SHORT>(cursor / con_w)});
+        con.shown_cursor = cursor;
+    }
+    // The console takes sizes of 1 to 100 percent only.
+    int size = screen.cursor_size < 1 ? 1 : screen.cursor_size > 100 ? 100 : screen.cursor_size;
+    CONSOLE_CURSOR_INFO info = {static_cast<DWORD>(size), screen.cursor_visible};
+    if (con.full_redraw || info.dwSize != con.shown_cursor_info.dwSize ||
+        info.bVisible != con.shown_cursor_info.bVisible) {
+        SetConsoleCursorInfo(con.own, &info);
+        con.shown_cursor_info = info;
+    }
+}
+
+static void present_title()
+{
+    if (std::strcmp(con.shown_title, screen.title) == 0)
+        return;
+    wchar_t title[sizeof screen.title];
+    size_t n = 0;
+    for (; screen.title[n]; n++)
+        title[n] = static_cast<wchar_t>(cp437_unicode[static_cast<unsigned char>(screen.title[n])]);
+    title[n] = 0;
+    SetConsoleTitleW(title);
+    con.title_used = true;
+    std::snprintf(con.shown_title, sizeof con.shown_title, "%s", screen.title);
+}
+
+static void present()
+{
+    if (!con.full_redraw && screen.version == con.presented)
+        return;
+    EnterCriticalSection(&con.lock);
+    if (con.open) {
+        present_cells();
+        present_cursor();
+        present_title();
+        con.presented = screen.version;
+        con.full_redraw = false;
+    }
+    LeaveCriticalSection(&con.lock);
+}
+
+// --- start and end -------------------------------------------------------------------
+
+static bool under_wine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// A screen buffer of our own, at least 80 x 25 and as large as the window,
+// so that the user's console comes back untouched; out if none can be made.
+static HANDLE own_screen_buffer()
+{
+    HANDLE h = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return con.out;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(h, &info)) {
+        SHORT w = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+        SHORT ht = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+        SetConsoleScreenBufferSize(h, COORD{w > con_w ? w : static_cast<SHORT>(con_w),
+                                            ht > con_h ? ht : static_cast<SHORT>(con_h)});
+    }
+    if (!SetConsoleActiveScreenBuffer(h)) {
+        CloseHandle(h);
+        return con.out;
+    }
+    return h;
+}
+
+int con_open()
+{
+    con.in = GetStdHandle(STD_INPUT_HANDLE);
+    con.out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD out_mode;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleMode(con.in, &con.saved_mode) || !GetConsoleMode(con.out, &out_mode) ||
+        !GetConsoleScreenBufferInfo(con.out, &info)) {
+        std::fputs("dweller: standard input and output must be a console\n", stderr);
+        return 1;
+    }
+    con.saved_attr = info.wAttributes;
+    GetConsoleCursorInfo(con.out, &con.saved_cursor);
+    if (!GetConsoleTitleW(con.saved_title, sizeof con.saved_title / sizeof con.saved_title[0]))
+        con.saved_title[0] = 0;
+
+    InitializeCriticalSection(&con.lock);
+    con.own = own_screen_buffer();
+    con.open = true;
+    std::atexit(con_close);
+    SetConsoleCtrlHandler(on_ctrl, TRUE);
+    // Key records only: no line editing or echo, Ctrl-C still to on_ctrl.
+    SetConsoleMode(con.in, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
+    if (under_wine()) {
+        // Wine's console puts its terminal into raw input at the first read.
+        char none;
+        DWORD got;
+        ReadFile(con.in, &none, 0, &got, nullptr);
+    }
+    screen_reset();
+    con.full_redraw = true;
+    return 0;
+}
+
+// --- keys and time ---------------------------------------------------------------------
+
+bool key_waiting()
+{
+    take_records();
+    if (con.queued > 0)
+        return true;
+    present();
+    return false;
+}
+
+int key_read()
+{
+    for (;;) {
+        take_records();
+        if (con.queued > 0)
+            return take_queued();
+        present();
+        if (WaitForSingleObject(con.in, INFINITE) == WAIT_FAILED)
+            input_lost();
+    }
+}
+
+int key_wait()
+{
+    return key_read();
+}
+
+int key_line_wait()
+{
+    return key_read();
+}
+
+void sys_sleep(int ms)
+{
+    present();
+    if (ms > 0)
+        Sleep(static_cast<DWORD>(ms));
+}
