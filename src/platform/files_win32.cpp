@@ -1,5 +1,7 @@
 // Page files on Windows: text-mode line breaks, and a file replaced only once
 // its new contents are safely on disk next to it.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <windows.h>
 
 #include <cstdio>
@@ -24,14 +26,14 @@ static std::wstring wide_path(const char* path)
     return w;
 }
 
-// Creates a file of our own in the target's folder; its name goes to *temp.
-static HANDLE create_temp(const std::wstring& target, std::wstring* temp)
+// Creates a file of our own in the target's folder, with the attributes the
+// old file had; its name goes to *temp.
+static HANDLE create_temp(const std::wstring& target, DWORD attributes, std::wstring* temp)
 {
     std::wstring stem = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".";
     for (int i = 0; i < 100; i++) {
         *temp = stem + std::to_wstring(i) + L".tmp";
-        HANDLE h = CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return h;
     }
@@ -53,55 +55,33 @@ static DWORD write_durably(HANDLE h, const char* data, int n)
     return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
-static bool file_exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Puts the finished temp file in the target's place; 0 or the error.
-// ReplaceFileW keeps the old file's attributes, access rights and creation
-// time. When it fails with the old file already gone, the new contents exist
-// only under the temp name, so they are moved in rather than thrown away:
-// *keep_temp says when the temp file must stay.
-static DWORD put_in_place(const std::wstring& target, const std::wstring& temp, bool replacing,
-                          bool* keep_temp)
-{
-    const DWORD move = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    *keep_temp = false;
-    if (replacing) {
-        if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr))
-            return 0;
-        DWORD error = GetLastError();
-        if (file_exists(target))
-            return error;
-    }
-    if (MoveFileExW(temp.c_str(), target.c_str(), move))
-        return 0;
-    DWORD error = GetLastError();
-    *keep_temp = replacing;
-    return error;
-}
-
 int sys_replace_file(const char* path, const char* data, int n)
 {
     std::wstring target = wide_path(path);
     if (target.empty())
         return ERROR_INVALID_NAME;
     DWORD old = GetFileAttributesW(target.c_str());
-    bool replacing = old != INVALID_FILE_ATTRIBUTES;
-    // What opening it for writing would refuse stays untouched.
-    if (replacing && (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-        return ERROR_ACCESS_DENIED;
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (old != INVALID_FILE_ATTRIBUTES) {
+        // What opening it for writing would refuse stays untouched.
+        if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+            return ERROR_ACCESS_DENIED;
+        const DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (old & kept)
+            attributes = old & kept;
+    }
     std::wstring temp;
-    HANDLE h = create_temp(target, &temp);
+    HANDLE h = create_temp(target, attributes, &temp);
     if (h == INVALID_HANDLE_VALUE)
         return static_cast<int>(GetLastError());
     DWORD error = write_durably(h, data, n);
     CloseHandle(h);
-    bool keep_temp = false;
-    if (error == 0)
-        error = put_in_place(target, temp, replacing, &keep_temp);
-    if (error != 0 && !keep_temp)
+    // A rename within the folder: either the old file or the whole new one.
+    const DWORD move = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (error == 0 && !MoveFileExW(temp.c_str(), target.c_str(), move))
+        error = GetLastError();
+    if (error != 0)
         DeleteFileW(temp.c_str());
     return static_cast<int>(error);
 }
