@@ -1,0 +1,381 @@
+// The page editor on scripted keys: what it shows, the title it sets and the
+// files it leaves behind.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "editor.h"
+#include "pagefile.h"
+#include "vscreen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string esc = "\x1b";
+const std::string enter = "\r";
+const std::string up = "\xe0H";
+const std::string down = "\xe0P";
+const std::string left = "\xe0K";
+const std::string right = "\xe0M";
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The exact text of a page whose cells are all glyph 0 and attribute 0.
+std::string zeros_file()
+{
+    std::string line = "0";
+    for (int i = 1; i < 2 * screenw; i++)
+        line += "\t0";
+    std::string s;
+    for (int y = 0; y < screenh; y++)
+        s += line + (y < screenh - 1 ? "\n" : "");
+    return s;
+}
+
+std::string edit(const std::string& script)
+{
+    return run_with(keys_typed({}, script), pages);
+}
+
+std::string title_for(int x, int y, int attr, int sym)
+{
+    std::string t = "X:" + std::to_string(x) + " Y:" + std::to_string(y) + " attr:" + std::to_string(attr) + " s:";
+    if (sym)
+        t += std::string(1, static_cast<char>(sym)) + " ";
+    return t;
+}
+
+tsym file_cell(const std::string& name, int x, int y)
+{
+    tsym page[screenh][screenw];
+    LoadFileToPage(name.c_str(), page);
+    return page[y][x];
+}
+
+struct EditorTest : ::testing::Test {
+    fs::path old_cwd;
+    fs::path dir;
+
+    void SetUp() override
+    {
+        old_cwd = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "dweller-editor-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::current_path(dir);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(old_cwd);
+        fs::remove_all(dir);
+    }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> s;
+        for (const auto& e : fs::directory_iterator(dir))
+            s.insert(e.path().filename().string());
+        return s;
+    }
+};
+
+TEST_F(EditorTest, MenuShowsItsThreeLines)
+{
+    EXPECT_EQ(edit(""), "keys");
+    EXPECT_EQ(row(4), "    1 - Open File");
+    EXPECT_EQ(row(5), "    Esc - Exit");
+    EXPECT_EQ(row(6), "    h - help");
+    EXPECT_EQ(attr_at(4, 4), 7);
+    EXPECT_FALSE(screen.cursor_visible);
+}
+
+TEST_F(EditorTest, EscapeInTheMenuSavesNothing)
+{
+    EXPECT_EQ(edit("x" + esc), "exit 0");
+    EXPECT_EQ(row(4), "    1 - Open File");
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(EditorTest, NewNameShowsABlankPageAndEscapeWritesZeros)
+{
+    EXPECT_EQ(edit("1new.scr" + enter), "keys");
+    EXPECT_EQ(row(4), "");  // the prompt is gone under the blank page
+    EXPECT_EQ(glyph_at(0, 0), 42);
+    EXPECT_EQ(attr_at(0, 0), 52);
+    EXPECT_EQ(glyph_at(1, 0), 0);
+    EXPECT_EQ(attr_at(1, 0), 0);
+    EXPECT_EQ(glyph_at(79, 24), 0);
+    EXPECT_EQ(attr_at(79, 24), 0);
+    EXPECT_STREQ(screen.title, "X:0 Y:0 attr:52 s:* ");
+    EXPECT_TRUE(names().empty());
+
+    EXPECT_EQ(edit("1new.scr" + enter + esc), "exit 0");
+    EXPECT_EQ(slurp("new.scr"), zeros_file());
+    EXPECT_EQ(names(), std::set<std::string>{"new.scr"});
+    EXPECT_EQ(glyph_at(1, 0), 'w');
+    EXPECT_EQ(attr_at(1, 0), 7);
+}
+
+TEST_F(EditorTest, ThePromptEchoesTheName)
+{
+    EXPECT_EQ(edit("1ab" + std::string("\b") + "c"), "exit 0");  // input ends mid-line
+    EXPECT_EQ(row(4), "    Input File Name (e - return to menu)ac");
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(EditorTest, ExistingFileIsShownAndWrittenBackByteForByte)
+{
+    tsym page[screenh][screenw];
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++)
+            page[y][x] = tsym{static_cast<uint8_t>(x + y * 9), (x * 31 + y) % 257 - 1};
+    ASSERT_TRUE(SavePageToFile("pic.scr", page));
+    std::string before = slurp("pic.scr");
+
+    EXPECT_EQ(edit("1pic.scr" + enter), "keys");
+    EXPECT_EQ(glyph_at(5, 3), page[3][5].sym);
+    EXPECT_EQ(attr_at(5, 3), page[3][5].attr & 0xFFFF);
+    EXPECT_EQ(edit("1pic.scr" + enter + esc), "exit 0");
+    EXPECT_EQ(slurp("pic.scr"), before);
+}
+
+TEST_F(EditorTest, CopyMoveAndPaste)
+{
+    tsym page[screenh][screenw] = {};
+    page[2][3] = tsym{65, 30};
+    ASSERT_TRUE(SavePageToFile("cp.scr", page));
+    std::string keys = "1cp.scr" + enter + right + right + right + down + down + "c" + right + "v";
+
+    EXPECT_EQ(edit(keys), "keys");
+    EXPECT_STREQ(screen.title, "X:4 Y:2 attr:30 s:A ");
+    EXPECT_EQ(glyph_at(4, 2), 65);
+    EXPECT_EQ(attr_at(4, 2), 30);
+
+    EXPECT_EQ(edit(keys + esc), "exit 0");
+    tsym pasted = file_cell("cp.scr", 4, 2);
+    EXPECT_EQ(pasted.sym, 65);
+    EXPECT_EQ(pasted.attr, 30);
+    tsym source = file_cell("cp.scr", 3, 2);
+    EXPECT_EQ(source.sym, 65);
+    EXPECT_EQ(file_cell("cp.scr", 5, 2).sym, 0);
+}
+
+TEST_F(EditorTest, CursorStaysOnThePage)
+{
+    std::string keys = "1m.scr" + enter;
+    for (int i = 0; i < 30; i++)
+        keys += down;
+    for (int i = 0; i < 90; i++)
+        keys += right;
+    EXPECT_EQ(edit(keys), "keys");
+    EXPECT_STREQ(screen.title, "X:79 Y:24 attr:52 s:* ");
+    EXPECT_EQ(glyph_at(79, 24), 42);
+
+    // Capital H, P, K and M are the arrows' codes; C, V, S and A do nothing.
+    EXPECT_EQ(edit("1m.scr" + enter + "PPMMMKHCVSA"), "keys");
+    EXPECT_STREQ(screen.title, "X:2 Y:1 attr:52 s:* ");
+    EXPECT_EQ(edit("1m.scr" + enter + up + left + up + left), "keys");
+    EXPECT_STREQ(screen.title, "X:0 Y:0 attr:52 s:* ");
+    EXPECT_TRUE(names().empty());
+}
+
+// s and a set the cursor's glyph and attribute; v then puts the cursor cell
+// at (0, 0), so the file shows what the cursor carried.
+TEST_F(EditorTest, GlyphAndAttributeKeys)
+{
+    struct {
+        std::string keys;
+        int sym;
+        int attr;
+    } cases[] = {
+        {"s254\r", 254, 52},
+        {"s255\r", 42, 52},
+        {"s-1\r", 42, 52},
+        {"s0\r", 0, 52},
+        {"sabc\r", 42, 52},
+        {"sabc\rs66\r", 66, 52},
+        {"s\r\r 65\r", 65, 52},
+        {"a30\r", 42, 30},
+        {"a254\r", 42, 254},
+        {"a255\r", 42, 52},
+        {"a-1\r", 42, 52},
+        {"a0\r", 42, 0},
+        {"aabc\ra7\r", 42, 7},
+        {"s99999999999\r", 42, 52},
+        // What follows a number stays for the next read, as on a stream.
+        {"s65 30\ra", 65, 30},
+    };
+    for (const auto& c : cases) {
+        fs::remove("n.scr");
+        EXPECT_EQ(edit("1n.scr" + enter + c.keys + "v" + esc), "exit 0") << c.keys;
+        EXPECT_EQ(screen.title, title_for(0, 0, c.attr, c.sym)) << c.keys;
+        tsym cell = file_cell("n.scr", 0, 0);
+        EXPECT_EQ(cell.sym, c.sym) << c.keys;
+        EXPECT_EQ(cell.attr, c.attr) << c.keys;
+        EXPECT_FALSE(screen.cursor_visible) << c.keys;
+    }
+}
+
+TEST_F(EditorTest, NumberIsEchoedBesideTheCursorWithTheCursorShown)
+{
+    EXPECT_EQ(edit("1n.scr" + enter + right + "s25"), "exit 0");  // input ends mid-number
+    EXPECT_EQ(glyph_at(1, 0), 42);
+    EXPECT_EQ(glyph_at(2, 0), '2');
+    EXPECT_EQ(glyph_at(3, 0), '5');
+    EXPECT_TRUE(names().empty());  // input ended: nothing saved
+}
+
+TEST_F(EditorTest, HelpPageFromEditingTakesTwoKeys)
+{
+    const char* lines[] = {
+        "UP, DOWN, LEFT, RIGHT - move cursor",
+        "c - copy current cell to cursor",
+        "v - paste cursor to current position",
+        "s - input new cursor symbol code (See ASCII table in internet)",
+        "a - set new number of color attribute (16*BACKGROUND)+FOREGROUND",
+        "h - show this help page",
+        "Esc - exit and save current file",
+    };
+    EXPECT_EQ(edit("1n.scr" + enter + "h"), "keys");
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(row(4 + i), "    " + std::string(lines[i])) << i;
+    EXPECT_EQ(screen_row(12).substr(0, 28), "    press any key to return ");
+    EXPECT_EQ(attr_at(4, 12), 7);
+    EXPECT_EQ(glyph_at(0, 0), 42);  // written over the page, not on a cleared screen
+    EXPECT_EQ(attr_at(3, 4), 0);
+
+    EXPECT_EQ(edit("1n.scr" + enter + "hv"), "keys");
+    EXPECT_EQ(row(12), "    press any key to return Press any key to continue . . .");
+
+    // Both keys are taken by the help page: neither v pastes anything.
+    EXPECT_EQ(edit("1n.scr" + enter + right + "hvv"), "keys");
+    EXPECT_EQ(row(4), "");
+    EXPECT_EQ(glyph_at(1, 0), 42);
+    EXPECT_EQ(edit("1n.scr" + enter + right + "hvv" + esc), "exit 0");
+    EXPECT_EQ(slurp("n.scr"), zeros_file());
+}
+
+TEST_F(EditorTest, HelpPageFromTheMenu)
+{
+    EXPECT_EQ(edit("h"), "keys");
+    EXPECT_EQ(row(4), "    UP, DOWN, LEFT, RIGHT - move cursor");
+    EXPECT_EQ(edit("hxy"), "keys");
+    EXPECT_EQ(row(4), "    1 - Open File");
+    EXPECT_EQ(row(12), "");
+    EXPECT_EQ(edit("hxy" + esc), "exit 0");
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(EditorTest, NameEReturnsAfterSavingTheFileE)
+{
+    EXPECT_EQ(edit("1e" + enter), "exit 0");
+    EXPECT_EQ(slurp("e"), zeros_file());
+    EXPECT_EQ(row(4), "    Input File Name (e - return to menu)ew");
+
+    tsym page[screenh][screenw] = {};
+    page[0][0] = tsym{7, 8};
+    ASSERT_TRUE(SavePageToFile("e", page));
+    std::string before = slurp("e");
+    EXPECT_EQ(edit("1e" + enter), "exit 0");
+    EXPECT_EQ(slurp("e"), before);
+}
+
+TEST_F(EditorTest, NameIsTheFirstWordOfItsLine)
+{
+    EXPECT_EQ(edit("1" + enter + "  two words" + enter + esc), "exit 0");
+    EXPECT_EQ(names(), std::set<std::string>{"two"});
+}
+
+TEST_F(EditorTest, TooLongNameIsRefusedAndAskedAgain)
+{
+    std::string name31(31, 'n');
+    std::string name32(32, 'n');
+    EXPECT_EQ(edit("1" + name32 + enter), "exit 0");
+    EXPECT_EQ(row(4), "    Input File Name (e - return to menu)");
+    EXPECT_EQ(row(5), "    File name too long (at most 31 characters)");
+    EXPECT_EQ(screen.cursor, 4 * 80 + 40);  // typing goes after the prompt
+    EXPECT_TRUE(names().empty());
+
+    EXPECT_EQ(edit("1" + name32 + enter + name31 + enter + esc), "exit 0");
+    EXPECT_EQ(names(), std::set<std::string>{name31});
+    EXPECT_EQ(slurp(name31), zeros_file());
+}
+
+TEST_F(EditorTest, InputEndingAtThePromptLeavesWithoutSaving)
+{
+    EXPECT_EQ(edit("1"), "exit 0");
+    EXPECT_EQ(row(4), "    Input File Name (e - return to menu)");
+    EXPECT_TRUE(names().empty());
+}
+
+std::string failure_text(const std::string& name, const char* reason)
+{
+    return "Cannot save " + name + ": " + reason + ". Esc - leave without saving, any other key - back to editing";
+}
+
+// The message on the screen's last rows, where it starts at column 0.
+std::string bottom_text(int length)
+{
+    std::string s;
+    int rows = (length + 79) / 80;
+    for (int y = screenh - rows; y < screenh; y++)
+        s += screen_row(y);
+    return s.substr(0, static_cast<size_t>(length));
+}
+
+TEST_F(EditorTest, FailedSaveKeepsTheEditsAndEscapeGivesUp)
+{
+    fs::create_directory("sub");
+    struct {
+        std::string name;
+        const char* reason;
+        int loaded_sym;  // a directory opens for reading and reads as no lines
+    } cases[] = {
+        {"sub", "Is a directory", 49},
+        {"nodir/p.scr", "No such file or directory", 0},
+    };
+    for (const auto& c : cases) {
+        std::string keys = "1" + c.name + enter + "v" + esc;
+        std::string text = failure_text(c.name, c.reason);
+
+        EXPECT_EQ(edit(keys), "keys") << c.name;
+        EXPECT_EQ(bottom_text(static_cast<int>(text.size())), text) << c.name;
+        EXPECT_EQ(attr_at(0, 24), 7) << c.name;
+        EXPECT_EQ(glyph_at(1, 0), c.loaded_sym) << c.name;  // no "w"
+
+        // Back to editing: the pasted cell is still on the page.
+        EXPECT_EQ(edit(keys + "x" + right), "keys") << c.name;
+        EXPECT_EQ(glyph_at(0, 0), 42) << c.name;
+        EXPECT_EQ(attr_at(0, 0), 52) << c.name;
+        EXPECT_EQ(glyph_at(2, 0), c.loaded_sym) << c.name;
+        EXPECT_STREQ(screen.title, "X:1 Y:0 attr:52 s:* ") << c.name;
+
+        EXPECT_EQ(edit(keys + "x" + right + esc + esc), "exit 0") << c.name;
+        EXPECT_EQ(names(), std::set<std::string>{"sub"}) << c.name;
+        EXPECT_TRUE(fs::is_empty("sub")) << c.name;
+    }
+}
+
+TEST_F(EditorTest, MenuKeyEOpensTheEditor)
+{
+    EXPECT_EQ(run_program(keys_typed({}, "e1menu.scr" + enter + esc + esc)), "exit 0");
+    EXPECT_EQ(slurp("menu.scr"), zeros_file());
+    EXPECT_EQ(row(4), "    1 - New game");
+}
+
+}  // namespace

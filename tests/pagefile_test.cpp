@@ -1,0 +1,385 @@
+// Page files: the exact text the writer produces, the reader's rules on
+// hand-made files, the safe replacement of an old file, and the reader's
+// fixed memory on a huge file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "pagefile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The text of a page file: one line per row, numbers joined by tabs.
+std::string page_text(const tsym page[][screenw], const char* newline = "\n")
+{
+    std::string s;
+    for (int y = 0; y < screenh; y++) {
+        for (int x = 0; x < screenw; x++) {
+            s += std::to_string(page[y][x].sym) + "\t" + std::to_string(page[y][x].attr);
+            if (x < screenw - 1)
+                s += "\t";
+        }
+        if (y < screenh - 1)
+            s += newline;
+    }
+    return s;
+}
+
+void fill(tsym (&page)[screenh][screenw], tsym cell)
+{
+    for (auto& r : page)
+        for (auto& c : r)
+            c = cell;
+}
+
+// A page with every attribute from -1 to 255 somewhere, a different glyph
+// in neighbouring cells, and column 79 holding values of its own.
+void varied_page(tsym (&page)[screenh][screenw])
+{
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++)
+            page[y][x] = tsym{static_cast<uint8_t>(x * 7 + y * 3), (y * screenw + x) % 257 - 1};
+    for (int y = 0; y < screenh; y++)
+        page[y][79] = tsym{static_cast<uint8_t>(255 - y), 200 + y};
+    page[3][79].attr = -1;
+    page[4][79].attr = 0;
+    page[5][79].attr = INT_MIN;
+}
+
+// Each test gets a fresh directory of its own as the working directory.
+struct PageFileTest : ::testing::Test {
+    fs::path old_cwd;
+    fs::path dir;
+
+    void SetUp() override
+    {
+        old_cwd = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "dweller-pagefile-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::current_path(dir);
+    }
+
+    void TearDown() override
+    {
+        files_fail_at = 0;
+        fs::current_path(old_cwd);
+        fs::remove_all(dir);
+    }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> s;
+        for (const auto& e : fs::directory_iterator(dir))
+            s.insert(e.path().filename().string());
+        return s;
+    }
+};
+
+struct tcell_at {
+    int row, col, sym, attr;
+};
+
+struct tread_case {
+    const char* what;
+    std::string text;
+    std::vector<tcell_at> changed;  // every other cell must read 49 and 7
+};
+
+std::string lines_of_k(int count)
+{
+    std::string s;
+    for (int k = 0; k < count; k++)
+        s += std::to_string(k) + "\t" + std::to_string(k + 1) + "\n";
+    return s;
+}
+
+std::vector<tcell_at> first_cells_of_k()
+{
+    std::vector<tcell_at> v;
+    for (int k = 0; k < screenh; k++)
+        v.push_back({k, 0, k, k + 1});
+    return v;
+}
+
+std::string repeated(const std::string& token, int count)
+{
+    std::string s;
+    for (int i = 0; i < count; i++)
+        s += (i ? "\t" : "") + token;
+    return s;
+}
+
+std::vector<tcell_at> whole_row(int row, int sym, int attr)
+{
+    std::vector<tcell_at> v;
+    for (int x = 0; x < screenw; x++)
+        v.push_back({row, x, sym, attr});
+    return v;
+}
+
+const tread_case read_cases[] = {
+    {"empty file", "", {}},
+    {"short line", "5\t6\t7", {{0, 0, 5, 6}, {0, 1, 7, 7}}},
+    {"empty line is one empty token", "\n8", {{0, 0, 0, 7}, {1, 0, 8, 7}}},
+    {"empty line at the end", "1\t2\n\n", {{0, 0, 1, 2}, {1, 0, 0, 7}}},
+    {"two tabs make an empty token", "1\t\t3", {{0, 0, 1, 0}, {0, 1, 3, 7}}},
+    {"tab at the end makes an empty token", "1\t2\t", {{0, 0, 1, 2}, {0, 1, 0, 7}}},
+    {"-1 as glyph and attribute", "-1\t-1", {{0, 0, 255, -1}}},
+    {"255 stored, 300 skipped", "255\t300\t300\t255", {{0, 0, 255, 7}, {0, 1, 49, 255}}},
+    {"256 skipped, negatives keep the low 8 bits", "256\t256\t-256\t-255\t-255\t3",
+     {{0, 1, 0, -255}, {0, 2, 1, 3}}},
+    {"12abc and abc", "12abc\tabc", {{0, 0, 12, 0}}},
+    {"blanks and signs", "+7\t +8\t- 3\t\v9\t-\t+", {{0, 0, 7, 8}, {0, 1, 0, 9}, {0, 2, 0, 0}}},
+    {"final line break adds no line", "5\t6\n", {{0, 0, 5, 6}}},
+    {"no final line break", "5\t6\n7", {{0, 0, 5, 6}, {1, 0, 7, 7}}},
+    {"tokens alternate from each line's start", "1\t2\t3\n4\t5", {{0, 0, 1, 2}, {0, 1, 3, 7}, {1, 0, 4, 5}}},
+    {"30 lines: the first 25 count", lines_of_k(30), first_cells_of_k()},
+    {"CR LF: the CR only ends the number", "1\t2\r\n3\t\r\n\r\n5\r", {{0, 0, 1, 2}, {1, 0, 3, 0}, {2, 0, 0, 7}, {3, 0, 5, 7}}},
+    {"tokens after the 160th ignored", repeated("9", 170) + "\n" + repeated("8", 161),
+     [] {
+         auto v = whole_row(0, 9, 9);
+         auto w = whole_row(1, 8, 8);
+         v.insert(v.end(), w.begin(), w.end());
+         return v;
+     }()},
+    {"huge positive numbers saturate and are skipped",
+     "99999999999999999999\t99999999999999999999\t2147483648\t2147483647\t4294967297\t4294967296", {}},
+    {"huge negative numbers saturate to INT_MIN", "-99999999999999999999\t-4294967041\t-2147483648\t-2147483649",
+     {{0, 0, 0, INT_MIN}, {0, 1, 0, INT_MIN}}},
+    {"INT_MIN plus one", "-2147483647\t-2147483647", {{0, 0, 1, -2147483647}}},
+};
+
+TEST_F(PageFileTest, ReaderRules)
+{
+    for (const tread_case& c : read_cases) {
+        spit("case.scr", c.text);
+        tsym page[screenh][screenw];
+        fill(page, tsym{0xAA, 12345});
+        EXPECT_TRUE(LoadFileToPage("case.scr", page)) << c.what;
+        tsym want[screenh][screenw];
+        fill(want, tsym{49, 7});
+        for (const tcell_at& at : c.changed)
+            want[at.row][at.col] = tsym{static_cast<uint8_t>(at.sym), at.attr};
+        int wrong = 0;
+        for (int y = 0; y < screenh; y++)
+            for (int x = 0; x < screenw; x++)
+                if (page[y][x].sym != want[y][x].sym || page[y][x].attr != want[y][x].attr) {
+                    if (wrong++ < 3)
+                        ADD_FAILURE() << c.what << ": cell (" << x << ", " << y << ") is " << int(page[y][x].sym)
+                                      << "/" << page[y][x].attr << ", expected " << int(want[y][x].sym) << "/"
+                                      << want[y][x].attr;
+                }
+    }
+}
+
+TEST_F(PageFileTest, MissingFileAndDirectoryGiveTheDefaultPage)
+{
+    fs::create_directory("sub");
+    for (const char* name : {"missing.scr", "sub", "nodir/x.scr"}) {
+        tsym page[screenh][screenw];
+        fill(page, tsym{0, 0});
+        EXPECT_TRUE(LoadFileToPage(name, page)) << name;
+        for (int y = 0; y < screenh; y++)
+            for (int x = 0; x < screenw; x++)
+                ASSERT_TRUE(page[y][x].sym == 49 && page[y][x].attr == 7) << name << " " << x << "," << y;
+    }
+}
+
+TEST_F(PageFileTest, WriterFormatIsExact)
+{
+    tsym page[screenh][screenw];
+    fill(page, tsym{49, 7});
+    page[0][0] = tsym{200, -1};
+    page[24][79] = tsym{0, INT_MIN};
+    ASSERT_TRUE(SavePageToFile("page.scr", page));
+    std::string text = slurp("page.scr");
+
+    std::string line = repeated("49\t7", screenw);
+    std::string first = "200\t-1" + line.substr(4);
+    std::string last = line.substr(0, line.size() - 4) + "0\t-2147483648";
+    std::string want = first + "\n";
+    for (int y = 1; y < screenh - 1; y++)
+        want += line + "\n";
+    want += last;
+    EXPECT_EQ(text, want);
+}
+
+TEST_F(PageFileTest, RoundTripKeepsEveryCell)
+{
+    tsym page[screenh][screenw];
+    varied_page(page);
+    ASSERT_TRUE(SavePageToFile("round.scr", page));
+    tsym back[screenh][screenw];
+    LoadFileToPage("round.scr", back);
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
+            ASSERT_EQ(back[y][x].sym, page[y][x].sym) << x << "," << y;
+            ASSERT_EQ(back[y][x].attr, page[y][x].attr) << x << "," << y;
+        }
+    EXPECT_EQ(slurp("round.scr"), page_text(page));
+}
+
+// Whatever the line breaks, and whether the last line has one, a file
+// reads as the same page.
+TEST_F(PageFileTest, LineBreakStylesReadTheSame)
+{
+    tsym page[screenh][screenw];
+    varied_page(page);
+    for (const char* newline : {"\n", "\r\n"})
+        for (bool final_break : {false, true}) {
+            spit("lines.scr", page_text(page, newline) + (final_break ? newline : ""));
+            tsym back[screenh][screenw];
+            LoadFileToPage("lines.scr", back);
+            for (int y = 0; y < screenh; y++)
+                for (int x = 0; x < screenw; x++)
+                    ASSERT_TRUE(back[y][x].sym == page[y][x].sym && back[y][x].attr == page[y][x].attr)
+                        << (newline[0] == '\r' ? "CR LF" : "LF") << " final " << final_break << " cell " << x << ","
+                        << y;
+        }
+}
+
+TEST_F(PageFileTest, SaveThatCannotWriteFailsWithTheReason)
+{
+    fs::create_directory("sub");
+    struct {
+        const char* name;
+        int error;
+    } cases[] = {{"sub", EISDIR}, {"nodir/x.scr", ENOENT}, {"", ENOENT}};
+    tsym page[screenh][screenw];
+    fill(page, tsym{1, 2});
+    for (auto c : cases) {
+        int error = 0;
+        EXPECT_FALSE(SavePageToFile(c.name, page, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_FALSE(SavePageToFile(c.name, page)) << c.name;
+    }
+    EXPECT_STREQ(sys_error_text(EISDIR), "Is a directory");
+    EXPECT_EQ(names(), std::set<std::string>{"sub"});
+    EXPECT_TRUE(fs::is_empty("sub"));
+}
+
+// Every step of a save is made to fail in turn: each time the old file stays
+// byte for byte with its mode, and no temporary file is left.
+TEST_F(PageFileTest, FailureAtAnyStepLeavesTheOldFile)
+{
+    const std::string old = "old contents\n";
+    spit("pic.scr", old);
+    ASSERT_EQ(chmod("pic.scr", 0640), 0);
+    tsym page[screenh][screenw];
+    varied_page(page);
+    int step = 1;
+    for (;; step++) {
+        files_fail_at = step;
+        files_fail_errno = ENOSPC;
+        int error = 0;
+        if (SavePageToFile("pic.scr", page, &error))
+            break;
+        EXPECT_EQ(error, ENOSPC) << "step " << step;
+        EXPECT_EQ(slurp("pic.scr"), old) << "step " << step;
+        EXPECT_EQ(names(), std::set<std::string>{"pic.scr"}) << "step " << step;
+        ASSERT_LT(step, 100);
+    }
+    // Create, each write of a chunk, mode, sync, close and rename.
+    int text_size = static_cast<int>(page_text(page).size());
+    EXPECT_EQ(step - 1, 1 + (text_size + files_chunk - 1) / files_chunk + 4);
+    EXPECT_EQ(slurp("pic.scr"), page_text(page));
+    EXPECT_EQ(fs::status("pic.scr").permissions(), fs::perms(0640));
+    EXPECT_EQ(names(), std::set<std::string>{"pic.scr"});
+}
+
+TEST_F(PageFileTest, ModesOfNewAndExistingFiles)
+{
+    mode_t old_mask = umask(022);
+    tsym page[screenh][screenw];
+    fill(page, tsym{0, 0});
+    ASSERT_TRUE(SavePageToFile("new.scr", page));
+    EXPECT_EQ(fs::status("new.scr").permissions(), fs::perms(0644));
+    spit("kept.scr", "x");
+    chmod("kept.scr", 0604);
+    ASSERT_TRUE(SavePageToFile("kept.scr", page));
+    EXPECT_EQ(fs::status("kept.scr").permissions(), fs::perms(0604));
+    umask(old_mask);
+}
+
+TEST_F(PageFileTest, SaveThroughALinkReplacesWhatItNames)
+{
+    fs::create_directory("pages");
+    spit("pages/real.scr", "x");
+    fs::create_symlink("pages/real.scr", "link.scr");
+    tsym page[screenh][screenw];
+    fill(page, tsym{3, 4});
+    ASSERT_TRUE(SavePageToFile("link.scr", page));
+    EXPECT_TRUE(fs::is_symlink("link.scr"));
+    EXPECT_EQ(slurp("pages/real.scr"), page_text(page));
+}
+
+long peak_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// 200 MB without a line break: the first line's first 160 tokens, then
+// millions more tokens and one huge run of digits, all to be ignored.
+TEST_F(PageFileTest, HugeFileReadsInFixedMemory)
+{
+    {
+        std::FILE* f = std::fopen("huge.scr", "wb");
+        ASSERT_NE(f, nullptr);
+        std::string tokens;
+        while (tokens.size() < (1 << 20))
+            tokens += "9\t";
+        std::string digits(1 << 20, '7');
+        for (int mb = 0; mb < 200; mb++) {
+            const std::string& chunk = mb < 100 ? tokens : digits;
+            ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
+        }
+        std::fclose(f);
+    }
+    // Forget the peak so far where the system allows it.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long before = peak_kb();
+    tsym page[screenh][screenw];
+    LoadFileToPage("huge.scr", page);
+    long after = peak_kb();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 16 * 1024) << "peak grew by " << after - before << " kB";
+    for (int x = 0; x < screenw; x++)
+        ASSERT_TRUE(page[0][x].sym == 9 && page[0][x].attr == 9) << x;
+    EXPECT_TRUE(page[1][0].sym == 49 && page[1][0].attr == 7);
+}
+
+}  // namespace
