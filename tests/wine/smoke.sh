@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Smoke test of the Windows build under Wine: the real dweller.exe in a tmux
+# pane of its own server, driven one key at a time, checking what a person
+# would see and the page file the editor writes.
+#   bash tests/wine/smoke.sh DWELLER_EXE REPO
+set -euo pipefail
+
+EXE=$(realpath "$1")
+REPO=$(realpath "$2")
+export LC_ALL=C.UTF-8 TERM=tmux-256color
+WORK=$(mktemp -d)
+RUN="$WORK/run"  # the program's working directory
+mkdir "$RUN"
+# Our own prefix; no .NET or browser engine to install, no log.
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+SOCK="dweller-wine-$$-$RANDOM"
+cat > "$WORK/tmux.conf" <<CONF
+set -g escape-time 0
+set -g default-terminal tmux-256color
+set -g remain-on-exit on
+CONF
+
+t() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
+
+finish() {
+    t kill-server 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap finish EXIT
+
+screen() { t capture-pane -p; }
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen ---" >&2
+    screen >&2 || true
+    exit 1
+}
+
+# line N: row N of the screen.
+line() { screen | sed -n "$(($1 + 1))p"; }
+
+# at X Y TEXT: does row Y show TEXT from column X?
+at() {
+    local row
+    row=$(line "$2")
+    [ "${row:$1:${#3}}" = "$3" ]
+}
+
+# wait_at X Y TEXT [SECONDS]: until row Y shows TEXT from column X.
+wait_at() {
+    local limit=${4:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        at "$1" "$2" "$3" && return 0
+        sleep 0.05
+    done
+    fail "waited for '$3' at column $1, row $2"
+}
+
+# wait_title TEXT [SECONDS]: until the window title is TEXT.
+wait_title() {
+    local limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        [ "$(t display -p '#{pane_title}')" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "waited for the title '$1', it is '$(t display -p '#{pane_title}')'"
+}
+
+expect_line() {
+    local got
+    got=$(line "$1")
+    [ "$got" = "$2" ] || fail "row $1 is '$got', expected '$2'"
+}
+
+expect_menu() {
+    wait_at 4 7 "Esc - exit"
+    expect_line 4 "    1 - New game"
+    expect_line 5 "    e - Graphic editor"
+    expect_line 6 ""
+    expect_line 7 "    Esc - exit"
+}
+
+key() { t send-keys "$@"; }
+
+# The prefix is made before the clock of any check starts.
+wineboot -i > /dev/null 2>&1 || fail "wineboot could not make a prefix"
+if [ -f "$REPO/1.scr" ]; then cp "$REPO/1.scr" "$RUN/"; fi
+
+t new-session -d -x 80 -y 25 -c "$RUN" \
+    "wine '$EXE'; echo \$? > '$WORK/exit'"
+
+# The main menu.
+expect_menu
+
+# A game: the opening page, then the map with the player and the panel.
+key 1
+wait_at 2 24 "Loading..."
+wait_at 62 1 "Gold: "
+at 1 1 "@" || fail "the player is not at (1, 1)"
+walls=$(line 0)
+[ "${walls:0:60}" = "$(printf '█%.0s' {1..60})" ] || fail "row 0 is not 60 walls: '${walls:0:60}'"
+key Escape
+expect_menu
+
+# The editor: a new page, one cell pasted one step to the right, saved.
+key e
+wait_at 4 4 "1 - Open File"
+key 1
+wait_at 4 4 "Input File Name (e - return to menu)"
+name=smoke.scr
+prompt="    Input File Name (e - return to menu)"
+for ((i = 0; i < ${#name}; i++)); do
+    key -l "${name:i:1}"
+    wait_at ${#prompt} 4 "${name:0:i+1}"
+done
+key Enter
+wait_title "X:0 Y:0 attr:52 s:* "
+key Right
+wait_title "X:1 Y:0 attr:52 s:* "
+key v
+sleep 0.3
+key Escape
+expect_menu
+
+# The page file, byte for byte: 25 lines of 160 numbers, CR LF between them,
+# nothing after the last.
+page="$RUN/$name"
+[ -f "$page" ] || fail "no page file $name in the working directory"
+[ "$(tr -cd '\n' < "$page" | wc -c)" = 24 ] || fail "the page file has not 24 line breaks"
+[ "$(tr -cd '\r' < "$page" | wc -c)" = 24 ] || fail "the page file has not 24 CRs"
+[ "$(grep -c $'\r$' "$page")" = 24 ] || fail "a line break of the page file is not CR LF"
+[ "$(tail -c 1 "$page")" = 0 ] || fail "the page file does not end with the last number"
+tr -d '\r' < "$page" | awk -F'\t' 'NF != 160 { bad = 1 } END { exit bad }' ||
+    fail "a line of the page file has not 160 numbers"
+first=$(head -n 1 "$page" | cut -f 1-6)
+[ "$first" = "$(printf '0\t0\t42\t52\t0\t0')" ] || fail "row 0 of the page file starts '$first'"
+
+# Escape ends the program.
+key Escape
+for ((i = 0; i < 200; i++)); do
+    [ -s "$WORK/exit" ] && break
+    sleep 0.05
+done
+[ -s "$WORK/exit" ] || fail "dweller.exe did not end"
+status=$(cat "$WORK/exit")
+[ "$status" = 0 ] || fail "exit status $status"
+echo ok
