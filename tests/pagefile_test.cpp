@@ -352,19 +352,19 @@ long peak_kb()
     return -1;
 }
 
-// 200 MB without a line break: the first line's first 160 tokens, then
-// millions more tokens and one huge run of digits, all to be ignored.
+// 200 MB without a line break: a first token of 32 MB of digits, then
+// tokens of 9, millions more than a line takes.
 TEST_F(PageFileTest, HugeFileReadsInFixedMemory)
 {
     {
         std::FILE* f = std::fopen("huge.scr", "wb");
         ASSERT_NE(f, nullptr);
+        std::string digits(1 << 20, '7');
         std::string tokens;
         while (tokens.size() < (1 << 20))
-            tokens += "9\t";
-        std::string digits(1 << 20, '7');
+            tokens += "\t9";
         for (int mb = 0; mb < 200; mb++) {
-            const std::string& chunk = mb < 100 ? tokens : digits;
+            const std::string& chunk = mb < 32 ? digits : tokens;
             ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
         }
         std::fclose(f);
@@ -377,7 +377,8 @@ TEST_F(PageFileTest, HugeFileReadsInFixedMemory)
     long after = peak_kb();
     ASSERT_GT(before, 0);
     EXPECT_LT(after - before, 16 * 1024) << "peak grew by " << after - before << " kB";
-    for (int x = 0; x < screenw; x++)
+    EXPECT_TRUE(page[0][0].sym == 49 && page[0][0].attr == 9);  // the huge glyph is skipped
+    for (int x = 1; x < screenw; x++)
         ASSERT_TRUE(page[0][x].sym == 9 && page[0][x].attr == 9) << x;
     EXPECT_TRUE(page[1][0].sym == 49 && page[1][0].attr == 7);
 }

@@ -176,8 +176,17 @@ bool LoadFileToPage(const char* filename, tsym (&page)[screenh][screenw])
     bool reading = true;
     while (reading) {
         size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        for (size_t i = 0; i < got && reading; i++)
-            reading = reader_byte(r, page, buffer[i]);
+        size_t at = 0;
+        while (at < got && reading) {
+            if (r.token == tokens_per_line) {
+                // Past a line's last token only the line's end matters.
+                const void* lf = std::memchr(buffer + at, '\n', got - at);
+                if (!lf)
+                    break;
+                at = static_cast<size_t>(static_cast<const unsigned char*>(lf) - buffer);
+            }
+            reading = reader_byte(r, page, buffer[at++]);
+        }
         if (got < sizeof buffer)
             break;
     }
