@@ -330,6 +330,21 @@ TEST_F(PageFileTest, ModesOfNewAndExistingFiles)
     umask(old_mask);
 }
 
+TEST_F(PageFileTest, OwnerIsKeptWherePermitted)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only a privileged process can keep another owner";
+    spit("theirs.scr", "x");
+    ASSERT_EQ(chown("theirs.scr", 1234, 5678), 0);
+    tsym page[screenh][screenw];
+    fill(page, tsym{0, 0});
+    ASSERT_TRUE(SavePageToFile("theirs.scr", page));
+    struct stat st;
+    ASSERT_EQ(stat("theirs.scr", &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+}
+
 TEST_F(PageFileTest, SaveThroughALinkReplacesWhatItNames)
 {
     fs::create_directory("pages");

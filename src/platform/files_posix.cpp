@@ -99,15 +99,16 @@ int write_all(int fd, const char* data, int n)
 }
 
 // Gives the new file the old one's owner and permission bits, or the usual
-// mode of a new file. The owner is only a best effort (it needs privileges).
+// mode of a new file.
 int copy_mode(int fd, const std::string& target)
 {
     struct stat st;
     mode_t mode = new_file_mode();
     if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Not the owner's to give away: the file stays ours.
-        }
+        // Only a privileged process may give the file away; otherwise it
+        // stays ours, which is no reason to fail the save.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0)
+            errno = 0;
         mode = st.st_mode & 07777;
     }
     if (hooked_failure())
