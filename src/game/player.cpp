@@ -1,0 +1,61 @@
+// The player's step for the key of the tick, and the gold it picks up.
+#include <cstdint>
+
+#include "game.h"
+
+namespace {
+
+struct tplayer_step {
+    int key;
+    int dx;
+    int dy;
+};
+
+// The arrow codes (and H, P, K, M, which deliver the same codes).
+constexpr tplayer_step player_steps[] = {
+    {72, 0, -1},  // up
+    {80, 0, +1},  // down
+    {75, -1, 0},  // left
+    {77, +1, 0},  // right
+};
+
+// The border walls keep the player off the map's edge; the bounds test only
+// keeps a world without them from reading outside the map.
+bool player_may_enter(const tgame& g, int x, int y, int level)
+{
+    const tmap& map = g.maps[level];
+    if (x < 0 || x >= map.w || y < 0 || y >= map.h)
+        return false;
+    return game_get_objectidxy(g, x, y, level) == -1
+        && game_get_charidxy(g, x, y, level) == -1
+        && g.tiles[map.cell[x][y]].walk == 1;
+}
+
+}  // namespace
+
+void game_player_move(tgame& g, int key, int& dx, int& dy)
+{
+    tchar& p = g.chars[0];
+    const tplayer_step* step = nullptr;
+    for (const tplayer_step& s : player_steps)
+        if (s.key == key)
+            step = &s;
+    if (!step || !(static_cast<uint32_t>(p.ctime) < g.gtime))
+        return;
+    dx = step->dx;
+    dy = step->dy;
+    int x = p.x + dx;
+    int y = p.y + dy;
+    if (!player_may_enter(g, x, y, p.level))
+        return;
+    g.char_at[p.level][p.x][p.y] = -1;
+    p.x = x;
+    p.y = y;
+    g.char_at[p.level][x][y] = 0;
+    p.ctime = static_cast<int32_t>(g.gtime + static_cast<uint32_t>(p.delay));
+    int i = game_get_itemidxy(g, x, y, p.level);
+    if (i != -1) {
+        p.gold += g.items[i].value;
+        game_remove_item(g, i);
+    }
+}
