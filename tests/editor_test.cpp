@@ -13,6 +13,7 @@
 
 #include "editor.h"
 #include "pagefile.h"
+#include "tempdir.h"
 #include "vscreen.h"
 
 namespace {
@@ -25,14 +26,6 @@ const std::string up = "\xe0H";
 const std::string down = "\xe0P";
 const std::string left = "\xe0K";
 const std::string right = "\xe0M";
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The exact text of a page whose cells are all glyph 0 and attribute 0.
 std::string zeros_file()
@@ -66,33 +59,7 @@ tsym file_cell(const std::string& name, int x, int y)
     return page[y][x];
 }
 
-struct EditorTest : ::testing::Test {
-    fs::path old_cwd;
-    fs::path dir;
-
-    void SetUp() override
-    {
-        old_cwd = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "dweller-editor-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        fs::current_path(dir);
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
-    }
-
-    std::set<std::string> names() const
-    {
-        std::set<std::string> s;
-        for (const auto& e : fs::directory_iterator(dir))
-            s.insert(e.path().filename().string());
-        return s;
-    }
-};
+using EditorTest = TempDirTest;
 
 TEST_F(EditorTest, MenuShowsItsThreeLines)
 {

@@ -18,24 +18,12 @@
 #include <vector>
 
 #include "files.h"
+#include "tempdir.h"
 #include "pagefile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The text of a page file: one line per row, numbers joined by tabs.
 std::string page_text(const tsym page[][screenw], const char* newline = "\n")
@@ -74,33 +62,12 @@ void varied_page(tsym (&page)[screenh][screenw])
     page[5][79].attr = INT_MIN;
 }
 
-// Each test gets a fresh directory of its own as the working directory.
-struct PageFileTest : ::testing::Test {
-    fs::path old_cwd;
-    fs::path dir;
-
-    void SetUp() override
-    {
-        old_cwd = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "dweller-pagefile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        fs::current_path(dir);
-    }
-
+// A fresh working directory per test, and no injected fault left behind.
+struct PageFileTest : TempDirTest {
     void TearDown() override
     {
         files_fail_at = 0;
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
-    }
-
-    std::set<std::string> names() const
-    {
-        std::set<std::string> s;
-        for (const auto& e : fs::directory_iterator(dir))
-            s.insert(e.path().filename().string());
-        return s;
+        TempDirTest::TearDown();
     }
 };
 
