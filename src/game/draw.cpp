@@ -1,0 +1,85 @@
+// One frame of a level: tiles, objects, items and characters painted into a
+// cell buffer, then put on the screen in one block write.
+#include "fov.h"
+
+namespace {
+
+// The frame a thing of n frames shows at animation step anim.
+int frame_at(int anim, int n)
+{
+    return anim == 0 ? 0 : anim % n;
+}
+
+const tsym& tile_frame(const tgame& g, int level, int anim, int x, int y)
+{
+    const ttile& tile = g.tiles[g.maps[level].cell[x][y]];
+    return tile.frames[frame_at(anim, tile.nframes)];
+}
+
+// A thing without a background colour of its own shows on its tile's.
+int merged_attr(int thing, int tile)
+{
+    if (thing >= 16 || tile < 16)
+        return thing;
+    return thing + 16 * (tile / 16);
+}
+
+struct tframe {
+    const tgame& g;
+    int level;
+    int anim;
+    con_cell cells[screenw * screenh];
+};
+
+void put(tframe& f, int x, int y, const tsym& look, int attr)
+{
+    f.cells[y * screenw + x] = con_cell{look.sym, static_cast<uint16_t>(attr)};
+}
+
+// Paints look at (x, y) on the background of the tile there.
+void put_thing(tframe& f, int x, int y, const tsym& look)
+{
+    put(f, x, y, look, merged_attr(look.attr, tile_frame(f.g, f.level, f.anim, x, y).attr));
+}
+
+}  // namespace
+
+bool game_draw(const tgame& g, int anim, int level, bool fov)
+{
+    if (level < 0 || level > max_levels - 1)
+        return false;
+    const int w = g.maps[level].w;
+    const int h = g.maps[level].h;
+    tframe f{g, level, anim, {}};
+    bool visible[map_cols][map_rows] = {};
+    if (fov)
+        game_fov(g, level, visible);
+    auto shown = [&](int x, int y) { return !fov || visible[x][y]; };
+
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (shown(x, y)) {
+                const tsym& t = tile_frame(g, level, anim, x, y);
+                put(f, x, y, t, t.attr);
+            }
+    for (int i = 0; i < g.object_count; i++) {
+        const tobject& o = g.objects[i];
+        if (o.level == level && shown(o.x, o.y))
+            put_thing(f, o.x, o.y, o.frames[frame_at(anim, o.nframes)]);
+    }
+    for (int i = 0; i < g.item_count; i++) {
+        const titem& it = g.items[i];
+        if (it.level == level && shown(it.x, it.y))
+            put_thing(f, it.x, it.y, it.look);
+    }
+    for (int i = 0; i < g.char_count; i++) {
+        const tchar& c = g.chars[i];
+        if (c.level == level && shown(c.x, c.y))
+            put_thing(f, c.x, c.y, c.look);
+    }
+
+    // An empty level has no rectangle to write.
+    if (w > 0 && h > 0)
+        BufferOut(f.cells, con_rect{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)});
+    return true;
+}

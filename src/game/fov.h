@@ -1,0 +1,12 @@
+// The player's field of view: which cells of a level the player sees.
+#pragma once
+
+#include "game.h"
+
+// Sets visible[x][y] for the cells of level's map that the player (chars[0],
+// taken to stand on level) sees: every cell of its row and of its column,
+// and every cell with a corner that a ray from the centre of the player's
+// cell reaches. Objects and characters 1 and up stop rays; tiles, items and
+// the player don't. Flags are only ever set; those of cells outside the map
+// are left as they are. level must be 0..9.
+void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows]);
