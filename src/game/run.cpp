@@ -1,6 +1,95 @@
+// One game: the opening page, then ticks until Escape or Game Over.
 #include "run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "console.h"
+#include "game.h"
+#include "pagefile.h"
+
+static void clear_page(tpage& page)
+{
+    for (auto& line : page)
+        for (tsym& cell : line)
+            cell = tsym{0, 0};
+}
+
+// A status line: the label, then the number and four blanks at the cursor in
+// the attribute 7 that PutsXY leaves; the blanks wipe the tail of a longer
+// number written there before.
+static void status_line(int y, const char* label, int label_attr, long long value)
+{
+    PutsXY(62, y, label, label_attr);
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "%lld    ", value);
+    con_write(text, n);
+}
+
+// The game-over sequence: the last frame stays, then the whole level is shown.
+static void show_game_over(const tgame& g, int anim_step)
+{
+    sys_sleep(2000);
+    game_draw(g, anim_step, g.chars[0].level, false);
+    PutsXY(16, 10, "Game Over", 4);
+    sys_sleep(2000);
+}
 
 int game_run()
 {
+    // Far too large for the stack; owned here so that it is freed however the
+    // game is left.
+    auto game = std::make_unique<tgame>();
+    tgame& g = *game;
+    tpage page;
+
+    SetCursor(1, false);
+    int key = 0;
+    int anim_step = 0;
+    int draw_divider = 0;
+    int spawn_counter = 0;
+    int dx = 0;
+    int dy = 0;
+
+    clear_page(page);
+    LoadFileToPage("1.scr", page);
+    PageOut2(page);
+    PutsXY(2, 24, "Loading...", 7);
+    sys_sleep(1000);
+    clear_page(page);
+    PageOut2(page);
+    game_set(g);
+
+    while (key != 27) {
+        key = 0;
+        if (key_waiting())
+            key = key_read();
+        game_player_move(g, key, dx, dy);
+        if (draw_divider == 0) {
+            anim_step++;
+            if (anim_step > 7)
+                anim_step = 0;
+            if (spawn_counter == 5) {
+                game_spawn(g);
+                spawn_counter = 0;
+            }
+            spawn_counter++;
+            game_draw(g, anim_step, g.chars[0].level, true);
+            g.gtime += 100;
+            status_line(1, "Gold: ", 14, g.chars[0].gold);
+        }
+        draw_divider++;
+        if (draw_divider == 4)
+            draw_divider = 0;
+        g.gtime += 100;
+        game_ai(g, g.chars[0].level);
+        if (g.game_over == 1) {
+            show_game_over(g, anim_step);
+            key = 27;
+        }
+        status_line(2, "ctime: ", 7, g.chars[0].ctime);
+        status_line(3, "gtime: ", 7, g.gtime);
+        sys_sleep(50);
+    }
     return 0;
 }
