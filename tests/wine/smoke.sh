@@ -13,6 +13,7 @@ RUN="$WORK/run"  # the program's working directory
 mkdir "$RUN"
 # Our own prefix; no .NET or browser engine to install, no log.
 export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY  # the console is the pane's terminal, no window
 SOCK="dweller-wine-$$-$RANDOM"
 cat > "$WORK/tmux.conf" <<CONF
 set -g escape-time 0
