@@ -26,15 +26,6 @@ static void status_line(int y, const char* label, int label_attr, long long valu
     con_write(text, n);
 }
 
-// The game-over sequence: the last frame stays, then the whole level is shown.
-static void show_game_over(const tgame& g, int anim_step)
-{
-    sys_sleep(2000);
-    game_draw(g, anim_step, g.chars[0].level, false);
-    PutsXY(16, 10, "Game Over", 4);
-    sys_sleep(2000);
-}
-
 int game_run()
 {
     // Far too large for the stack; owned here so that it is freed however the
@@ -84,8 +75,12 @@ int game_run()
         g.gtime += 100;
         game_ai(g, g.chars[0].level);
         if (g.game_over == 1) {
-            show_game_over(g, anim_step);
+            // The last frame stays, then the whole level is shown.
+            sys_sleep(2000);
+            game_draw(g, anim_step, g.chars[0].level, false);
+            PutsXY(16, 10, "Game Over", 4);
             key = 27;
+            sys_sleep(2000);
         }
         status_line(2, "ctime: ", 7, g.chars[0].ctime);
         status_line(3, "gtime: ", 7, g.gtime);
