@@ -79,6 +79,13 @@ static BOOL WINAPI on_ctrl(DWORD event)
     return FALSE;
 }
 
+// A crash: the console back first, then the system's own handling of it.
+static LONG WINAPI on_crash(EXCEPTION_POINTERS*)
+{
+    con_close();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // --- keys -------------------------------------------------------------------------
 
 // One table, like a console's own: virtual key -> prefix and code.
@@ -314,6 +321,7 @@ int con_open()
     con.open = true;
     std::atexit(con_close);
     SetConsoleCtrlHandler(on_ctrl, TRUE);
+    SetUnhandledExceptionFilter(on_crash);
     // Key records only: no line editing or echo, Ctrl-C still to on_ctrl.
     SetConsoleMode(con.in, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
     if (under_wine()) {
