@@ -18,7 +18,8 @@
 #include "screen.h"
 
 static struct {
-    bool open;
+    bool started;  // set once, before the control handler can run
+    bool open;     // cleared under the lock
     HANDLE in;
     HANDLE out;           // the console's own screen buffer, as we found it
     HANDLE own;           // ours, shown while the program runs; or out
@@ -43,7 +44,7 @@ static struct {
 
 void con_close()
 {
-    if (!con.open)
+    if (!con.started)
         return;
     EnterCriticalSection(&con.lock);
     if (con.open) {
@@ -317,6 +318,7 @@ int con_open()
         con.saved_title[0] = 0;
 
     InitializeCriticalSection(&con.lock);
+    con.started = true;
     con.own = own_screen_buffer();
     con.open = true;
     std::atexit(con_close);
