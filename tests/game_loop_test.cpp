@@ -360,9 +360,17 @@ TEST_F(GameLoop, GameOverScreenSleepsAndCodesTypedMeanwhile)
         EXPECT_EQ(pause2.cells[10][x].attr, 4) << x;
     }
     EXPECT_EQ(text, "Game Over");
-    for (int y = 0; y < 25; y++)
-        for (int x = 0; x < 60; x++)
-            EXPECT_NE(pause2.cells[y][x].ch, 0) << x << "," << y;
+    // Nothing of the level is hidden any more, though the last frame hid
+    // the cells in the creatures' shadows.
+    auto hidden = [](const shot& s) {
+        int n = 0;
+        for (int y = 0; y < 25; y++)
+            for (int x = 0; x < 60; x++)
+                n += s.cells[y][x].ch == 0;
+        return n;
+    };
+    EXPECT_GT(hidden(before), 0);
+    EXPECT_EQ(hidden(pause2), 0);
     auto [px, py] = player(pause2);
     int beside = 0;
     for (auto [dx, dy] : {std::pair{0, 1}, {0, -1}, {1, 0}, {-1, 0}})
@@ -371,7 +379,7 @@ TEST_F(GameLoop, GameOverScreenSleepsAndCodesTypedMeanwhile)
     EXPECT_EQ(panel(pause2, 3), panel(before, 3));
     // Then the clock lines of the last tick.
     EXPECT_EQ(panel(end, 3), "gtime: 41800");
-    EXPECT_EQ(text, "Game Over");
+    EXPECT_EQ(row(4), "    1 - New game");
 }
 
 // The generator is never reseeded: a second game of the same run plays on
