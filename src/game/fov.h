@@ -10,3 +10,7 @@
 // the player don't. Flags are only ever set; those of cells outside the map
 // are left as they are. level must be 0..9.
 void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows]);
+
+// Builds the tables of precomputed rays that game_fov works from, once per
+// process (game_fov does it on first use); returns the bytes they take.
+long game_fov_tables();
