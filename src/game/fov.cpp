@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -87,9 +88,19 @@ struct trel_cell {
 // direction.
 constexpr int max_ray_cells = reach_x + reach_y + 1;
 
-// Writes to cells, in order, every cell relative to the player in which the
-// ray to corner c of the target at offset (rx, ry) is tested, once for each
-// run of steps in the same cell; returns how many.
+// A ray as marched: its cells relative to the player, and whether on some
+// step before it reached its corner ax (or ay) was exactly halfway between
+// two cells.
+struct tmarched {
+    trel_cell cells[max_ray_cells];
+    int n;
+    bool x_half;
+    bool y_half;
+};
+
+// Marches the ray to corner c of the target at offset (rx, ry) and keeps, in
+// order, every cell in which it is tested, once for each run of steps in the
+// same cell.
 //
 // The cell of a step is cx = floor(ax + 0.5), the sum exact in double: the cx
 // with cx - 0.5 <= ax < cx + 0.5, bounds exact in single precision (likewise
@@ -97,8 +108,8 @@ constexpr int max_ray_cells = reach_x + reach_y + 1;
 // ay leaves those bounds, and the new cell is one on. |ax| and |ay| only
 // grow, so when the ray is found to have reached its corner on the step that
 // leaves a cell, it reached it on that step or on one in the cell before,
-// and either way no step after the last cell written is tested.
-int march(int rx, int ry, const tcorner& c, trel_cell cells[max_ray_cells])
+// and either way no step after the last cell kept is tested.
+void march(int rx, int ry, const tcorner& c, tmarched& ray)
 {
     const float dx = float(rx) + c.ox;
     const float dy = float(ry) + c.oy;
@@ -113,8 +124,10 @@ int march(int rx, int ry, const tcorner& c, trel_cell cells[max_ray_cells])
     int cy = 0;
     // The first step stays in the player's cell (0.3 < 0.5) and never
     // reaches a corner (|dx| and |dy| are 0.5 at least).
-    int n = 0;
-    cells[n++] = trel_cell{0, 0};
+    ray.cells[0] = trel_cell{0, 0};
+    ray.n = 1;
+    ray.x_half = false;
+    ray.y_half = false;
     for (;;) {
         const float x_low = float(cx) - 0.5f;
         const float x_high = float(cx) + 0.5f;
@@ -125,11 +138,71 @@ int march(int rx, int ry, const tcorner& c, trel_cell cells[max_ray_cells])
             ay = ay + stepy;
         } while (ax >= x_low && ax < x_high && ay >= y_low && ay < y_high);
         if (std::fabs(ax) >= reach_dx || std::fabs(ay) >= reach_dy)
-            return n;
+            return;
+        // Halfway is only ever met on a step that leaves a cell.
+        ray.x_half = ray.x_half || ax == x_low || ax == x_high;
+        ray.y_half = ray.y_half || ay == y_low || ay == y_high;
         cx += (ax >= x_high) - (ax < x_low);
         cy += (ay >= y_high) - (ay < y_low);
-        cells[n++] = trel_cell{static_cast<int8_t>(cx), static_cast<int8_t>(cy)};
+        ray.cells[ray.n++] = trel_cell{static_cast<int8_t>(cx), static_cast<int8_t>(cy)};
     }
+}
+
+// The rays to the targets right of and below the player, marched once; the
+// others are their mirror images.
+//
+// Mirroring a ray in x negates dx, its steps and every ax exactly, and
+// leaves len and the test for the corner as they were. Its cell
+// floor(-ax + 0.5) is then -cx, except where ax + 0.5 is a whole number:
+// there it is -cx + 1. So a ray never halfway in x before its corner has the
+// mirror of its cells as the cells of its mirror image; any other ray is
+// marched for itself. Likewise for y.
+struct tquadrant_ray {
+    uint32_t begin;  // in tquadrant::cells
+    uint16_t n;
+    bool x_half;
+    bool y_half;
+};
+
+struct tquadrant {
+    tquadrant_ray rays[reach_x][reach_y][4];  // [rx - 1][ry - 1][corner]
+    std::vector<trel_cell> cells;
+};
+
+void march_quadrant(tquadrant& q)
+{
+    tmarched ray;
+    for (int rx = 1; rx <= reach_x; rx++)
+        for (int ry = 1; ry <= reach_y; ry++)
+            for (int c = 0; c < 4; c++) {
+                march(rx, ry, corners[c], ray);
+                q.rays[rx - 1][ry - 1][c] = tquadrant_ray{static_cast<uint32_t>(q.cells.size()),
+                                                          static_cast<uint16_t>(ray.n), ray.x_half,
+                                                          ray.y_half};
+                q.cells.insert(q.cells.end(), ray.cells, ray.cells + ray.n);
+            }
+}
+
+// Calls on_cell(cx, cy) for every cell of the ray to corner c of the target
+// at offset (rx, ry), neither 0.
+template <typename F>
+void cells_of_ray(const tquadrant& q, int rx, int ry, int c, F on_cell)
+{
+    const bool mirror_x = rx < 0;
+    const bool mirror_y = ry < 0;
+    // Corner bit 0 is the sign of ox, bit 1 that of oy.
+    const tquadrant_ray& base = q.rays[std::abs(rx) - 1][std::abs(ry) - 1][c ^ mirror_x ^ (mirror_y << 1)];
+    if ((mirror_x && base.x_half) || (mirror_y && base.y_half)) {
+        tmarched ray;
+        march(rx, ry, corners[c], ray);
+        for (int k = 0; k < ray.n; k++)
+            on_cell(ray.cells[k].x, ray.cells[k].y);
+        return;
+    }
+    const int sx = mirror_x ? -1 : 1;
+    const int sy = mirror_y ? -1 : 1;
+    for (const trel_cell* cell = &q.cells[base.begin]; cell != &q.cells[base.begin] + base.n; cell++)
+        on_cell(sx * cell->x, sy * cell->y);
 }
 
 // The cells of a tile go nearest first: those that most of its rays share
@@ -139,8 +212,8 @@ constexpr int slot_rows = 2 * reach_y + 1;
 constexpr int slot_bits = 16;
 static_assert((2 * reach_x + 1) * slot_rows < (1 << slot_bits));
 
-void build_tile(tcast_tables& t, int i, int j, std::vector<uint64_t>& rays_at,
-                std::vector<uint32_t>& keys)
+void build_tile(tcast_tables& t, const tquadrant& q, int i, int j,
+                std::vector<uint64_t>& rays_at, std::vector<uint32_t>& keys)
 {
     const int x0 = tile_w * i - reach_x;
     const int y0 = tile_h * j - reach_y;
@@ -157,16 +230,14 @@ void build_tile(tcast_tables& t, int i, int j, std::vector<uint64_t>& rays_at,
             }
             for (int c = 0; c < 4; c++) {
                 const uint64_t bit = uint64_t{1} << (4 * (tile_w * ty + tx) + c);
-                trel_cell cells[max_ray_cells];
-                const int n = march(rx, ry, corners[c], cells);
-                for (int k = 0; k < n; k++) {
-                    const uint32_t s = (cells[k].x + reach_x) * slot_rows + (cells[k].y + reach_y);
+                cells_of_ray(q, rx, ry, c, [&](int cx, int cy) {
+                    const uint32_t s = (cx + reach_x) * slot_rows + (cy + reach_y);
                     if (rays_at[s] == 0) {
-                        const int distance = std::max(std::abs(cells[k].x), std::abs(cells[k].y));
+                        const int distance = std::max(std::abs(cx), std::abs(cy));
                         keys.push_back(uint32_t(distance) << slot_bits | s);
                     }
                     rays_at[s] |= bit;
-                }
+                });
             }
         }
     std::sort(keys.begin(), keys.end());
@@ -205,11 +276,13 @@ tcast_tables build_tables()
                 for (int tx = 0; tx < tile_w; tx++)
                     t.rows_between[a][b] |= target_bits(tx, ty);
         }
+    auto quadrant = std::make_unique<tquadrant>();
+    march_quadrant(*quadrant);
     std::vector<uint64_t> rays_at((2 * reach_x + 1) * slot_rows, 0);
     std::vector<uint32_t> keys;
     for (int j = 0; j < tile_rows; j++)
         for (int i = 0; i < tile_cols; i++)
-            build_tile(t, i, j, rays_at, keys);
+            build_tile(t, *quadrant, i, j, rays_at, keys);
     t.cell.shrink_to_fit();
     t.rays.shrink_to_fit();
     return t;
