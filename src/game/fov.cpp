@@ -1,11 +1,11 @@
 // The field of view from precomputed rays.
 //
 // A ray's arithmetic depends only on its target's offset from the player and
-// on the corner, never on the map. So every ray is marched once per process,
-// step by step, and what is kept is the set of cells, relative to the player,
-// in which it is tested for blocking (the cell where it reaches its corner is
-// not tested). A ray gets through exactly when none of those cells stops it:
-// the order of the tests cannot change that.
+// on the corner, never on the map. So every ray is worked out once per
+// process, step by step, and what is kept is the set of cells, relative to
+// the player, in which it is tested for blocking (the cell where it reaches
+// its corner is not tested). A ray gets through exactly when none of those
+// cells stops it: the order of the tests cannot change that.
 //
 // Targets are grouped in tiles of 8 x 2 offsets, 64 rays (bit 4 * (8 * ty +
 // tx) + corner of a word). A tile keeps the union of its rays' cells, nearest
@@ -84,8 +84,8 @@ struct trel_cell {
     int8_t x, y;
 };
 
-// The longest ray tests fewer cells than its length plus one in each
-// direction.
+// A ray's cells lie between the player and its target and each is one on
+// from the last in x, in y or in both: |rx| + |ry| + 1 of them at most.
 constexpr int max_ray_cells = reach_x + reach_y + 1;
 
 // A ray as marched: its cells relative to the player, and whether on some
@@ -156,7 +156,7 @@ void march(int rx, int ry, const tcorner& c, tmarched& ray)
 // floor(-ax + 0.5) is then -cx, except where ax + 0.5 is a whole number:
 // there it is -cx + 1. So a ray never halfway in x before its corner has the
 // mirror of its cells as the cells of its mirror image; any other ray is
-// marched for itself. Likewise for y.
+// marched for itself (as it happens, none is ever halfway). Likewise for y.
 struct tquadrant_ray {
     uint32_t begin;  // in tquadrant::cells
     uint16_t n;

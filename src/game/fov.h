@@ -6,9 +6,10 @@
 // Sets visible[x][y] for the cells of level's map that the player (chars[0],
 // taken to stand on level) sees: every cell of its row and of its column,
 // and every cell with a corner that a ray from the centre of the player's
-// cell reaches. Objects and characters 1 and up stop rays; tiles, items and
-// the player don't. Flags are only ever set; those of cells outside the map
-// are left as they are. level must be 0..9.
+// cell reaches, marched in steps of 0.3 cells in single precision. Objects
+// and characters 1 and up stop rays; tiles, items and the player don't.
+// Flags are only ever set; those of cells outside the map are left as they
+// are. level must be 0..9, with a map of at most 80 x 25.
 void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows]);
 
 // Builds the tables of precomputed rays that game_fov works from, once per
