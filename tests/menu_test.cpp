@@ -28,9 +28,6 @@ TEST(Menu, WaitsForAKey)
     expect_menu();
 }
 
-// Counts the menu's redraws: a clear puts the cursor back to (0, 0), and the
-// menu's last line moves it on; a tally of full screens is not kept, so watch
-// for the text being written over a blanked screen.
 TEST(Menu, OtherKeysShowTheMenuAgain)
 {
     for (int key : {69, 50, 13, 0, 224}) {
@@ -39,12 +36,16 @@ TEST(Menu, OtherKeysShowTheMenuAgain)
     }
 }
 
+// Each code of an arrow is taken by a wait of its own, with the menu drawn
+// again after each: a wait that finds the code not yet there waits for it.
 TEST(Menu, ArrowIsTwoCodesEachReadByItsOwnWait)
 {
-    vt_start(keys_at0({224, 72}));
-    // Stop after two waits: each code is taken by one wait of the menu.
-    EXPECT_EQ(run_program(keys_at0({224, 72, 27})), "exit 0");
-    EXPECT_EQ(vt_keys_left(), 0);
+    EXPECT_EQ(run_program({{0, 224}, {100, 72}, {200, 27}}), "exit 0");
+    EXPECT_EQ(vt_clock(), 200);
+    expect_menu();
+    EXPECT_EQ(run_program({{0, 224}, {100, 72}}), "keys");
+    EXPECT_EQ(vt_clock(), 100);
+    expect_menu();
 }
 
 TEST(Menu, GameAndEditorReturnToTheMenu)
