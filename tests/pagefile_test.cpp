@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -322,6 +323,42 @@ TEST_F(PageFileTest, SaveThroughALinkReplacesWhatItNames)
     ASSERT_TRUE(SavePageToFile("link.scr", page));
     EXPECT_TRUE(fs::is_symlink("link.scr"));
     EXPECT_EQ(slurp("pages/real.scr"), page_text(page));
+
+    // A link to a file not made yet: the save makes that file.
+    fs::create_symlink("pages/new.scr", "ahead.scr");
+    ASSERT_TRUE(SavePageToFile("ahead.scr", page));
+    EXPECT_TRUE(fs::is_symlink("ahead.scr"));
+    EXPECT_EQ(slurp("pages/new.scr"), page_text(page));
+}
+
+// A file the user may not write is refused and stays as it was, though its
+// directory would let a new file be put in its place.
+TEST_F(PageFileTest, SaveRefusesAFileTheUserMayNotWrite)
+{
+    spit("locked.scr", "old");
+    ASSERT_EQ(chmod("locked.scr", 0444), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    auto try_save = [] {
+        tsym page[screenh][screenw];
+        fill(page, tsym{1, 2});
+        int error = 0;
+        bool saved = SavePageToFile("locked.scr", page, &error);
+        return !saved && error == EACCES;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(try_save());
+    } else {
+        // Root may write anything: try it as an ordinary user.
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(setuid(65534) == 0 && try_save() ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(slurp("locked.scr"), "old");
+    EXPECT_EQ(names(), (std::set<std::string>{"locked.scr"}));
 }
 
 long peak_kb()

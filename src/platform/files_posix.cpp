@@ -38,25 +38,29 @@ int last_error()
     return errno ? errno : EIO;
 }
 
-// The file a save really replaces: through a symbolic link to what it names,
-// so the link itself survives.
-std::string target_of(const char* path)
-{
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path, resolved))
-            return resolved;
-    }
-    return path;
-}
-
 std::string directory_of(const std::string& path)
 {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save really replaces: through symbolic links to what they name
+// (which need not exist yet), so the links themselves survive.
+std::string target_of(const char* path)
+{
+    std::string target = path;
+    struct stat st;
+    for (int hops = 0; hops < 40 && lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode); hops++) {
+        char link[PATH_MAX];
+        ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            break;
+        std::string next(link, static_cast<size_t>(n));
+        target = next[0] == '/' ? next : directory_of(target) + "/" + next;
+    }
+    return target;
 }
 
 // A template for mkstemp in the target's directory; the name is kept short
@@ -143,6 +147,10 @@ int sys_replace_file(const char* path, const char* data, int n)
 {
     step_count = 0;
     std::string target = target_of(path);
+    // Replacing needs only a writable directory; a file the user may not
+    // write to stays as it is, as it would for a write in place.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
+        return last_error();
     std::string temp = temporary_template(target);
     if (hooked_failure())
         return last_error();
