@@ -46,8 +46,12 @@ static struct {
 
 static volatile sig_atomic_t pending_signal[NSIG];
 
-// What the crash handler writes: leave the alternate screen, show the cursor.
+// What the crash handler writes: keypad mode off, leave the alternate screen,
+// show the cursor, plain attributes.
 static char crash_restore[128];
+// Brings back the title the terminal kept when ours was first shown.
+static const char title_pop[] = "\033[23;0t";
+static const char title_push[] = "\033[22;0t";
 static size_t crash_restore_len;
 
 // --- signals -------------------------------------------------------------------
@@ -66,6 +70,8 @@ static void on_crash(int sig)
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
     ssize_t ignored = write(STDOUT_FILENO, crash_restore, crash_restore_len);
+    if (term.title_used)
+        ignored = write(STDOUT_FILENO, title_pop, sizeof title_pop - 1);
     (void)ignored;
     signal(sig, SIG_DFL);
     raise(sig);
@@ -258,7 +264,7 @@ static void present_title()
     if (!term.title_start[0] || std::strcmp(term.title_shown, screen.title) == 0)
         return;
     if (!term.title_used) {
-        write_all("\033[22;0t");  // keep the terminal's own title to restore
+        write_all(title_push);  // keep the terminal's own title to restore
         term.title_used = true;
     }
     std::string seq = term.title_start;
@@ -371,7 +377,8 @@ int con_open()
     }
     term.open = true;
     std::atexit(con_close);
-    std::string restore = terminfo_string("rmcup");
+    std::string restore = terminfo_string("rmkx");
+    restore += terminfo_string("rmcup");
     restore += terminfo_string("cnorm");
     restore += terminfo_string("sgr0");
     crash_restore_len = restore.size() < sizeof crash_restore ? restore.size() : 0;
@@ -404,7 +411,7 @@ void con_close()
         return;
     term.open = false;
     if (term.title_used)
-        write_all("\033[23;0t");
+        write_all(title_pop);
     curs_set(1);
     endwin();
     tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);

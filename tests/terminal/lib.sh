@@ -84,11 +84,13 @@ expect_line() {
 
 dweller_pid() { pgrep -P "$(t display -p '#{pane_pid}')" -x dweller || true; }
 
-# The terminal is as it was: same modes, cursor visible, main screen.
+# The terminal is as it was: same modes, cursor visible, main screen, keypad
+# mode off.
 expect_restored() {
     cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes not restored"
     [ "$(t display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
     [ "$(t display -p '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+    [ "$(t display -p '#{keypad_cursor_flag}#{keypad_flag}')" = 00 ] || fail "keypad mode left on"
 }
 
 expect_menu() {
