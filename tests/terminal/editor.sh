@@ -38,7 +38,5 @@ zeros_row=0$(printf '\t0%.0s' $(seq 159))
 cmp "$dir/pic.scr" "$WORK/expected" || fail "file differs from the expected page"
 [ "$(ls -A "$dir")" = pic.scr ] || fail "other files left: $(ls -A "$dir")"
 
-t send-keys Escape
-status=$(wait_exit)
-[ "$status" = 0 ] || fail "exit status $status"
+quit_from_menu
 echo ok

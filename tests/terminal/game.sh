@@ -53,8 +53,5 @@ done
 t send-keys Escape
 wait_for "Esc - exit"
 expect_menu
-t send-keys Escape
-status=$(wait_exit)
-[ "$status" = 0 ] || fail "exit status $status"
-expect_restored
+quit_from_menu
 echo ok

@@ -93,6 +93,16 @@ expect_restored() {
     [ "$(t display -p '#{keypad_cursor_flag}#{keypad_flag}')" = 00 ] || fail "keypad mode left on"
 }
 
+# quit_from_menu: Escape at the menu ends dweller with status 0 and the
+# terminal restored.
+quit_from_menu() {
+    t send-keys Escape
+    local status
+    status=$(wait_exit)
+    [ "$status" = 0 ] || fail "exit status $status"
+    expect_restored
+}
+
 expect_menu() {
     expect_line 4 "    1 - New game"
     expect_line 5 "    e - Graphic editor"

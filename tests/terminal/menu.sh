@@ -12,8 +12,5 @@ expect_menu
 t send-keys Up
 sleep 0.2
 expect_menu
-t send-keys Escape
-status=$(wait_exit)
-[ "$status" = 0 ] || fail "exit status $status"
-expect_restored
+quit_from_menu
 echo ok

@@ -11,7 +11,5 @@ wait_for "this one is 70 x 25"
 t resize-window -x 100 -y 30
 wait_for "Esc - exit"
 expect_menu
-t send-keys Escape
-[ "$(wait_exit)" = 0 ] || fail "exit status"
-expect_restored
+quit_from_menu
 echo ok

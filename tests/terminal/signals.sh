@@ -43,7 +43,5 @@ echo > "$WORK/resume"
 wait_for "Esc - exit"
 expect_menu
 [ "$(t display -p '#{alternate_on}')" = 1 ] || fail "not back on the alternate screen"
-t send-keys Escape
-[ "$(wait_exit)" = 0 ] || fail "exit status after resume"
-expect_restored
+quit_from_menu
 echo ok
