@@ -13,7 +13,7 @@ namespace {
 constexpr int name_cap = 32;  // 31 characters and a terminator
 
 struct tedit {
-    tsym page[screenh][screenw];
+    tpage page;
     char name[name_cap];
     int x;
     int y;
