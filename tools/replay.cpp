@@ -3,19 +3,18 @@
 //
 //   dweller-replay SCRIPT [--until MS] [--trace]
 //
-// SCRIPT: lines "MS CODE" (virtual time in ms, key code 0..255), times never
-// decreasing; blank lines and lines starting with '#' are skipped.
+// SCRIPT: a key script (script.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmdline.h"
 #include "menu.h"
 #include "screen.h"
+#include "script.h"
 #include "virtual.h"
 
 static void print_screen(const char* head)
@@ -31,24 +30,6 @@ static void trace_sleep(long long clock, int ms)
     char head[64];
     std::snprintf(head, sizeof head, "@%lld sleep %d\n", clock, ms);
     print_screen(head);
-}
-
-// Reads a decimal number that fills the whole of text; false if it does not.
-static bool whole_number(const std::string& text, long long* value)
-{
-    if (text.empty() || text.size() > 18)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    *value = std::strtoll(text.c_str(), nullptr, 10);
-    return true;
-}
-
-static int refuse(const char* path, int line, const char* why)
-{
-    std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", path, line, why);
-    return 2;
 }
 
 // The whole of the file at path in *text; false with errno set if it cannot
@@ -78,31 +59,10 @@ static int read_script(const char* path, std::vector<vt_key>* keys)
         std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", path, std::strerror(errno ? errno : EIO));
         return 2;
     }
-    std::istringstream in(all);
-    std::string text;
-    long long last = 0;
-    for (int number = 1; std::getline(in, text); number++) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        size_t first = text.find_first_not_of(" \t");
-        if (first == std::string::npos || text[0] == '#')
-            continue;
-        size_t end = text.find_last_not_of(" \t");
-        std::string body = text.substr(first, end - first + 1);
-        size_t gap = body.find_first_of(" \t");
-        if (gap == std::string::npos)
-            return refuse(path, number, "expected \"MS CODE\"");
-        std::string ms_text = body.substr(0, gap);
-        std::string code_text = body.substr(body.find_first_not_of(" \t", gap));
-        long long ms, code;
-        if (!whole_number(ms_text, &ms))
-            return refuse(path, number, "the time is not a decimal number of milliseconds");
-        if (!whole_number(code_text, &code) || code > 255)
-            return refuse(path, number, "the key code is not a decimal number 0..255");
-        if (ms < last)
-            return refuse(path, number, "the time is earlier than the line before");
-        last = ms;
-        keys->push_back(vt_key{ms, static_cast<int>(code)});
+    tscript_error error;
+    if (!parse_script(all, keys, &error)) {
+        std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", path, error.line, error.why);
+        return 2;
     }
     return 0;
 }

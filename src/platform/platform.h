@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "keys.h"  // the names of the key codes below
+
 constexpr int con_w = 80;   // columns of the console screen
 constexpr int con_h = 25;   // rows of the console screen
 

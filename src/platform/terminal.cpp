@@ -22,6 +22,7 @@
 #include <string>
 
 #include "backend.h"
+#include "colors.h"
 #include "cp437.h"
 #include "platform.h"
 #include "screen.h"
@@ -152,10 +153,9 @@ static bool wait_input(int timeout_ms)
 
 // --- presenting the screen buffer -----------------------------------------------
 
-// Console colour bits are blue, green, red; the terminal's red, green, blue.
 static short terminal_color(int c)
 {
-    return static_cast<short>((c & 0xA) | ((c & 1) << 2) | ((c & 4) >> 2));
+    return static_cast<short>(color_terminal(c));
 }
 
 static attr_t cell_attributes(int attr, short* pair)

@@ -89,20 +89,42 @@ static LONG WINAPI on_crash(EXCEPTION_POINTERS*)
 
 // --- keys -------------------------------------------------------------------------
 
+// A key of one code has no prefix.
+constexpr int single_code = -1;
+
 // One table, like a console's own: virtual key -> prefix and code.
 static const struct {
     WORD vk;
-    int prefix;  // -1: a single code
+    int prefix;
     int code;
 } key_table[] = {
-    {VK_UP, 224, 72},      {VK_DOWN, 224, 80},    {VK_LEFT, 224, 75},    {VK_RIGHT, 224, 77},
-    {VK_HOME, 224, 71},    {VK_END, 224, 79},     {VK_PRIOR, 224, 73},   {VK_NEXT, 224, 81},
-    {VK_INSERT, 224, 82},  {VK_DELETE, 224, 83},  {VK_F1, 0, 59},        {VK_F2, 0, 60},
-    {VK_F3, 0, 61},        {VK_F4, 0, 62},        {VK_F5, 0, 63},        {VK_F6, 0, 64},
-    {VK_F7, 0, 65},        {VK_F8, 0, 66},        {VK_F9, 0, 67},        {VK_F10, 0, 68},
-    {VK_F11, 224, 133},    {VK_F12, 224, 134},
+    {VK_UP, key_extended, key_up},
+    {VK_DOWN, key_extended, key_down},
+    {VK_LEFT, key_extended, key_left},
+    {VK_RIGHT, key_extended, key_right},
+    {VK_HOME, key_extended, key_home},
+    {VK_END, key_extended, key_end},
+    {VK_PRIOR, key_extended, key_page_up},
+    {VK_NEXT, key_extended, key_page_down},
+    {VK_INSERT, key_extended, key_insert},
+    {VK_DELETE, key_extended, key_delete},
+    {VK_F1, key_function, key_f1},
+    {VK_F2, key_function, key_f1 + 1},
+    {VK_F3, key_function, key_f1 + 2},
+    {VK_F4, key_function, key_f1 + 3},
+    {VK_F5, key_function, key_f1 + 4},
+    {VK_F6, key_function, key_f1 + 5},
+    {VK_F7, key_function, key_f1 + 6},
+    {VK_F8, key_function, key_f1 + 7},
+    {VK_F9, key_function, key_f1 + 8},
+    {VK_F10, key_function, key_f1 + 9},
+    {VK_F11, key_extended, key_f11},
+    {VK_F12, key_extended, key_f12},
     // Single codes.
-    {VK_ESCAPE, -1, 27},   {VK_RETURN, -1, 13},   {VK_BACK, -1, 8},      {VK_TAB, -1, 9},
+    {VK_ESCAPE, single_code, key_escape},
+    {VK_RETURN, single_code, key_enter},
+    {VK_BACK, single_code, key_backspace},
+    {VK_TAB, single_code, key_tab},
 };
 
 // The console codes of one key record; returns how many were stored in out
@@ -118,7 +140,7 @@ static int record_codes(const KEY_EVENT_RECORD& k, int out[2])
         for (const auto& t : key_table) {
             if (t.vk != k.wVirtualKeyCode)
                 continue;
-            if (t.prefix < 0) {
+            if (t.prefix == single_code) {
                 out[0] = t.code;
                 return 1;
             }
