@@ -118,6 +118,11 @@ int sys_replace_file(const char* path, const char* data, int n);
 // The system's text for an error code of sys_replace_file, such as
 // "Permission denied".
 const char* sys_error_text(int code);
+// Where the program reads a data file of its own, such as the opening page
+// "1.scr" (game_run): name itself when the working directory has it; else the
+// installed copy, found relative to the executable's own location (so a moved
+// install works too), stored in out (cap bytes) when it exists; else name.
+const char* sys_data_file(const char* name, char* out, int cap);
 
 // --- system ---------------------------------------------------------------------
 
