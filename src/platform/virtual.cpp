@@ -67,7 +67,7 @@ void vt_add_key(vt_key key)
 }
 
 // True if a key is left, after asking the hook for more when none is.
-static bool key_left(bool waiting)
+static bool have_key(bool waiting)
 {
     if (vt.next == vt.keys.size() && vt.keys_out_hook)
         vt.keys_out_hook(waiting);
@@ -83,7 +83,7 @@ void con_close() {}
 
 bool key_waiting()
 {
-    return key_left(false) && vt.keys[vt.next].ms <= vt.clock;
+    return have_key(false) && vt.keys[vt.next].ms <= vt.clock;
 }
 
 // Waits for the next code; false when the script has none left.
@@ -91,7 +91,7 @@ static bool wait_for_code()
 {
     if (vt.clock >= vt.until)
         throw vt_end{"until"};
-    if (!key_left(true))
+    if (!have_key(true))
         return false;
     if (vt.keys[vt.next].ms > vt.clock)
         vt.clock = vt.keys[vt.next].ms;
