@@ -15,6 +15,7 @@ static struct {
     long long until;
     std::vector<int> sleeps;
     vt_sleep_hook hook;
+    vt_present_hook present;
 } vt;
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
@@ -49,6 +50,17 @@ void vt_on_sleep(vt_sleep_hook hook)
     vt.hook = hook;
 }
 
+void vt_on_present(vt_present_hook hook)
+{
+    vt.present = hook;
+}
+
+static void present()
+{
+    if (vt.present)
+        vt.present(vt.clock);
+}
+
 int con_open()
 {
     return 0;
@@ -58,7 +70,10 @@ void con_close() {}
 
 bool key_waiting()
 {
-    return vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
+    if (vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock)
+        return true;
+    present();
+    return false;
 }
 
 // Waits for the next code; false when the script has none left.
@@ -66,10 +81,14 @@ static bool wait_for_code()
 {
     if (vt.clock >= vt.until)
         throw vt_end{"until"};
-    if (vt.next == vt.keys.size())
+    if (vt.next == vt.keys.size()) {
+        present();
         return false;
-    if (vt.keys[vt.next].ms > vt.clock)
+    }
+    if (vt.keys[vt.next].ms > vt.clock) {
+        present();
         vt.clock = vt.keys[vt.next].ms;
+    }
     return true;
 }
 
@@ -98,6 +117,7 @@ void sys_sleep(int ms)
         throw vt_end{"until"};
     if (vt.hook)
         vt.hook(vt.clock, ms);
+    present();
     vt.sleeps.push_back(ms);
     vt.clock += ms;
 }

@@ -32,3 +32,9 @@ const std::vector<int>& vt_sleeps();
 // Called at every sleep, before the clock advances (dweller-replay's trace).
 using vt_sleep_hook = void (*)(long long clock, int ms);
 void vt_on_sleep(vt_sleep_hook hook);
+
+// Called wherever a real backend presents the screen: at every sleep (before
+// the clock advances), at a key poll that finds no code, and at a key wait
+// that has to wait for its code (dweller-replay's cast).
+using vt_present_hook = void (*)(long long clock);
+void vt_on_present(vt_present_hook hook);
