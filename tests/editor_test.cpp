@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,12 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string esc = "\x1b";
-const std::string enter = "\r";
-const std::string up = "\xe0H";
-const std::string down = "\xe0P";
-const std::string left = "\xe0K";
-const std::string right = "\xe0M";
+// Key codes as the bytes of a typed script.
+std::string codes(std::initializer_list<int> keys)
+{
+    std::string s;
+    for (int k : keys)
+        s += static_cast<char>(k);
+    return s;
+}
+
+const std::string esc = codes({key_escape});
+const std::string enter = codes({key_enter});
+const std::string up = codes({key_extended, key_up});
+const std::string down = codes({key_extended, key_down});
+const std::string left = codes({key_extended, key_left});
+const std::string right = codes({key_extended, key_right});
 
 // The exact text of a page whose cells are all glyph 0 and attribute 0.
 std::string zeros_file()

@@ -16,54 +16,69 @@
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "cp437.h"
 #include "formats.h"
 #include "output.h"
 #include "pagefile.h"
 
-#ifndef DWELLER_VERSION
-#define DWELLER_VERSION "0.1.0"
-#endif
-
 namespace {
 
-const char program[] = "dweller-page";
+const char name[] = "dweller-page";
 constexpr size_t max_input = 64u << 20;
 
-const char usage[] =
-    "Usage: dweller-page show [--color=auto|always|never] [--from FMT] FILE...\n"
+enum {
+    opt_color,
+    opt_from,
+    opt_to,
+    opt_title,
+    opt_author,
+    opt_group,
+    opt_compress,
+    opt_cell_width,
+    opt_font,
+    opt_plain,
+    opt_help,
+    opt_version,
+};
+
+const cmd_option options[] = {
+    {"--color", "WHEN", "show: colour always, never or auto (a terminal, and NO_COLOR not set)"},
+    {"--from", "FMT", "the input's format, whatever its name says"},
+    {"--to", "FMT", "the output's format, whatever its name says"},
+    {"--title", "TEXT", "ans: the SAUCE title (35 characters at most)"},
+    {"--author", "TEXT", "ans: the SAUCE author (20 at most)"},
+    {"--group", "TEXT", "ans: the SAUCE group (20 at most)"},
+    {"--compress", nullptr, "xb: write the compressed form"},
+    {"--cell-width", "N", "png: cells 8 (the default) or 9 pixels wide, as the VGA draws them"},
+    {"--font", "FILE", "png: the PSF console font to draw with"},
+    {"--plain", nullptr, "txt: glyphs only, no colour codes"},
+    {"--help", nullptr, "show this help and exit"},
+    {"--version", nullptr, "show the version and exit"},
+};
+
+const cmd_program program = {
+    name,
+    "dweller-page show [--color=WHEN] [--from FMT] FILE...\n"
     "       dweller-page convert [--from FMT] [--to FMT] [OPTIONS] IN OUT\n"
-    "       dweller-page info [--from FMT] FILE\n"
-    "\n"
+    "       dweller-page info [--from FMT] FILE",
     "Shows pages (25 rows of 80 cells of code page 437 glyphs and colours) on a\n"
-    "terminal, converts them between formats, and tells what a file holds.\n"
+    "terminal, converts them between the formats of text-art editors, and tells\n"
+    "what a file holds.",
+    options,
+    sizeof options / sizeof options[0],
+    "formats (from a file name's extension, or --from and --to):\n"
+    "  scr   page file, dweller's own          read, write\n"
+    "  ans   ANSI art with a SAUCE record      read, write\n"
+    "  xb    XBin                              read, write\n"
+    "  bin   BIN: glyph and attribute bytes    read, write\n"
+    "  txt   UTF-8 text with SGR colours       read, write\n"
+    "  html  a standalone HTML page            write\n"
+    "  png   a PNG picture                     write\n"
     "\n"
-    "Formats, from the file name's extension or --from / --to:\n"
-    "  scr   page file (dweller's own)          read, write\n"
-    "  ans   ANSI art with a SAUCE record       read, write\n"
-    "  xb    XBin                               read, write\n"
-    "  bin   BIN (glyph and attribute bytes)    read, write\n"
-    "  txt   UTF-8 text with SGR colours        read, write\n"
-    "  html  a standalone HTML page             write\n"
-    "  png   a PNG picture                      write\n"
-    "\n"
-    "Options:\n"
-    "  --color=WHEN      show: colours always, never, or auto (the default: when\n"
-    "                    standard output is a terminal and NO_COLOR is not set)\n"
-    "  --from FMT        the input's format, whatever its name\n"
-    "  --to FMT          the output's format, whatever its name\n"
-    "  --title TEXT      ans: the SAUCE title (35 characters at most)\n"
-    "  --author TEXT     ans: the SAUCE author (20 at most)\n"
-    "  --group TEXT      ans: the SAUCE group (20 at most)\n"
-    "  --compress        xb: write the compressed form\n"
-    "  --cell-width N    png: 8 (the default) or 9 pixels, as the VGA draws\n"
-    "  --font FILE       png: the PSF console font to draw with\n"
-    "  --plain           txt: glyphs only, no colour codes\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n"
-    "\n"
-    "Exit status: 0 on success, 2 on a wrong command line or a file that cannot\n"
-    "be read or written.\n";
+    "exit status: 0 on success, 2 on a wrong command line or a file that cannot be\n"
+    "read or written\n",
+};
 
 enum tformat { fmt_none, fmt_scr, fmt_ans, fmt_xb, fmt_bin, fmt_txt, fmt_html, fmt_png };
 
@@ -129,101 +144,63 @@ struct toptions {
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, message.c_str());
     return 2;
 }
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(), program);
-    return 2;
+    return cmd_refuse(program, "%s", message.c_str());
 }
 
 void warn(const std::string& file, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", program, file.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", name, file.c_str(), message.c_str());
 }
 
-// Reads the command line into o; 0, or the exit status after saying why.
-int parse(int argc, char** argv, toptions& o, bool* done)
+// Reads the command line into o; -1 to go on, or the exit status.
+int parse(int argc, char** argv, toptions& o)
 {
-    *done = false;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        std::string value;
-        bool has_value = false;
-        size_t eq = a.find('=');
-        std::string name = a;
-        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-            has_value = true;
-        }
-        auto take = [&](std::string& out) {
-            if (has_value) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        if (a == "--help") {
-            std::fputs(usage, stdout);
-            *done = true;
-            return 0;
-        }
-        if (a == "--version") {
-            std::printf("%s %s\n", program, DWELLER_VERSION);
-            *done = true;
-            return 0;
-        }
-        if (a == "--" ) {
-            for (i++; i < argc; i++)
-                o.files.push_back(argv[i]);
-            break;
-        }
-        if (a.size() < 2 || a[0] != '-') {
-            if (o.command.empty())
-                o.command = a;
-            else
-                o.files.push_back(a);
-            continue;
-        }
-        std::string v;
-        if (name == "--color" || name == "--colour") {
-            if (!take(v) || (v != "auto" && v != "always" && v != "never"))
-                return usage_error("--color takes auto, always or never");
+    cmd_line line = {&program, argc, argv};
+    for (int option; (option = cmd_next(line)) != cmd_end;) {
+        std::string v = line.value ? line.value : "";
+        switch (option) {
+        case opt_color:
+            if (v != "auto" && v != "always" && v != "never")
+                return usage_error("--color takes auto, always or never, not '" + v + "'");
             o.color = v;
-        } else if (name == "--from" || name == "--to") {
-            if (!take(v))
-                return usage_error(name + " needs a format");
+            break;
+        case opt_from:
+        case opt_to: {
             tformat f = format_named(v);
             if (f == fmt_none)
                 return usage_error("unknown format '" + v + "' (scr, ans, xb, bin, txt, html, png)");
-            (name == "--from" ? o.from : o.to) = f;
-        } else if (name == "--title" || name == "--author" || name == "--group") {
-            if (!take(v))
-                return usage_error(name + " needs a text");
-            (name == "--title" ? o.title : name == "--author" ? o.author : o.group) = v;
-            o.has_sauce_text = true;
-        } else if (name == "--font") {
-            if (!take(o.font))
-                return usage_error("--font needs a file");
-        } else if (name == "--cell-width") {
-            if (!take(v) || (v != "8" && v != "9"))
-                return usage_error("--cell-width takes 8 or 9");
+            (option == opt_from ? o.from : o.to) = f;
+            break;
+        }
+        case opt_title: o.title = v, o.has_sauce_text = true; break;
+        case opt_author: o.author = v, o.has_sauce_text = true; break;
+        case opt_group: o.group = v, o.has_sauce_text = true; break;
+        case opt_compress: o.compress = true; break;
+        case opt_cell_width:
+            if (v != "8" && v != "9")
+                return usage_error("--cell-width takes 8 or 9, not '" + v + "'");
             o.cell_width = v[0] - '0';
-        } else if (a == "--compress") {
-            o.compress = true;
-        } else if (a == "--plain") {
-            o.plain = true;
-        } else {
-            return usage_error("unknown option '" + a + "'");
+            break;
+        case opt_font: o.font = v; break;
+        case opt_plain: o.plain = true; break;
+        case opt_help: return cmd_help(program);
+        case opt_version: return cmd_version(program);
+        case cmd_operand:
+            if (o.command.empty())
+                o.command = v;
+            else
+                o.files.push_back(v);
+            break;
+        default: return 2;
         }
     }
-    return 0;
+    return -1;
 }
 
 bool read_whole(const std::string& path, std::string& data, std::string* error)
@@ -542,11 +519,8 @@ int info(const toptions& o)
 int main(int argc, char** argv)
 {
     toptions o;
-    bool done;
-    if (int rc = parse(argc, argv, o, &done))
+    if (int rc = parse(argc, argv, o); rc >= 0)
         return rc;
-    if (done)
-        return 0;
     if (o.command == "show")
         return show(o);
     if (o.command == "convert")

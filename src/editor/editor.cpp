@@ -23,20 +23,6 @@ struct tedit {
 
 enum { st_menu, st_prompt, st_editing, st_exit, st_leave };
 
-// The cursor moves: key code, step in x, step in y.
-struct tmove {
-    int key;
-    int dx;
-    int dy;
-};
-
-const tmove moves[] = {
-    {72, 0, -1},
-    {75, -1, 0},
-    {80, 0, 1},
-    {77, 1, 0},
-};
-
 int clamp(int v, int low, int high)
 {
     return v < low ? low : v > high ? high : v;
@@ -49,12 +35,17 @@ int menu()
     PutsXY(4, 4, "1 - Open File", 7);
     PutsXY(4, 5, "Esc - Exit", 7);
     PutsXY(4, 6, "h - help", 7);
-    int key = key_wait();
-    if (key == 49)
+    switch (key_read()) {
+    case '1':
         return st_prompt;
-    if (key == 104)
+    case 'h':
         show_help();
-    return key == 27 ? st_leave : st_menu;
+        return st_menu;
+    case key_escape:
+        return st_leave;
+    default:
+        return st_menu;
+    }
 }
 
 bool file_opens(const char* name)
@@ -110,37 +101,67 @@ void show_title(const tedit& e)
     con_title(title);
 }
 
+// Moves the editing cursor one cell, staying on the page.
+void move_cursor(tedit& e, int dx, int dy)
+{
+    e.x = clamp(e.x + dx, 0, screenw - 1);
+    e.y = clamp(e.y + dy, 0, screenh - 1);
+}
+
+// Reads a glyph code (for s) or an attribute (for a) into the cursor's cell;
+// false once input has ended. A number outside 0..254 changes nothing.
+bool set_cursor_cell(tedit& e, int key)
+{
+    int got = read_number(e);
+    if (got < 0)
+        return false;
+    if (got == 1 && e.number >= 0 && e.number <= 254) {
+        if (key == 's')
+            e.cursor.sym = static_cast<uint8_t>(e.number);
+        else
+            e.cursor.attr = e.number;
+    }
+    return true;
+}
+
 int editing(tedit& e)
 {
     for (;;) {
         show_title(e);
         PageOut2(e.page);
         PutXY(e.x, e.y, static_cast<char>(e.cursor.sym), e.cursor.attr);
-        int key = key_wait();
-        for (const tmove& m : moves)
-            if (key == m.key) {
-                e.x = clamp(e.x + m.dx, 0, screenw - 1);
-                e.y = clamp(e.y + m.dy, 0, screenh - 1);
-            }
-        if (key == 104)
+        // An arrow's prefix, like any key not named here, does nothing.
+        int key = key_read();
+        switch (key) {
+        case key_up:
+            move_cursor(e, 0, -1);
+            break;
+        case key_left:
+            move_cursor(e, -1, 0);
+            break;
+        case key_down:
+            move_cursor(e, 0, 1);
+            break;
+        case key_right:
+            move_cursor(e, 1, 0);
+            break;
+        case 'h':
             show_help();
-        if (key == 99)
+            break;
+        case 'c':
             e.cursor = e.page[e.y][e.x];
-        if (key == 118)
+            break;
+        case 'v':
             e.page[e.y][e.x] = e.cursor;
-        if (key == 115 || key == 97) {
-            int got = read_number(e);
-            if (got < 0)
+            break;
+        case 's':
+        case 'a':
+            if (!set_cursor_cell(e, key))
                 return st_leave;
-            if (got == 1 && e.number >= 0 && e.number <= 254) {
-                if (key == 115)
-                    e.cursor.sym = static_cast<uint8_t>(e.number);
-                else
-                    e.cursor.attr = e.number;
-            }
-        }
-        if (key == 27)
+            break;
+        case key_escape:
             return st_exit;
+        }
     }
 }
 
@@ -166,7 +187,7 @@ int save(tedit& e)
         return st_leave;
     }
     show_save_failure(e.name, error);
-    return key_wait() == 27 ? st_leave : st_editing;
+    return key_read() == key_escape ? st_leave : st_editing;
 }
 
 }  // namespace

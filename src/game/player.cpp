@@ -11,12 +11,12 @@ struct tplayer_step {
     int dy;
 };
 
-// The arrow codes (and H, P, K, M, which deliver the same codes).
+// The arrows' second codes (and H, P, K, M, which are the same codes).
 constexpr tplayer_step player_steps[] = {
-    {72, 0, -1},  // up
-    {80, 0, +1},  // down
-    {75, -1, 0},  // left
-    {77, +1, 0},  // right
+    {key_up, 0, -1},
+    {key_down, 0, +1},
+    {key_left, -1, 0},
+    {key_right, +1, 0},
 };
 
 // The border walls keep the player off the map's edge; the bounds test only

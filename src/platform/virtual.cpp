@@ -80,11 +80,6 @@ int key_read()
     return vt.keys[vt.next++].code;
 }
 
-int key_wait()
-{
-    return key_read();
-}
-
 int key_line_wait()
 {
     if (!wait_for_code())
