@@ -43,14 +43,14 @@ enum {
 };
 
 const cmd_option options[] = {
-    {"--color", "WHEN", "show: colour always, never or auto (a terminal, and NO_COLOR not set)"},
+    {"--color", "WHEN", "show: colours always, never or auto (the default)"},
     {"--from", "FMT", "the input's format, whatever its name says"},
     {"--to", "FMT", "the output's format, whatever its name says"},
     {"--title", "TEXT", "ans: the SAUCE title (35 characters at most)"},
     {"--author", "TEXT", "ans: the SAUCE author (20 at most)"},
     {"--group", "TEXT", "ans: the SAUCE group (20 at most)"},
     {"--compress", nullptr, "xb: write the compressed form"},
-    {"--cell-width", "N", "png: cells 8 (the default) or 9 pixels wide, as the VGA draws them"},
+    {"--cell-width", "N", "png: cells 8 (the default) or 9 pixels wide, as on the VGA"},
     {"--font", "FILE", "png: the PSF console font to draw with"},
     {"--plain", nullptr, "txt: glyphs only, no colour codes"},
     {"--help", nullptr, "show this help and exit"},
@@ -75,6 +75,9 @@ const cmd_program program = {
     "  txt   UTF-8 text with SGR colours       read, write\n"
     "  html  a standalone HTML page            write\n"
     "  png   a PNG picture                     write\n"
+    "\n"
+    "--color=auto shows colours when standard output is a terminal and NO_COLOR\n"
+    "is not set. Outside a UTF-8 locale, show prints close ASCII characters.\n"
     "\n"
     "exit status: 0 on success, 2 on a wrong command line or a file that cannot be\n"
     "read or written\n",
@@ -251,16 +254,16 @@ tformat sniff(const std::string& data)
 // Reads the page of file path into art; 0, or the exit status after saying why.
 int load(const std::string& path, tformat from, tart& art, tformat* format)
 {
+    tformat f = from != fmt_none ? from : format_of_name(path);
+    if (f != fmt_none && !info_of(f).readable)
+        return fail(path + ": " + info_of(f).title + " files cannot be read, only written");
     std::string data, error;
     if (!read_whole(path, data, &error))
         return fail(path + ": " + error);
-    tformat f = from != fmt_none ? from : format_of_name(path);
     if (f == fmt_none)
         f = sniff(data);
     if (f == fmt_none)
         return fail(path + ": cannot tell its format from its name; give it with --from");
-    if (!info_of(f).readable)
-        return fail(path + ": " + info_of(f).title + " files cannot be read, only written");
     *format = f;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     bool ok = true;
