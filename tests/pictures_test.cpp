@@ -94,9 +94,9 @@ TEST(Fonts, GlyphsArePickedByTheUnicodeTableOrByPosition)
         ASSERT_TRUE(read_font(gz ? gzip(psf1(true)) : psf1(true), font, &error)) << error;
         EXPECT_TRUE(font.have[219]);
         EXPECT_EQ(font.glyphs[219 * 16], 0);
-        EXPECT_TRUE(font.have['A']);
+        EXPECT_TRUE(font.have[int('A')]);
         EXPECT_EQ(font.glyphs['A' * 16 + 15], 1);
-        EXPECT_FALSE(font.have['B']);  // only in a sequence
+        EXPECT_FALSE(font.have[int('B')]);  // only in a sequence
         EXPECT_FALSE(font.have[200]);
     }
     tfont font;
@@ -107,8 +107,8 @@ TEST(Fonts, GlyphsArePickedByTheUnicodeTableOrByPosition)
     EXPECT_TRUE(font.have[219]);
     EXPECT_TRUE(font.have[16]);  // through the alternate
     EXPECT_EQ(font.glyphs[16 * 24], 0xF1);
-    EXPECT_TRUE(font.have['x']);
-    EXPECT_FALSE(font.have['y']);
+    EXPECT_TRUE(font.have[int('x')]);
+    EXPECT_FALSE(font.have[int('y')]);
 }
 
 TEST(Fonts, BrokenFontsAreRefusedWithAReason)
@@ -152,10 +152,10 @@ TEST(Fonts, OneFontFillsInTheGlyphsAnotherLacks)
     ASSERT_TRUE(read_font(psf1(false), b, &error));
     ASSERT_TRUE(read_font(psf2(), c, &error));
     font_merge(a, c);  // another size: nothing taken
-    EXPECT_FALSE(a.have['x']);
+    EXPECT_FALSE(a.have[int('x')]);
     font_merge(a, b);
     EXPECT_EQ(a.glyphs[219 * 16], 0);  // its own kept
-    EXPECT_TRUE(a.have['x']);
+    EXPECT_TRUE(a.have[int('x')]);
     EXPECT_EQ(a.glyphs['x' * 16], 'x');
 
     tpage page;
