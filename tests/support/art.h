@@ -6,11 +6,6 @@
 
 #include "formats.h"
 
-inline bool operator==(const tsym& a, const tsym& b)
-{
-    return a.sym == b.sym && a.attr == b.attr;
-}
-
 inline std::ostream& operator<<(std::ostream& o, const tsym& s)
 {
     return o << "{" << int(s.sym) << ", " << s.attr << "}";
