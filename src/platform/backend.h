@@ -4,3 +4,9 @@
 // Waits for a key code for a line being typed; -1 once input has ended for
 // good (a finished key script), where key_wait would end the run instead.
 int key_line_wait();
+
+// Called by sys_replace_file once the new file is in place: a backend whose
+// files also live elsewhere (the browser's storage) makes the change last
+// there. 0, or an error code for sys_error_text. Files on a local disk need
+// nothing more (files_local.cpp).
+int files_replaced();
