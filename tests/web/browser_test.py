@@ -60,7 +60,7 @@ def start_browser(profile, downloads):
     options.binary_location = shutil.which("chromium") or shutil.which("chromium-browser")
     for arg in ["--headless", "--disable-gpu", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--no-first-run",
-                "--disable-default-apps", "--window-size=760,520",
+                "--disable-default-apps", "--window-size=1000,660",
                 "--user-data-dir=" + profile]:
         options.add_argument(arg)
     if os.geteuid() == 0:
@@ -185,10 +185,11 @@ def same_game(page, records):
         same = any(r["text"] == s["text"] and r["attrs"] == s["attrs"] for r in by_gtime.get(g, []))
         check(same, "at gtime %d the screen equals dweller-replay's" % g)
         matched.append(s["text"])
+        if len(matched) == 6:
+            page.shot("later")
     check(len(matched) >= 5, "%d moments of the game compared" % len(matched))
     check(any("$" in t[:25 * 81] for t in matched) and any("\u2320" in t for t in matched),
           "gold and creatures had come by then")
-    page.shot("later")
     frames = page.state()["frames"]
     print("frames presented in the game: %d, mean %.2f ms, longest %.2f ms" %
           (frames["count"], frames["total"] / max(1, frames["count"]), frames["max"]))
@@ -223,6 +224,7 @@ def reopen_the_page(page, name):
     s = page.screen()
     check(s["text"].split("\n")[0][1] == "*" and s["attrs"].split("\n")[0][4:8] == "0034",
           "the pasted cell is there after the reload, glyph and attribute")
+    page.shot("reopened")
     stored = page.driver.execute_script(
         "return Array.from(document.querySelectorAll('#stored option')).map(o => o.value)")
     check(name in stored and "1.scr" in stored, "the page files offered for download: %s" % stored)
@@ -250,6 +252,8 @@ def leave(page):
     shown = page.driver.find_element(By.ID, "ended").is_displayed()
     check(shown and "dweller has ended" in page.driver.find_element(By.ID, "ended-text").text,
           "the page says so and offers to start again")
+    if page.shots:
+        page.driver.save_screenshot(os.path.join(page.shots, "ended.png"))
     page.driver.find_element(By.ID, "again").click()
     page.wait(lambda: page.state()["started"] and page.at(4, 4, 12) == "1 - New game", "Start again")
 
