@@ -20,7 +20,7 @@ void replayed_ticks(benchmark::State& state)
     const long long until = 1000 + minutes * 60000;
     std::vector<vt_key> keys;
     for (long long t = 0; t < until; t += 10000)
-        keys.push_back(vt_key{t, 49});
+        keys.push_back(vt_key{t, '1'});
     long long ticks = 0;
     for (auto _ : state) {
         std::string end = run_with(keys, main_menu, until);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,12 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string esc = "\x1b";
-const std::string enter = "\r";
-const std::string up = "\xe0H";
-const std::string down = "\xe0P";
-const std::string left = "\xe0K";
-const std::string right = "\xe0M";
+// Key codes as the bytes of a typed script.
+std::string codes(std::initializer_list<int> keys)
+{
+    std::string s;
+    for (int k : keys)
+        s += static_cast<char>(k);
+    return s;
+}
+
+const std::string esc = codes({key_escape});
+const std::string enter = codes({key_enter});
+const std::string up = codes({key_extended, key_up});
+const std::string down = codes({key_extended, key_down});
+const std::string left = codes({key_extended, key_left});
+const std::string right = codes({key_extended, key_right});
 
 // The exact text of a page whose cells are all glyph 0 and attribute 0.
 std::string zeros_file()
@@ -54,7 +64,7 @@ std::string title_for(int x, int y, int attr, int sym)
 
 tsym file_cell(const std::string& name, int x, int y)
 {
-    tsym page[screenh][screenw];
+    tpage page;
     LoadFileToPage(name.c_str(), page);
     return page[y][x];
 }
@@ -107,7 +117,7 @@ TEST_F(EditorTest, ThePromptEchoesTheName)
 
 TEST_F(EditorTest, ExistingFileIsShownAndWrittenBackByteForByte)
 {
-    tsym page[screenh][screenw];
+    tpage page;
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
             page[y][x] = tsym{static_cast<uint8_t>(x + y * 9), (x * 31 + y) % 257 - 1};
@@ -123,7 +133,7 @@ TEST_F(EditorTest, ExistingFileIsShownAndWrittenBackByteForByte)
 
 TEST_F(EditorTest, CopyMoveAndPaste)
 {
-    tsym page[screenh][screenw] = {};
+    tpage page = {};
     page[2][3] = tsym{65, 30};
     ASSERT_TRUE(SavePageToFile("cp.scr", page));
     std::string keys = "1cp.scr" + enter + right + right + right + down + down + "c" + right + "v";
@@ -254,7 +264,7 @@ TEST_F(EditorTest, NameEReturnsAfterSavingTheFileE)
     EXPECT_EQ(slurp("e"), zeros_file());
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)ew");
 
-    tsym page[screenh][screenw] = {};
+    tpage page = {};
     page[0][0] = tsym{7, 8};
     ASSERT_TRUE(SavePageToFile("e", page));
     std::string before = slurp("e");

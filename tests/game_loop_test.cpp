@@ -39,10 +39,10 @@ long long tick_ms(int k)
 // last tick; the menu then waits for a key that never comes.
 std::vector<vt_key> game(const std::vector<std::pair<int, int>>& codes, int escape_tick)
 {
-    std::vector<vt_key> keys{{0, 49}};
+    std::vector<vt_key> keys{{0, '1'}};
     for (auto [tick, code] : codes)
         keys.push_back(vt_key{tick_ms(tick), code});
-    keys.push_back(vt_key{tick_ms(escape_tick), 27});
+    keys.push_back(vt_key{tick_ms(escape_tick), key_escape});
     return keys;
 }
 
@@ -175,14 +175,14 @@ TEST_F(GameLoop, ClockInTheStatusPanelOverTheFirstTicks)
 
 TEST_F(GameLoop, TheFirstMoveIsAcceptedInTickTwoNotTickOne)
 {
-    run_program(game({{1, 77}}, 6));
+    run_program(game({{1, key_right}}, 6));
     for (int k = 1; k <= 6; k++) {
         EXPECT_EQ(panel(shots[k], 2), "ctime: 0") << k;
         EXPECT_EQ(player(shots[k]), std::make_pair(1, 1)) << k;
     }
 
     shots.clear();
-    run_program(game({{2, 77}}, 6));
+    run_program(game({{2, key_right}}, 6));
     EXPECT_EQ(panel(shots[1], 2), "ctime: 0");
     EXPECT_EQ(panel(shots[2], 2), "ctime: 700");
     EXPECT_EQ(player(shots[4]), std::make_pair(1, 1));  // no frame since tick 1
@@ -191,7 +191,7 @@ TEST_F(GameLoop, TheFirstMoveIsAcceptedInTickTwoNotTickOne)
 
 TEST_F(GameLoop, AnArrowKeysPrefixIsReadInATickOfItsOwn)
 {
-    run_program(game({{1, 224}, {2, 77}, {6, 224}, {7, 80}}, 9));
+    run_program(game({{1, key_extended}, {2, key_right}, {6, key_extended}, {7, key_down}}, 9));
     EXPECT_EQ(panel(shots[2], 2), "ctime: 700");
     EXPECT_EQ(panel(shots[7], 2), "ctime: 1300");
     EXPECT_EQ(player(shots[9]), std::make_pair(2, 2));
@@ -218,7 +218,7 @@ TEST_F(GameLoop, AHeldKeyMovesAtMostOnceEveryFiveTicks)
 
 TEST_F(GameLoop, AKeyPressedDuringTheWaitIsDropped)
 {
-    run_program(game({{2, 77}, {4, 77}}, 12));
+    run_program(game({{2, key_right}, {4, key_right}}, 12));
     for (int k = 2; k <= 12; k++)
         EXPECT_EQ(panel(shots[k], 2), "ctime: 700") << k;
     EXPECT_EQ(player(shots[9]), std::make_pair(2, 1));
@@ -228,10 +228,10 @@ TEST_F(GameLoop, AKeyPressedDuringTheWaitIsDropped)
 // them is read in the sixth.
 TEST_F(GameLoop, QueuedCodesAreTakenOneATick)
 {
-    std::vector<vt_key> keys{{0, 49}};
+    std::vector<vt_key> keys{{0, '1'}};
     for (int i = 0; i < 5; i++)
         keys.push_back(vt_key{tick_ms(2), 77});
-    keys.push_back(vt_key{tick_ms(2), 27});
+    keys.push_back(vt_key{tick_ms(2), key_escape});
     EXPECT_EQ(run_program(keys), "keys");
     EXPECT_EQ(ticks_run(), 7);
     EXPECT_EQ(panel(shots[7], 2), "ctime: 700");
@@ -239,7 +239,7 @@ TEST_F(GameLoop, QueuedCodesAreTakenOneATick)
 
 TEST_F(GameLoop, WallsAndWaterStopThePlayerAndLeaveItReady)
 {
-    run_program(game({{2, 72}, {3, 75}, {4, 77}}, 6));
+    run_program(game({{2, key_up}, {3, key_left}, {4, key_right}}, 6));
     EXPECT_EQ(panel(shots[2], 2), "ctime: 0");
     EXPECT_EQ(panel(shots[3], 2), "ctime: 0");
     EXPECT_EQ(panel(shots[4], 2), "ctime: 900");
@@ -249,9 +249,9 @@ TEST_F(GameLoop, WallsAndWaterStopThePlayerAndLeaveItReady)
     shots.clear();
     std::vector<std::pair<int, int>> walk;
     for (int k = 2; k <= 52; k += 5)
-        walk.push_back({k, 77});
-    walk.push_back({57, 77});
-    walk.push_back({58, 80});
+        walk.push_back({k, key_right});
+    walk.push_back({57, key_right});
+    walk.push_back({58, key_down});
     run_program(game(walk, 61));
     EXPECT_EQ(player(shots[53]), std::make_pair(12, 1));
     EXPECT_EQ(panel(shots[52], 2), "ctime: 6900");
@@ -263,7 +263,7 @@ TEST_F(GameLoop, WallsAndWaterStopThePlayerAndLeaveItReady)
 TEST_F(GameLoop, GoldShowsInThePanelFromTheNextDrawnTick)
 {
     // To the first gold at (3, 3), arriving in tick 18, which draws nothing.
-    run_program(game({{2, 77}, {7, 77}, {12, 80}, {18, 80}}, 22));
+    run_program(game({{2, key_right}, {7, key_right}, {12, key_down}, {18, key_down}}, 22));
     EXPECT_EQ(shots[17].cells[3][3].ch, '$');
     EXPECT_EQ(panel(shots[18], 2), "ctime: 2700");
     for (int k = 18; k <= 20; k++)
@@ -273,7 +273,7 @@ TEST_F(GameLoop, GoldShowsInThePanelFromTheNextDrawnTick)
 
     // Arriving in tick 17, which draws: at once.
     shots.clear();
-    run_program(game({{2, 77}, {7, 77}, {12, 80}, {17, 80}}, 22));
+    run_program(game({{2, key_right}, {7, key_right}, {12, key_down}, {17, key_down}}, 22));
     EXPECT_EQ(panel(shots[16], 1), "Gold: 0");
     EXPECT_EQ(panel(shots[17], 1), "Gold: 1");
     EXPECT_EQ(panel(shots[17], 2), "ctime: 2500");
@@ -333,7 +333,7 @@ TEST_F(GameLoop, GameOverScreenSleepsAndCodesTypedMeanwhile)
     const int last = 334;
     const long long caught = tick_ms(last);
     // Codes typed during the two pauses wait for the menu.
-    std::vector<vt_key> keys{{0, 49}, {caught + 500, 'x'}, {caught + 3000, 27}};
+    std::vector<vt_key> keys{{0, '1'}, {caught + 500, 'x'}, {caught + 3000, key_escape}};
     EXPECT_EQ(run_program(keys), "exit 0");
     EXPECT_EQ(vt_clock(), caught + 4050);
     EXPECT_EQ(vt_keys_left(), 0);
@@ -405,9 +405,9 @@ TEST_F(GameLoop, ASecondGameContinuesTheGenerator)
         }
         return ends;
     };
-    EXPECT_EQ(run_program(keys_at0({49})), "keys");
+    EXPECT_EQ(run_program(keys_at0({'1'})), "keys");
     EXPECT_EQ(games(), std::vector<int>{334});
-    EXPECT_EQ(run_program({{0, 49}, {tick_ms(334) + 100, 49}}), "keys");
+    EXPECT_EQ(run_program({{0, '1'}, {tick_ms(334) + 100, '1'}}), "keys");
     std::vector<int> ends = games();
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[0], 334);

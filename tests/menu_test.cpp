@@ -17,7 +17,7 @@ void expect_menu()
 
 TEST(Menu, EscapeFirstEndsWithExitZeroAndLeavesTheMenu)
 {
-    EXPECT_EQ(run_program(keys_at0({27})), "exit 0");
+    EXPECT_EQ(run_program(keys_at0({key_escape})), "exit 0");
     expect_menu();
     EXPECT_EQ(vt_keys_left(), 0);
 }
@@ -30,7 +30,8 @@ TEST(Menu, WaitsForAKey)
 
 TEST(Menu, OtherKeysShowTheMenuAgain)
 {
-    for (int key : {69, 50, 13, 0, 224}) {
+    const int keys[] = {'E', '2', key_enter, key_function, key_extended};
+    for (int key : keys) {
         EXPECT_EQ(run_program(keys_at0({key})), "keys") << key;
         expect_menu();
     }
@@ -40,17 +41,17 @@ TEST(Menu, OtherKeysShowTheMenuAgain)
 // again after each: a wait that finds the code not yet there waits for it.
 TEST(Menu, ArrowIsTwoCodesEachReadByItsOwnWait)
 {
-    EXPECT_EQ(run_program({{0, 224}, {100, 72}, {200, 27}}), "exit 0");
+    EXPECT_EQ(run_program({{0, key_extended}, {100, key_up}, {200, key_escape}}), "exit 0");
     EXPECT_EQ(vt_clock(), 200);
     expect_menu();
-    EXPECT_EQ(run_program({{0, 224}, {100, 72}}), "keys");
+    EXPECT_EQ(run_program({{0, key_extended}, {100, key_up}}), "keys");
     EXPECT_EQ(vt_clock(), 100);
     expect_menu();
 }
 
 TEST(Menu, GameAndEditorReturnToTheMenu)
 {
-    EXPECT_EQ(run_program(keys_at0({'1', 27, 'e', 27, 27})).substr(0, 4), "exit");
+    EXPECT_EQ(run_program(keys_at0({'1', key_escape, 'e', key_escape, key_escape})).substr(0, 4), "exit");
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST_F(Player, ArrowCodesAndTheirLettersStepOneCell)
         int key;
         int x, y;
     } cases[] = {
-        {72, 5, 4}, {80, 5, 6}, {75, 4, 5}, {77, 6, 5},      // the arrows' second codes
-        {'H', 5, 4}, {'P', 5, 6}, {'K', 4, 5}, {'M', 6, 5},  // the same codes typed
+        {key_up, 5, 4}, {key_down, 5, 6}, {key_left, 4, 5}, {key_right, 6, 5},  // the arrows' second codes
+        {'H', 5, 4}, {'P', 5, 6}, {'K', 4, 5}, {'M', 6, 5},                  // the same codes typed
     };
     for (const Case& c : cases) {
         SetUp();
@@ -55,7 +55,8 @@ TEST_F(Player, ArrowCodesAndTheirLettersStepOneCell)
 
 TEST_F(Player, OtherCodesAndTheArrowPrefixesDoNothing)
 {
-    for (int key : {0, 224, 27, 49, 104, 109, 71, 73, 79, 81}) {
+    const int keys[] = {key_function, key_extended, key_escape, '1', 'h', 'm', key_home, key_page_up, key_end, key_page_down};
+    for (int key : keys) {
         move(key);
         EXPECT_EQ(g.chars[0].x, 1) << key;
         EXPECT_EQ(g.chars[0].y, 1) << key;

@@ -7,16 +7,16 @@
 int main_menu()
 {
     int key = 0;
-    while (key != 27) {
+    while (key != key_escape) {
         con_clear();
         SetCursor(1, false);
         PutsXY(4, 4, "1 - New game", 7);
         PutsXY(4, 5, "e - Graphic editor", 7);
         PutsXY(4, 7, "Esc - exit", 7);
-        key = key_wait();
-        if (key == 49)
+        key = key_read();
+        if (key == '1')
             game_run();
-        if (key == 101)
+        if (key == 'e')
             pages();
     }
     return 0;

@@ -13,7 +13,7 @@ namespace {
 constexpr int name_cap = 32;  // 31 characters and a terminator
 
 struct tedit {
-    tsym page[screenh][screenw];
+    tpage page;
     char name[name_cap];
     int x;
     int y;
@@ -21,21 +21,9 @@ struct tedit {
     int number;   // the last number read for s and a
 };
 
-enum { st_menu, st_prompt, st_editing, st_exit, st_leave };
-
-// The cursor moves: key code, step in x, step in y.
-struct tmove {
-    int key;
-    int dx;
-    int dy;
-};
-
-const tmove moves[] = {
-    {72, 0, -1},
-    {75, -1, 0},
-    {80, 0, 1},
-    {77, 1, 0},
-};
+// The editor's states: its menu, the file name prompt, editing, saving the
+// page (and leaving on success), and done, back to the main menu.
+enum { st_menu, st_prompt, st_editing, st_save, st_done };
 
 int clamp(int v, int low, int high)
 {
@@ -49,12 +37,17 @@ int menu()
     PutsXY(4, 4, "1 - Open File", 7);
     PutsXY(4, 5, "Esc - Exit", 7);
     PutsXY(4, 6, "h - help", 7);
-    int key = key_wait();
-    if (key == 49)
+    switch (key_read()) {
+    case '1':
         return st_prompt;
-    if (key == 104)
+    case 'h':
         show_help();
-    return key == 27 ? st_leave : st_menu;
+        return st_menu;
+    case key_escape:
+        return st_done;
+    default:
+        return st_menu;
+    }
 }
 
 bool file_opens(const char* name)
@@ -66,7 +59,7 @@ bool file_opens(const char* name)
     return true;
 }
 
-// Asks for a name until one fits the buffer; st_leave once input has ended.
+// Asks for a name until one fits the buffer; st_done once input has ended.
 int prompt(tedit& e)
 {
     bool too_long = false;
@@ -79,17 +72,23 @@ int prompt(tedit& e)
         PutsXY(4, 4, "Input File Name (e - return to menu)", 7);
         int n = read_word(e.name, sizeof e.name);
         if (n < 0)
-            return st_leave;
+            return st_done;
         too_long = n > name_cap - 1;
         if (!too_long)
             break;
     }
+    // LoadFileToPage starts from a page of '1's even when the file does not
+    // open; a new file must start from the blank page instead, so only a file
+    // that opens is loaded.
     if (file_opens(e.name))
         LoadFileToPage(e.name, e.page);
     e.x = 0;
     e.y = 0;
     e.cursor = tsym{42, 52};
-    return std::strcmp(e.name, "e") == 0 ? st_exit : st_editing;
+    // "e" goes back to the menu by the same way out as the end of editing,
+    // which saves: so the page, blank or loaded from a file named e, is saved
+    // under the name e, and "w" is shown, as for any other name.
+    return std::strcmp(e.name, "e") == 0 ? st_save : st_editing;
 }
 
 // Reads a number for s or a with the console cursor shown: 1 and the number
@@ -110,37 +109,67 @@ void show_title(const tedit& e)
     con_title(title);
 }
 
+// Moves the editing cursor one cell, staying on the page.
+void move_cursor(tedit& e, int dx, int dy)
+{
+    e.x = clamp(e.x + dx, 0, screenw - 1);
+    e.y = clamp(e.y + dy, 0, screenh - 1);
+}
+
+// Reads a glyph code (for s) or an attribute (for a) into the cursor's cell;
+// false once input has ended. A number outside 0..254 changes nothing.
+bool set_cursor_cell(tedit& e, int key)
+{
+    int got = read_number(e);
+    if (got < 0)
+        return false;
+    if (got == 1 && e.number >= 0 && e.number <= 254) {
+        if (key == 's')
+            e.cursor.sym = static_cast<uint8_t>(e.number);
+        else
+            e.cursor.attr = e.number;
+    }
+    return true;
+}
+
 int editing(tedit& e)
 {
     for (;;) {
         show_title(e);
         PageOut2(e.page);
         PutXY(e.x, e.y, static_cast<char>(e.cursor.sym), e.cursor.attr);
-        int key = key_wait();
-        for (const tmove& m : moves)
-            if (key == m.key) {
-                e.x = clamp(e.x + m.dx, 0, screenw - 1);
-                e.y = clamp(e.y + m.dy, 0, screenh - 1);
-            }
-        if (key == 104)
+        // An arrow's prefix, like any key not named here, does nothing.
+        int key = key_read();
+        switch (key) {
+        case key_up:
+            move_cursor(e, 0, -1);
+            break;
+        case key_left:
+            move_cursor(e, -1, 0);
+            break;
+        case key_down:
+            move_cursor(e, 0, 1);
+            break;
+        case key_right:
+            move_cursor(e, 1, 0);
+            break;
+        case 'h':
             show_help();
-        if (key == 99)
+            break;
+        case 'c':
             e.cursor = e.page[e.y][e.x];
-        if (key == 118)
+            break;
+        case 'v':
             e.page[e.y][e.x] = e.cursor;
-        if (key == 115 || key == 97) {
-            int got = read_number(e);
-            if (got < 0)
-                return st_leave;
-            if (got == 1 && e.number >= 0 && e.number <= 254) {
-                if (key == 115)
-                    e.cursor.sym = static_cast<uint8_t>(e.number);
-                else
-                    e.cursor.attr = e.number;
-            }
+            break;
+        case 's':
+        case 'a':
+            if (!set_cursor_cell(e, key))
+                return st_done;
+            break;
+        case key_escape:
+            return st_save;
         }
-        if (key == 27)
-            return st_exit;
     }
 }
 
@@ -163,10 +192,10 @@ int save(tedit& e)
     int error = 0;
     if (SavePageToFile(e.name, e.page, &error)) {
         con_write("w", 1);
-        return st_leave;
+        return st_done;
     }
     show_save_failure(e.name, error);
-    return key_wait() == 27 ? st_leave : st_editing;
+    return key_read() == key_escape ? st_done : st_editing;
 }
 
 }  // namespace
@@ -175,7 +204,7 @@ int pages()
 {
     tedit e = {};
     int state = st_menu;
-    while (state != st_leave) {
+    while (state != st_done) {
         switch (state) {
         case st_menu:
             state = menu();
@@ -186,7 +215,7 @@ int pages()
         case st_editing:
             state = editing(e);
             break;
-        case st_exit:
+        case st_save:
             state = save(e);
             break;
         }

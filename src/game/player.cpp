@@ -11,25 +11,13 @@ struct tplayer_step {
     int dy;
 };
 
-// The arrow codes (and H, P, K, M, which deliver the same codes).
+// The arrows' second codes (and H, P, K, M, which are the same codes).
 constexpr tplayer_step player_steps[] = {
-    {72, 0, -1},  // up
-    {80, 0, +1},  // down
-    {75, -1, 0},  // left
-    {77, +1, 0},  // right
+    {key_up, 0, -1},
+    {key_down, 0, +1},
+    {key_left, -1, 0},
+    {key_right, +1, 0},
 };
-
-// The border walls keep the player off the map's edge; the bounds test only
-// keeps a world without them from reading outside the map.
-bool player_may_enter(const tgame& g, int x, int y, int level)
-{
-    const tmap& map = g.maps[level];
-    if (x < 0 || x >= map.w || y < 0 || y >= map.h)
-        return false;
-    return game_get_objectidxy(g, x, y, level) == -1
-        && game_get_charidxy(g, x, y, level) == -1
-        && g.tiles[map.cell[x][y]].walk == 1;
-}
 
 }  // namespace
 
@@ -46,7 +34,9 @@ void game_player_move(tgame& g, int key, int& dx, int& dy)
     dy = step->dy;
     int x = p.x + dx;
     int y = p.y + dy;
-    if (!player_may_enter(g, x, y, p.level))
+    // The border walls keep the player off the map's edge; the query's
+    // bounds test only keeps a world without them from reading outside it.
+    if (!game_may_stand(g, x, y, p.level))
         return;
     g.char_at[p.level][p.x][p.y] = -1;
     p.x = x;

@@ -43,7 +43,8 @@ int game_run()
     int dy = 0;
 
     clear_page(page);
-    LoadFileToPage("1.scr", page);
+    char installed[4096];
+    LoadFileToPage(sys_data_file("1.scr", installed, sizeof installed), page);
     PageOut2(page);
     PutsXY(2, 24, "Loading...", 7);
     sys_sleep(1000);
@@ -51,7 +52,7 @@ int game_run()
     PageOut2(page);
     game_set(g);
 
-    while (key != 27) {
+    while (key != key_escape) {
         key = 0;
         if (key_waiting())
             key = key_read();
@@ -79,7 +80,7 @@ int game_run()
             sys_sleep(2000);
             game_draw(g, anim_step, g.chars[0].level, false);
             PutsXY(16, 10, "Game Over", 4);
-            key = 27;
+            key = key_escape;
             sys_sleep(2000);
         }
         status_line(2, "ctime: ", 7, g.chars[0].ctime);

@@ -2,7 +2,7 @@
 #pragma once
 
 // Waits for a key code for a line being typed; -1 once input has ended for
-// good (a finished key script), where key_wait would end the run instead.
+// good (a finished key script), where key_read would end the run instead.
 int key_line_wait();
 
 // Called by sys_replace_file once the new file is in place: a backend whose

@@ -40,15 +40,15 @@ static bool type_line()
         int k = key_line_wait();
         if (k < 0)
             return false;
-        if (k == 13)
+        if (k == key_enter)
             return true;
-        if (k == 0 || k == 224) {  // a special key: its second code goes too
+        if (k == key_function || k == key_extended) {  // its second code goes too
             if (key_line_wait() < 0)
                 return false;
             continue;
         }
-        if (k == 8 || k == 27) {  // Backspace takes one byte, Escape the line
-            int n = k == 8 ? 1 : line.len;
+        if (k == key_backspace || k == key_escape) {  // one byte, or the whole line
+            int n = k == key_backspace ? 1 : line.len;
             for (; n > 0 && line.len > 0; n--) {
                 if (line.len == shown) {
                     unecho_one();
@@ -58,7 +58,7 @@ static bool type_line()
             }
             continue;
         }
-        if (k == 9)
+        if (k == key_tab)
             k = ' ';
         if (k < 32 || k == 127 || line.len == line_cap)
             continue;

@@ -4,7 +4,12 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "keys.h"
 #include "terminal_keys.h"
+
+// A key of one code has no prefix; a key the program ignores has no code.
+constexpr int single_code = -1;
+constexpr int no_code = -1;
 
 // One table, like a console's own: curses key -> prefix and code.
 static const struct {
@@ -12,17 +17,37 @@ static const struct {
     int prefix;
     int code;
 } key_table[] = {
-    {KEY_UP, 224, 72},        {KEY_DOWN, 224, 80},      {KEY_LEFT, 224, 75},
-    {KEY_RIGHT, 224, 77},     {KEY_HOME, 224, 71},      {KEY_END, 224, 79},
-    {KEY_PPAGE, 224, 73},     {KEY_NPAGE, 224, 81},     {KEY_IC, 224, 82},
-    {KEY_DC, 224, 83},        {KEY_F(1), 0, 59},        {KEY_F(2), 0, 60},
-    {KEY_F(3), 0, 61},        {KEY_F(4), 0, 62},        {KEY_F(5), 0, 63},
-    {KEY_F(6), 0, 64},        {KEY_F(7), 0, 65},        {KEY_F(8), 0, 66},
-    {KEY_F(9), 0, 67},        {KEY_F(10), 0, 68},       {KEY_F(11), 224, 133},
-    {KEY_F(12), 224, 134},    {KEY_A1, 224, 71},        {KEY_C1, 224, 79},
-    {KEY_A3, 224, 73},        {KEY_C3, 224, 81},
+    {KEY_UP, key_extended, key_up},
+    {KEY_DOWN, key_extended, key_down},
+    {KEY_LEFT, key_extended, key_left},
+    {KEY_RIGHT, key_extended, key_right},
+    {KEY_HOME, key_extended, key_home},
+    {KEY_END, key_extended, key_end},
+    {KEY_PPAGE, key_extended, key_page_up},
+    {KEY_NPAGE, key_extended, key_page_down},
+    {KEY_IC, key_extended, key_insert},
+    {KEY_DC, key_extended, key_delete},
+    {KEY_F(1), key_function, key_f1},
+    {KEY_F(2), key_function, key_f1 + 1},
+    {KEY_F(3), key_function, key_f1 + 2},
+    {KEY_F(4), key_function, key_f1 + 3},
+    {KEY_F(5), key_function, key_f1 + 4},
+    {KEY_F(6), key_function, key_f1 + 5},
+    {KEY_F(7), key_function, key_f1 + 6},
+    {KEY_F(8), key_function, key_f1 + 7},
+    {KEY_F(9), key_function, key_f1 + 8},
+    {KEY_F(10), key_function, key_f1 + 9},
+    {KEY_F(11), key_extended, key_f11},
+    {KEY_F(12), key_extended, key_f12},
+    // The keypad's corners, where the terminal sends them apart.
+    {KEY_A1, key_extended, key_home},
+    {KEY_C1, key_extended, key_end},
+    {KEY_A3, key_extended, key_page_up},
+    {KEY_C3, key_extended, key_page_down},
     // Single codes.
-    {KEY_BACKSPACE, -1, 8},   {KEY_ENTER, -1, 13},      {KEY_BTAB, -1, -1},
+    {KEY_BACKSPACE, single_code, key_backspace},
+    {KEY_ENTER, single_code, key_enter},
+    {KEY_BTAB, single_code, no_code},
 };
 
 int term_key_codes(int curses_key, int out[2])
@@ -30,9 +55,9 @@ int term_key_codes(int curses_key, int out[2])
     for (const auto& k : key_table) {
         if (k.curses_key != curses_key)
             continue;
-        if (k.code < 0)
+        if (k.code == no_code)
             return 0;
-        if (k.prefix < 0) {
+        if (k.prefix == single_code) {
             out[0] = k.code;
             return 1;
         }
@@ -49,8 +74,8 @@ static const struct {
     const char* tail;  // after the Escape
     int code;
 } plain_cursor_keys[] = {
-    {"[A", 72}, {"[B", 80}, {"[D", 75}, {"[C", 77}, {"[H", 71}, {"[F", 79},
-    {"OA", 72}, {"OB", 80}, {"OD", 75}, {"OC", 77}, {"OH", 71}, {"OF", 79},
+    {"[A", key_up}, {"[B", key_down}, {"[D", key_left}, {"[C", key_right}, {"[H", key_home}, {"[F", key_end},
+    {"OA", key_up}, {"OB", key_down}, {"OD", key_left}, {"OC", key_right}, {"OH", key_home}, {"OF", key_end},
 };
 
 // Reads the rest of an escape sequence that curses did not know: CSI
@@ -70,7 +95,7 @@ static int finish_sequence(wint_t introducer, int out[2])
     tail[len] = 0;
     for (const auto& k : plain_cursor_keys)
         if (std::strcmp(k.tail, tail) == 0) {
-            out[0] = 224;
+            out[0] = key_extended;
             out[1] = k.code;
             return 2;
         }
@@ -85,12 +110,12 @@ int term_decode(int out[2])
         return -1;
     if (r == KEY_CODE_YES)
         return term_key_codes(static_cast<int>(c), out);
-    if (c == 27) {
+    if (c == key_escape) {
         // curses has waited its escape delay: more bytes at once mean a key
         // it does not know, which gives no code, never a stray Escape.
         wint_t next;
         if (wget_wch(stdscr, &next) == ERR) {
-            out[0] = 27;
+            out[0] = key_escape;
             return 1;
         }
         if (next == '[' || next == 'O')
@@ -98,11 +123,11 @@ int term_decode(int out[2])
         return 0;
     }
     if (c == 127) {  // most terminals send DEL for Backspace
-        out[0] = 8;
+        out[0] = key_backspace;
         return 1;
     }
     if (c == '\n') {
-        out[0] = 13;
+        out[0] = key_enter;
         return 1;
     }
     if (c < 128) {

@@ -19,24 +19,21 @@
 
 #include "backend.h"
 #include "cp437.h"
+#include "keyqueue.h"
 #include "platform.h"
 #include "screen.h"
 #include "web_keys.h"
 
 // The working directory, kept in the browser's storage.
 static const char storage_dir[] = "/pages";
-// The opening page as built into the program, copied into the storage the
-// first time (from then on the stored one is the page every game opens with,
-// and the editor may change it, as in a terminal's working directory).
-static const char built_in_opening[] = "/built-in/1.scr";
-
-static constexpr int queue_cap = 64;
+// Where the program's own data files are built in. The opening page is
+// copied from there into the storage the first time: from then on the stored
+// one opens every game, and the editor may change it, as it may a terminal's
+// working directory's.
+static const char built_in_dir[] = "/built-in";
 
 static struct {
     bool open;
-    int queue[queue_cap];  // key codes not yet taken, from head on
-    int head;
-    int count;
     char key_name[32];  // where the page writes the name of a key for web_key
     unsigned presented;
     bool ever_presented;
@@ -79,24 +76,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods)
     int codes[2];
     web.key_name[sizeof web.key_name - 1] = 0;
     int n = web_key_codes(web.key_name, mods, codes);
-    if (web.count + n > queue_cap)
-        return n;  // far ahead of the program: the key is dropped, still ours
-    for (int i = 0; i < n; i++)
-        web.queue[(web.head + web.count++) % queue_cap] = codes[i];
+    key_push(codes, n);  // far ahead of the program, a key is dropped, still ours
     return n;
-}
-
-static int take_queued()
-{
-    int code = web.queue[web.head];
-    web.head = (web.head + 1) % queue_cap;
-    web.count--;
-    return code;
 }
 
 // --- presenting --------------------------------------------------------------------
 
-static void present()
+void screen_present()
 {
     if (web.ever_presented && screen.version == web.presented)
         return;
@@ -128,7 +114,7 @@ int con_open()
         return 1;
     }
     if (access("1.scr", F_OK) != 0) {
-        std::string page = read_whole(built_in_opening);
+        std::string page = read_whole("/built-in/1.scr");
         sys_replace_file("1.scr", page.data(), static_cast<int>(page.size()));
     }
     web.open = true;
@@ -140,45 +126,42 @@ void con_close()
     if (!web.open)
         return;
     web.open = false;
-    present();
+    screen_present();
     page_ended();
 }
 
 // --- blocking calls ------------------------------------------------------------------
 
-// The program never polls without sleeping in between (the game loop sleeps
-// every tick), so a poll need not give the browser its turn.
-bool key_waiting()
+// Keys come in through web_key while the program waits: nothing to decode.
+bool input_decode()
 {
-    return web.count > 0;
+    return false;
 }
 
-int key_read()
+// key_read has presented the screen; the page wakes the program on a key.
+void input_wait()
 {
-    while (web.count == 0) {
-        present();
-        page_wait_key();
-    }
-    return take_queued();
-}
-
-int key_wait()
-{
-    return key_read();
-}
-
-int key_line_wait()
-{
-    return key_read();
+    page_wait_key();
 }
 
 void sys_sleep(int ms)
 {
-    present();
+    screen_present();
     emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
 }
 
 int files_replaced()
 {
     return page_save_storage() == 0 ? 0 : EIO;
+}
+
+// The program's own data files are built into it.
+const char* sys_data_file(const char* name, char* out, int cap)
+{
+    if (access(name, F_OK) == 0)
+        return name;
+    int len = std::snprintf(out, static_cast<size_t>(cap), "%s/%s", built_in_dir, name);
+    if (len < 0 || len >= cap || access(out, F_OK) != 0)
+        return name;
+    return out;
 }

@@ -3,44 +3,47 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "keys.h"
 
 namespace {
 
+constexpr int single_code = -1;  // a key of one code has no prefix
+
 // One table, like a console's own: the browser's name of a key, the prefix
-// (-1 for a key of one code) and the code. Only the keys that a terminal
-// still tells apart when Shift is held give their codes with Shift too.
+// and the code. Only the keys that a terminal still tells apart when Shift
+// is held give their codes with Shift too.
 const struct {
     const char* name;
     int prefix;
     int code;
     bool with_shift;
 } key_table[] = {
-    {"ArrowUp", 224, 72, false},
-    {"ArrowDown", 224, 80, false},
-    {"ArrowLeft", 224, 75, false},
-    {"ArrowRight", 224, 77, false},
-    {"Home", 224, 71, false},
-    {"End", 224, 79, false},
-    {"PageUp", 224, 73, false},
-    {"PageDown", 224, 81, false},
-    {"Insert", 224, 82, false},
-    {"Delete", 224, 83, false},
-    {"F1", 0, 59, false},
-    {"F2", 0, 60, false},
-    {"F3", 0, 61, false},
-    {"F4", 0, 62, false},
-    {"F5", 0, 63, false},
-    {"F6", 0, 64, false},
-    {"F7", 0, 65, false},
-    {"F8", 0, 66, false},
-    {"F9", 0, 67, false},
-    {"F10", 0, 68, false},
-    {"F11", 224, 133, false},
-    {"F12", 224, 134, false},
-    {"Enter", -1, 13, true},
-    {"Backspace", -1, 8, true},
-    {"Tab", -1, 9, false},
-    {"Escape", -1, 27, true},
+    {"ArrowUp", key_extended, key_up, false},
+    {"ArrowDown", key_extended, key_down, false},
+    {"ArrowLeft", key_extended, key_left, false},
+    {"ArrowRight", key_extended, key_right, false},
+    {"Home", key_extended, key_home, false},
+    {"End", key_extended, key_end, false},
+    {"PageUp", key_extended, key_page_up, false},
+    {"PageDown", key_extended, key_page_down, false},
+    {"Insert", key_extended, key_insert, false},
+    {"Delete", key_extended, key_delete, false},
+    {"F1", key_function, key_f1, false},
+    {"F2", key_function, key_f1 + 1, false},
+    {"F3", key_function, key_f1 + 2, false},
+    {"F4", key_function, key_f1 + 3, false},
+    {"F5", key_function, key_f1 + 4, false},
+    {"F6", key_function, key_f1 + 5, false},
+    {"F7", key_function, key_f1 + 6, false},
+    {"F8", key_function, key_f1 + 7, false},
+    {"F9", key_function, key_f1 + 8, false},
+    {"F10", key_function, key_f1 + 9, false},
+    {"F11", key_extended, key_f11, false},
+    {"F12", key_extended, key_f12, false},
+    {"Enter", single_code, key_enter, true},
+    {"Backspace", single_code, key_backspace, true},
+    {"Tab", single_code, key_tab, false},
+    {"Escape", single_code, key_escape, true},
 };
 
 // The one code point that a UTF-8 text holds, or -1 if it holds more or
@@ -73,7 +76,7 @@ int web_key_codes(const char* key, int mods, int out[2])
             continue;
         if ((mods & web_shift) && !k.with_shift)
             return 0;
-        if (k.prefix < 0) {
+        if (k.prefix == single_code) {
             out[0] = k.code;
             return 1;
         }

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "backend.h"
 #include "cp437.h"
+#include "keyqueue.h"
 #include "platform.h"
 #include "screen.h"
 
@@ -36,8 +36,6 @@ static struct {
     int shown_cursor;
     CONSOLE_CURSOR_INFO shown_cursor_info;
     char shown_title[256];
-    int queue[256];  // translated codes not yet taken
-    int queued;
 } con;
 
 // --- restoring -------------------------------------------------------------------
@@ -89,20 +87,42 @@ static LONG WINAPI on_crash(EXCEPTION_POINTERS*)
 
 // --- keys -------------------------------------------------------------------------
 
+// A key of one code has no prefix.
+constexpr int single_code = -1;
+
 // One table, like a console's own: virtual key -> prefix and code.
 static const struct {
     WORD vk;
-    int prefix;  // -1: a single code
+    int prefix;
     int code;
 } key_table[] = {
-    {VK_UP, 224, 72},      {VK_DOWN, 224, 80},    {VK_LEFT, 224, 75},    {VK_RIGHT, 224, 77},
-    {VK_HOME, 224, 71},    {VK_END, 224, 79},     {VK_PRIOR, 224, 73},   {VK_NEXT, 224, 81},
-    {VK_INSERT, 224, 82},  {VK_DELETE, 224, 83},  {VK_F1, 0, 59},        {VK_F2, 0, 60},
-    {VK_F3, 0, 61},        {VK_F4, 0, 62},        {VK_F5, 0, 63},        {VK_F6, 0, 64},
-    {VK_F7, 0, 65},        {VK_F8, 0, 66},        {VK_F9, 0, 67},        {VK_F10, 0, 68},
-    {VK_F11, 224, 133},    {VK_F12, 224, 134},
+    {VK_UP, key_extended, key_up},
+    {VK_DOWN, key_extended, key_down},
+    {VK_LEFT, key_extended, key_left},
+    {VK_RIGHT, key_extended, key_right},
+    {VK_HOME, key_extended, key_home},
+    {VK_END, key_extended, key_end},
+    {VK_PRIOR, key_extended, key_page_up},
+    {VK_NEXT, key_extended, key_page_down},
+    {VK_INSERT, key_extended, key_insert},
+    {VK_DELETE, key_extended, key_delete},
+    {VK_F1, key_function, key_f1},
+    {VK_F2, key_function, key_f1 + 1},
+    {VK_F3, key_function, key_f1 + 2},
+    {VK_F4, key_function, key_f1 + 3},
+    {VK_F5, key_function, key_f1 + 4},
+    {VK_F6, key_function, key_f1 + 5},
+    {VK_F7, key_function, key_f1 + 6},
+    {VK_F8, key_function, key_f1 + 7},
+    {VK_F9, key_function, key_f1 + 8},
+    {VK_F10, key_function, key_f1 + 9},
+    {VK_F11, key_extended, key_f11},
+    {VK_F12, key_extended, key_f12},
     // Single codes.
-    {VK_ESCAPE, -1, 27},   {VK_RETURN, -1, 13},   {VK_BACK, -1, 8},      {VK_TAB, -1, 9},
+    {VK_ESCAPE, single_code, key_escape},
+    {VK_RETURN, single_code, key_enter},
+    {VK_BACK, single_code, key_backspace},
+    {VK_TAB, single_code, key_tab},
 };
 
 // The console codes of one key record; returns how many were stored in out
@@ -118,7 +138,7 @@ static int record_codes(const KEY_EVENT_RECORD& k, int out[2])
         for (const auto& t : key_table) {
             if (t.vk != k.wVirtualKeyCode)
                 continue;
-            if (t.prefix < 0) {
+            if (t.prefix == single_code) {
                 out[0] = t.code;
                 return 1;
             }
@@ -145,12 +165,9 @@ static void queue_record(const INPUT_RECORD& r)
     int n = record_codes(r.Event.KeyEvent, codes);
     // A held key comes as one record with a count; what does not fit waits
     // no longer than the console itself would have kept it.
-    for (int i = 0; n > 0 && i < r.Event.KeyEvent.wRepeatCount; i++) {
-        if (con.queued + n > static_cast<int>(sizeof con.queue / sizeof con.queue[0]))
+    for (int i = 0; n > 0 && i < r.Event.KeyEvent.wRepeatCount; i++)
+        if (!key_push(codes, n))
             return;
-        for (int j = 0; j < n; j++)
-            con.queue[con.queued++] = codes[j];
-    }
 }
 
 // The console's input is gone for good: nobody is left to play or to save for.
@@ -160,31 +177,27 @@ static void queue_record(const INPUT_RECORD& r)
     std::exit(1);
 }
 
-// Translates the input records waiting, never blocking, until a code is
-// queued or none are left.
-static void take_records()
+// Translates a batch of the input records waiting, never blocking.
+bool input_decode()
 {
-    while (con.queued == 0) {
-        DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(con.in, &waiting))
-            input_lost();
-        if (waiting == 0)
-            return;
-        INPUT_RECORD records[16];
-        DWORD got = 0;
-        if (!ReadConsoleInputW(con.in, records, waiting < 16 ? waiting : 16, &got))
-            input_lost();
-        for (DWORD i = 0; i < got; i++)
-            queue_record(records[i]);
-    }
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(con.in, &waiting))
+        input_lost();
+    if (waiting == 0)
+        return false;
+    INPUT_RECORD records[16];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(con.in, records, waiting < 16 ? waiting : 16, &got))
+        input_lost();
+    for (DWORD i = 0; i < got; i++)
+        queue_record(records[i]);
+    return true;
 }
 
-static int take_queued()
+void input_wait()
 {
-    int code = con.queue[0];
-    con.queued--;
-    std::memmove(con.queue, con.queue + 1, static_cast<size_t>(con.queued) * sizeof con.queue[0]);
-    return code;
+    if (WaitForSingleObject(con.in, INFINITE) == WAIT_FAILED)
+        input_lost();
 }
 
 // --- presenting the screen buffer ---------------------------------------------------
@@ -226,7 +239,7 @@ static void present_cells()
 
 static void present_cursor()
 {
-    int cursor = screen.cursor < con_w * con_h ? screen.cursor : con_w * con_h - 1;
+    int cursor = screen_cursor_cell();
     if (con.full_redraw || cursor != con.shown_cursor) {
         SetConsoleCursorPosition(con.own, COORD{static_cast<SHORT>(cursor % con_w),
                                                 static_cast<SHORT>(cursor / con_w)});
@@ -256,7 +269,7 @@ static void present_title()
     std::snprintf(con.shown_title, sizeof con.shown_title, "%s", screen.title);
 }
 
-static void present()
+void screen_present()
 {
     if (!con.full_redraw && screen.version == con.presented)
         return;
@@ -339,40 +352,9 @@ int con_open()
 
 // --- keys and time ---------------------------------------------------------------------
 
-bool key_waiting()
-{
-    take_records();
-    if (con.queued > 0)
-        return true;
-    present();
-    return false;
-}
-
-int key_read()
-{
-    for (;;) {
-        take_records();
-        if (con.queued > 0)
-            return take_queued();
-        present();
-        if (WaitForSingleObject(con.in, INFINITE) == WAIT_FAILED)
-            input_lost();
-    }
-}
-
-int key_wait()
-{
-    return key_read();
-}
-
-int key_line_wait()
-{
-    return key_read();
-}
-
 void sys_sleep(int ms)
 {
-    present();
+    screen_present();
     if (ms > 0)
         Sleep(static_cast<DWORD>(ms));
 }

@@ -1,0 +1,52 @@
+// Cells to text for anything that shows a screen as a terminal does: glyphs
+// as UTF-8 code page 437 (or the platform's ASCII fallback), colours as 16-colour
+// SGR codes with the terminal backend's colour mapping. Used by dweller-page
+// (show, .txt files) and by recordings of the screen.
+//
+// Only the glyph tables' printable characters and the escape sequences made
+// here are written: no byte of a cell ever reaches a terminal as a control code.
+// Colours are always explicit (attribute 7 is light grey on black, not the
+// terminal's default), as the terminal backend shows them; only the low 8 bits
+// of an attribute count, as on the console.
+#pragma once
+
+#include <string>
+
+#include "platform.h"
+
+struct sgr_mode {
+    bool color;  // SGR colour codes; false: glyphs only
+    bool utf8;   // UTF-8 glyphs; false: the ASCII fallback
+};
+
+// What a terminal fed by these functions shows now.
+struct sgr_state {
+    sgr_mode mode;
+    int attr;  // attribute it draws in; -1 for its default colours (after SGR 0) or unknown
+    int x;     // where its next glyph goes; -1 when unknown, which is also
+    int y;     // the case after a glyph in the last column (a pending wrap)
+};
+
+// A terminal in its default colours with the cursor somewhere unknown.
+sgr_state sgr_start(sgr_mode mode);
+
+// Appends glyph g (UTF-8 or its ASCII fallback).
+void sgr_glyph(std::string& out, bool utf8, unsigned char g);
+// Appends the SGR codes that take the terminal from s.attr to attr: both
+// colours after the default, otherwise only the one that changed, nothing if
+// neither did (or colour is off).
+void sgr_color(std::string& out, sgr_state& s, int attr);
+// Appends SGR 0 unless the terminal is in its default colours already.
+void sgr_reset(std::string& out, sgr_state& s);
+// Appends a cursor move to (x, y) ("ESC [ y+1 ; x+1 H") unless it is there.
+void sgr_goto(std::string& out, sgr_state& s, int x, int y);
+
+// The whole page as 25 lines of 80 cells, each line ending in "\n" after
+// SGR 0, so the terminal's default colours never change under a newline.
+std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode);
+
+// Appends what turns a terminal showing before into one showing after:
+// each run of changed cells, after a cursor move where the cursor is not
+// already there. before == nullptr: every cell has changed. The colours are
+// left as the last cell set them (sgr_reset ends them).
+void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w]);

@@ -1,0 +1,254 @@
+// Cells as UTF-8 text with SGR colours: the exact codes of colour changes,
+// and a small terminal model that shows the output, to check that every
+// glyph and attribute comes out as the screen has it and that the changes
+// form turns one screen into the other.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "colors.h"
+#include "cp437.h"
+#include "sgr.h"
+
+namespace {
+
+using tcells = con_cell[con_h][con_w];
+
+// A terminal as far as the output may use one: glyphs with a pending wrap
+// after the last column, LF, SGR 0 and the 16 colours, and cursor moves.
+// Anything else is a fault of the output.
+struct tmodel {
+    char32_t glyph[con_h][con_w] = {};
+    int fg[con_h][con_w] = {};  // console colours, -1 for the default
+    int bg[con_h][con_w] = {};
+    int x = 0, y = 0, cur_fg = -1, cur_bg = -1;
+    bool pending = false;
+    std::string faults;
+
+    void fault(const std::string& why)
+    {
+        if (faults.empty())
+            faults = why;
+    }
+
+    void sgr(int p)
+    {
+        if (p == 0)
+            cur_fg = cur_bg = -1;
+        else if (p >= 30 && p <= 37)
+            cur_fg = color_terminal(p - 30);
+        else if (p >= 90 && p <= 97)
+            cur_fg = color_terminal(p - 90 + 8);
+        else if (p >= 40 && p <= 47)
+            cur_bg = color_terminal(p - 40);
+        else if (p >= 100 && p <= 107)
+            cur_bg = color_terminal(p - 100 + 8);
+        else
+            fault("SGR " + std::to_string(p));
+    }
+
+    void put(char32_t u)
+    {
+        if (pending) {
+            x = 0, y++, pending = false;
+        }
+        if (y >= con_h)
+            return fault("text below the last row");
+        glyph[y][x] = u;
+        fg[y][x] = cur_fg;
+        bg[y][x] = cur_bg;
+        if (x == con_w - 1)
+            pending = true;
+        else
+            x++;
+    }
+
+    void feed(const std::string& s)
+    {
+        for (size_t i = 0; i < s.size();) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c == 27) {
+                if (i + 1 >= s.size() || s[i + 1] != '[')
+                    return fault("ESC without [");
+                size_t j = i + 2;
+                int params[4] = {0, 0, 0, 0}, n = 0;
+                while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) {
+                    if (s[j] == ';')
+                        n++;
+                    else if (n < 4)
+                        params[n] = params[n] * 10 + (s[j] - '0');
+                    j++;
+                }
+                if (j >= s.size())
+                    return fault("sequence cut off");
+                if (s[j] == 'm')
+                    for (int k = 0; k <= n && k < 4; k++)
+                        sgr(params[k]);
+                else if (s[j] == 'H' && n == 1)
+                    y = params[0] - 1, x = params[1] - 1, pending = false;
+                else
+                    return fault(std::string("sequence ending in ") + s[j]);
+                i = j + 1;
+            } else if (c == '\n') {
+                x = 0, y++, pending = false;
+                i++;
+            } else if (c < 32 || c == 127) {
+                return fault("control byte " + std::to_string(c));
+            } else if (c < 0x80) {
+                put(c);
+                i++;
+            } else {
+                int len = c >= 0xE0 ? 3 : 2;
+                char32_t u = c & (len == 3 ? 0x0F : 0x1F);
+                for (int k = 1; k < len; k++)
+                    u = (u << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+                put(u);
+                i += static_cast<size_t>(len);
+            }
+        }
+    }
+
+    // "" when the model shows cells exactly (colours explicit everywhere).
+    std::string differs(const tcells& cells, bool utf8 = true) const
+    {
+        if (!faults.empty())
+            return faults;
+        for (int r = 0; r < con_h; r++)
+            for (int c = 0; c < con_w; c++) {
+                unsigned char g = static_cast<unsigned char>(cells[r][c].ch);
+                char32_t want = utf8 ? cp437_unicode[g] : static_cast<unsigned char>(cp437_ascii[g]);
+                int a = cells[r][c].attr & 0xFF;
+                if (glyph[r][c] != want || fg[r][c] != (a & 0xF) || bg[r][c] != (a >> 4))
+                    return "cell " + std::to_string(c) + "," + std::to_string(r);
+            }
+        return "";
+    }
+};
+
+void fill(tcells& cells, con_cell c)
+{
+    for (auto& row : cells)
+        for (auto& cell : row)
+            cell = c;
+}
+
+// Every glyph and every attribute, neighbours differing in one colour or
+// both, and attributes with bits above the low 8.
+void varied(tcells& cells)
+{
+    for (int y = 0; y < con_h; y++)
+        for (int x = 0; x < con_w; x++) {
+            int i = y * con_w + x;
+            cells[y][x] = con_cell{static_cast<uint16_t>(i % 256),
+                                   static_cast<uint16_t>(((i / 3) * 37 % 256) | (i % 5 == 0 ? 0x100 : 0))};
+        }
+}
+
+TEST(SgrPage, WritesOnlyTheColourThatChanged)
+{
+    tcells cells;
+    fill(cells, con_cell{' ', 7});
+    cells[0][0] = {'A', 0x1F};  // white on blue
+    cells[0][1] = {'B', 0x1F};
+    cells[0][2] = {'C', 0x14};  // red on blue: the foreground changes
+    cells[0][3] = {'D', 0x44};  // red on red: the background changes
+    cells[0][4] = {219, 0x6E};  // yellow on brown: both
+    std::string out = sgr_page(cells, sgr_mode{true, true});
+    std::string row0 = "\033[97;44mAB\033[31mC\033[41mD\033[93;43m\u2588\033[37;40m" + std::string(75, ' ') + "\033[0m\n";
+    ASSERT_EQ(out.substr(0, row0.size()), row0);
+    std::string row1 = "\033[37;40m" + std::string(80, ' ') + "\033[0m\n";
+    EXPECT_EQ(out.substr(row0.size(), row1.size()), row1);
+}
+
+TEST(SgrPage, EveryGlyphAndAttributeShowsAsTheScreenHasIt)
+{
+    tcells cells;
+    varied(cells);
+    for (bool utf8 : {true, false}) {
+        std::string out = sgr_page(cells, sgr_mode{true, utf8});
+        tmodel m;
+        m.feed(out);
+        EXPECT_EQ(m.differs(cells, utf8), "") << (utf8 ? "UTF-8" : "ASCII");
+    }
+}
+
+TEST(SgrPage, WithoutColourOnlyGlyphsAndLineBreaks)
+{
+    tcells cells;
+    varied(cells);
+    std::string ascii = sgr_page(cells, sgr_mode{false, false});
+    ASSERT_EQ(ascii.size(), static_cast<size_t>(con_h * (con_w + 1)));
+    for (int y = 0; y < con_h; y++) {
+        for (int x = 0; x < con_w; x++)
+            ASSERT_EQ(ascii[static_cast<size_t>(y * (con_w + 1) + x)], cp437_ascii[cells[y][x].ch]);
+        ASSERT_EQ(ascii[static_cast<size_t>(y * (con_w + 1) + con_w)], '\n');
+    }
+    std::string utf8 = sgr_page(cells, sgr_mode{false, true});
+    EXPECT_EQ(utf8.find('\033'), std::string::npos);
+    tmodel m;
+    m.feed(utf8);
+    for (int x = 0; x < con_w; x++)
+        EXPECT_EQ(m.glyph[3][x], cp437_unicode[cells[3][x].ch]);
+}
+
+TEST(SgrChanges, WritesOnlyChangedCellsAfterACursorMove)
+{
+    tcells a, b;
+    fill(a, con_cell{' ', 7});
+    sgr_state s = sgr_start(sgr_mode{true, true});
+    std::string out;
+    sgr_changes(out, s, nullptr, a);
+    tmodel m;
+    m.feed(out);
+    ASSERT_EQ(m.differs(a), "");
+
+    struct step {
+        int x, y;
+        con_cell cell;
+        const char* expect;
+    } steps[] = {
+        {40, 12, {'x', 7}, "\033[13;41Hx"},
+        {41, 12, {'y', 0x47}, "\033[41my"},           // the cursor is there already
+        {79, 24, {'z', 0x47}, "\033[25;80Hz"},
+        {0, 24, {13, 0x47}, "\033[25;1H\u266A"},      // after the last column: a move
+        {0, 0, {0, 0x0C}, "\033[1;1H\033[91;40m "},
+    };
+    for (const step& st : steps) {
+        std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+        b[st.y][st.x] = st.cell;
+        out.clear();
+        sgr_changes(out, s, a, b);
+        EXPECT_EQ(out, st.expect);
+        m.feed(out);
+        EXPECT_EQ(m.differs(b), "");
+        std::copy(&b[0][0], &b[0][0] + con_w * con_h, &a[0][0]);
+    }
+    out.clear();
+    sgr_changes(out, s, a, a);
+    EXPECT_EQ(out, "");
+    // Attribute bits above the low 8 change nothing that shows.
+    b[5][5].attr = static_cast<uint16_t>(b[5][5].attr | 0x300);
+    sgr_changes(out, s, a, b);
+    EXPECT_EQ(out, "");
+}
+
+TEST(SgrChanges, TurnsAnyScreenIntoAnother)
+{
+    tcells a, b;
+    varied(a);
+    for (int y = 0; y < con_h; y++)
+        for (int x = 0; x < con_w; x++) {
+            b[y][x] = a[y][x];
+            if ((x * 7 + y * 13) % 5 < 2 || x == con_w - 1)
+                b[y][x] = con_cell{static_cast<uint16_t>((x + y) % 256), static_cast<uint16_t>((x * y) % 256)};
+        }
+    sgr_state s = sgr_start(sgr_mode{true, true});
+    std::string out;
+    sgr_changes(out, s, nullptr, a);
+    sgr_changes(out, s, a, b);
+    tmodel m;
+    m.feed(out);
+    EXPECT_EQ(m.differs(b), "");
+}
+
+}  // namespace
