@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "files.h"
+#include "files_test_hook.h"
 #include "platform.h"
 
 const char sys_newline[] = "\n";
