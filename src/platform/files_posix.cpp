@@ -13,7 +13,7 @@
 #include <string>
 
 #include "backend.h"
-#include "files.h"
+#include "files_test_hook.h"
 #include "platform.h"
 
 const char sys_newline[] = "\n";
