@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "fov.h"
+#include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"
+#include "world.h"
 
 namespace {
 
@@ -23,14 +25,9 @@ struct FovTest : ::testing::Test {
 
     void SetUp() override { game_set(g); }
 
-    void move_player(int x, int y)
-    {
-        g.char_at[0][g.chars[0].x][g.chars[0].y] = -1;
-        g.chars[0].x = x;
-        g.chars[0].y = y;
-        g.char_at[0][x][y] = 0;
-    }
-    // The field of view reads walls from the grid alone.
+    void move_player(int x, int y) { world_move_char(g, 0, x, y); }
+    // The field of view reads walls from the grid alone, so a test may wall
+    // in more cells than the list of objects holds.
     void add_wall(int x, int y) { g.object_at[0][x][y] = 0; }
     void remove_creature()
     {
@@ -250,6 +247,23 @@ TEST_F(FovTest, MatchesReferenceOnSetupMap)
                     ASSERT_EQ(ref[cx][cy], fast[cx][cy])
                         << "player (" << x << ", " << y << "), cell (" << cx << ", " << cy << ")";
         }
+}
+
+// The maps the benchmark measures.
+TEST(FovMaps, MatchReference)
+{
+    auto game = std::make_unique<tgame>();
+    tgame& g = *game;
+    for (const tfov_map& m : fov_maps) {
+        fov_map_build(g, m);
+        tgrid ref = {};
+        tgrid fast = {};
+        fov_reference(g, 0, ref);
+        game_fov(g, 0, fast);
+        for (int y = 0; y < g.maps[0].h; y++)
+            for (int x = 0; x < g.maps[0].w; x++)
+                ASSERT_EQ(ref[x][y], fast[x][y]) << m.name << ", cell (" << x << ", " << y << ")";
+    }
 }
 
 // Maps of any size up to the grids', walls and creatures at any density, the

@@ -13,7 +13,7 @@ namespace {
 constexpr int name_cap = 32;  // 31 characters and a terminator
 
 struct tedit {
-    tsym page[screenh][screenw];
+    tpage page;
     char name[name_cap];
     int x;
     int y;
@@ -21,7 +21,9 @@ struct tedit {
     int number;   // the last number read for s and a
 };
 
-enum { st_menu, st_prompt, st_editing, st_exit, st_leave };
+// The editor's states: its menu, the file name prompt, editing, saving the
+// page (and leaving on success), and done, back to the main menu.
+enum { st_menu, st_prompt, st_editing, st_save, st_done };
 
 int clamp(int v, int low, int high)
 {
@@ -42,7 +44,7 @@ int menu()
         show_help();
         return st_menu;
     case key_escape:
-        return st_leave;
+        return st_done;
     default:
         return st_menu;
     }
@@ -57,7 +59,7 @@ bool file_opens(const char* name)
     return true;
 }
 
-// Asks for a name until one fits the buffer; st_leave once input has ended.
+// Asks for a name until one fits the buffer; st_done once input has ended.
 int prompt(tedit& e)
 {
     bool too_long = false;
@@ -70,17 +72,23 @@ int prompt(tedit& e)
         PutsXY(4, 4, "Input File Name (e - return to menu)", 7);
         int n = read_word(e.name, sizeof e.name);
         if (n < 0)
-            return st_leave;
+            return st_done;
         too_long = n > name_cap - 1;
         if (!too_long)
             break;
     }
+    // LoadFileToPage starts from a page of '1's even when the file does not
+    // open; a new file must start from the blank page instead, so only a file
+    // that opens is loaded.
     if (file_opens(e.name))
         LoadFileToPage(e.name, e.page);
     e.x = 0;
     e.y = 0;
     e.cursor = tsym{42, 52};
-    return std::strcmp(e.name, "e") == 0 ? st_exit : st_editing;
+    // "e" goes back to the menu by the same way out as the end of editing,
+    // which saves: so the page, blank or loaded from a file named e, is saved
+    // under the name e, and "w" is shown, as for any other name.
+    return std::strcmp(e.name, "e") == 0 ? st_save : st_editing;
 }
 
 // Reads a number for s or a with the console cursor shown: 1 and the number
@@ -157,10 +165,10 @@ int editing(tedit& e)
         case 's':
         case 'a':
             if (!set_cursor_cell(e, key))
-                return st_leave;
+                return st_done;
             break;
         case key_escape:
-            return st_exit;
+            return st_save;
         }
     }
 }
@@ -184,10 +192,10 @@ int save(tedit& e)
     int error = 0;
     if (SavePageToFile(e.name, e.page, &error)) {
         con_write("w", 1);
-        return st_leave;
+        return st_done;
     }
     show_save_failure(e.name, error);
-    return key_read() == key_escape ? st_leave : st_editing;
+    return key_read() == key_escape ? st_done : st_editing;
 }
 
 }  // namespace
@@ -196,7 +204,7 @@ int pages()
 {
     tedit e = {};
     int state = st_menu;
-    while (state != st_leave) {
+    while (state != st_done) {
         switch (state) {
         case st_menu:
             state = menu();
@@ -207,7 +215,7 @@ int pages()
         case st_editing:
             state = editing(e);
             break;
-        case st_exit:
+        case st_save:
             state = save(e);
             break;
         }

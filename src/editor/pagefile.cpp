@@ -26,7 +26,7 @@ char* put_number(char* p, int value)
 }
 
 // Formats the page into text; returns its length.
-int format_page(const tsym page[][screenw], char* text)
+int format_page(const tpage& page, char* text)
 {
     char* p = text;
     const int newline = static_cast<int>(std::strlen(sys_newline));
@@ -103,7 +103,7 @@ struct treader {
     tnumber number;
 };
 
-void line_start(treader& r, const tsym (&page)[screenh][screenw])
+void line_start(treader& r, const tpage& page)
 {
     std::copy(page[r.row], page[r.row] + screenw, r.cells);
     r.token = 0;
@@ -126,7 +126,7 @@ void token_end(treader& r)
     r.number = tnumber{number_blanks, false, 0};
 }
 
-void line_end(treader& r, tsym (&page)[screenh][screenw])
+void line_end(treader& r, tpage& page)
 {
     token_end(r);
     std::copy(r.cells, r.cells + screenw, page[r.row]);
@@ -134,7 +134,7 @@ void line_end(treader& r, tsym (&page)[screenh][screenw])
 }
 
 // Takes one byte of the file; false once the last row has been read.
-bool reader_byte(treader& r, tsym (&page)[screenh][screenw], unsigned char c)
+bool reader_byte(treader& r, tpage& page, unsigned char c)
 {
     r.in_line = true;
     if (c == '\n') {
@@ -152,7 +152,7 @@ bool reader_byte(treader& r, tsym (&page)[screenh][screenw], unsigned char c)
 
 }  // namespace
 
-bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error)
+bool SavePageToFile(const char* filename, const tpage& page, int* error)
 {
     char text[page_chars];
     int code = sys_replace_file(filename, text, format_page(page, text));
@@ -161,7 +161,7 @@ bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error
     return code == 0;
 }
 
-bool LoadFileToPage(const char* filename, tsym (&page)[screenh][screenw])
+bool LoadFileToPage(const char* filename, tpage& page)
 {
     for (auto& row : page)
         for (auto& cell : row)

@@ -8,7 +8,7 @@
 // the whole new file is in place, the old one stays exactly as it was, and an
 // existing file keeps its permissions. Returns false on any failure, with the
 // system's error code (for sys_error_text) in *error when error is given.
-bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error = nullptr);
+bool SavePageToFile(const char* filename, const tpage& page, int* error = nullptr);
 
 // Fills page with glyph 49 and attribute 7, then reads the file filename
 // over it, if it opens: line k sets row k, tokens split at every tab,
@@ -16,4 +16,4 @@ bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error
 // the leading-integer rule; a number above 255 is skipped, and so are rows
 // after the 25th and tokens after the 160th. CR LF reads as LF. Reads in
 // fixed memory whatever the file holds. Always true.
-bool LoadFileToPage(const char* filename, tsym (&page)[screenh][screenw]);
+bool LoadFileToPage(const char* filename, tpage& page);

@@ -1,6 +1,20 @@
 // What the shared parts of the platform layer need from the backend in use.
 #pragma once
 
+#include <cstdio>
+
 // Waits for a key code for a line being typed; -1 once input has ended for
 // good (a finished key script), where key_read would end the run instead.
 int key_line_wait();
+
+// Opens a new file at path for writing bytes as they are (no line break
+// translation); null if it cannot, with *exists set when a file (or a link)
+// is there already, which is left untouched, and *error to an error code for
+// sys_error_text otherwise.
+std::FILE* file_create_new(const char* path, bool* exists, int* error);
+
+// Called by sys_replace_file once the new file is in place: a backend whose
+// files also live elsewhere (the browser's storage) makes the change last
+// there. 0, or an error code for sys_error_text. Files on a local disk need
+// nothing more (files_local.cpp).
+int files_replaced();

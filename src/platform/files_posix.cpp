@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "files.h"
+#include "backend.h"
+#include "files_test_hook.h"
 #include "platform.h"
 
 const char sys_newline[] = "\n";
@@ -170,10 +171,29 @@ int sys_replace_file(const char* path, const char* data, int n)
         return error;
     }
     sync_directory(directory_of(target));
-    return 0;
+    return files_replaced();
 }
 
 const char* sys_error_text(int code)
 {
     return std::strerror(code);
+}
+
+std::FILE* file_create_new(const char* path, bool* exists, int* error)
+{
+    *exists = false;
+    // O_EXCL: nothing already there is opened, not even through a link.
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *exists = errno == EEXIST;
+        *error = last_error();
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "w");
+    if (!file) {
+        *error = last_error();
+        close(fd);
+        unlink(path);
+    }
+    return file;
 }

@@ -4,9 +4,13 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
+#include "backend.h"
 #include "cp437.h"
 #include "platform.h"
 
@@ -110,4 +114,33 @@ const char* sys_error_text(int code)
     }
     text[len] = 0;
     return text;
+}
+
+std::FILE* file_create_new(const char* path, bool* exists, int* error)
+{
+    *exists = false;
+    std::wstring name = wide_path(path);
+    if (name.empty()) {
+        *error = ERROR_INVALID_NAME;
+        return nullptr;
+    }
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        *exists = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
+        *error = static_cast<int>(e);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (!file) {
+        *error = ERROR_OPEN_FAILED;
+        if (fd < 0)
+            CloseHandle(h);
+        else
+            _close(fd);
+        DeleteFileW(name.c_str());
+    }
+    return file;
 }

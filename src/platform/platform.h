@@ -5,7 +5,8 @@
 // cells shared by every backend (screen.cpp); a backend only presents that
 // buffer and supplies keys, sleeps and the start and end of the program.
 // Backends: terminal.cpp (the program), virtual.cpp (tests, dweller-replay),
-// win32.cpp (native Windows). One of them is chosen at link time.
+// win32.cpp (native Windows), web.cpp (a browser, on WebAssembly). One of
+// them is chosen at link time.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@ constexpr int con_h = 25;   // rows of the console screen
 struct con_cell {
     uint16_t ch;
     uint16_t attr;
+
+    bool operator==(const con_cell&) const = default;
 };
 
 // An inclusive rectangle of screen cells.
@@ -49,6 +52,17 @@ int con_open();
 // registered to run at exit, and a signal or crash that ends the program
 // runs it too.
 void con_close();
+
+// --- recording (main, for --record, before con_open) -----------------------
+
+// The result of key_record when a file is there already.
+constexpr int record_exists = -1;
+// Records every key code the program takes from now on into a new file at
+// path, as a dweller-replay script that reproduces the run; its first line is
+// a comment with what (the program and its version) and the date. Returns 0,
+// record_exists (the file is left alone), or an error code for
+// sys_error_text.
+int key_record(const char* path, const char* what);
 
 // --- output (the console primitives and the page output) --------------------
 //

@@ -23,6 +23,10 @@ extern screen_state screen;
 // visible at 25 %, attribute 7, no title.
 void screen_reset();
 
+// Marks the buffer changed, so that the next present sends it. Whatever
+// writes screen's fields directly calls it when done.
+void screen_changed();
+
 // The cell a presented cursor shows on: the cursor's own, or the last cell
 // once the cursor is past the end.
 int screen_cursor_cell();
@@ -33,5 +37,9 @@ std::string screen_text();
 // The screen's attributes as 25 lines of 80 four-digit lower-case hex numbers,
 // each line ending in '\n'.
 std::string screen_attrs();
+// The same two, appended to out: a record of dweller-replay is built in one
+// buffer and written at once.
+void screen_append_text(std::string& out);
+void screen_append_attrs(std::string& out);
 // One row of screen_text() without its line break, for tests.
 std::string screen_row(int y);

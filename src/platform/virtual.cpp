@@ -15,6 +15,9 @@ static struct {
     long long until;
     std::vector<int> sleeps;
     vt_sleep_hook hook;
+    vt_present_hook present;
+    vt_key_hook key_hook;
+    vt_keys_out_hook keys_out_hook;
 } vt;
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
@@ -49,6 +52,40 @@ void vt_on_sleep(vt_sleep_hook hook)
     vt.hook = hook;
 }
 
+void vt_on_present(vt_present_hook hook)
+{
+    vt.present = hook;
+}
+
+static void present()
+{
+    if (vt.present)
+        vt.present(vt.clock);
+}
+
+void vt_on_key(vt_key_hook hook)
+{
+    vt.key_hook = hook;
+}
+
+void vt_on_keys_out(vt_keys_out_hook hook)
+{
+    vt.keys_out_hook = hook;
+}
+
+void vt_add_key(vt_key key)
+{
+    vt.keys.push_back(key);
+}
+
+// True if a key is left, after asking the hook for more when none is.
+static bool have_key(bool waiting)
+{
+    if (vt.next == vt.keys.size() && vt.keys_out_hook)
+        vt.keys_out_hook(waiting);
+    return vt.next < vt.keys.size();
+}
+
 int con_open()
 {
     return 0;
@@ -58,7 +95,10 @@ void con_close() {}
 
 bool key_waiting()
 {
-    return vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
+    if (have_key(false) && vt.keys[vt.next].ms <= vt.clock)
+        return true;
+    present();
+    return false;
 }
 
 // Waits for the next code; false when the script has none left.
@@ -66,10 +106,16 @@ static bool wait_for_code()
 {
     if (vt.clock >= vt.until)
         throw vt_end{"until"};
-    if (vt.next == vt.keys.size())
+    if (!have_key(true)) {
+        present();
         return false;
-    if (vt.keys[vt.next].ms > vt.clock)
+    }
+    if (vt.keys[vt.next].ms > vt.clock) {
+        present();
         vt.clock = vt.keys[vt.next].ms;
+    }
+    if (vt.key_hook)
+        vt.key_hook(static_cast<int>(vt.next));
     return true;
 }
 
@@ -93,6 +139,7 @@ void sys_sleep(int ms)
         throw vt_end{"until"};
     if (vt.hook)
         vt.hook(vt.clock, ms);
+    present();
     vt.sleeps.push_back(ms);
     vt.clock += ms;
 }
