@@ -13,7 +13,7 @@
 #include <string>
 
 #include "backend.h"
-#include "files.h"
+#include "files_test_hook.h"
 #include "platform.h"
 
 const char sys_newline[] = "\n";
@@ -171,7 +171,7 @@ int sys_replace_file(const char* path, const char* data, int n)
         return error;
     }
     sync_directory(directory_of(target));
-    return 0;
+    return files_replaced();
 }
 
 const char* sys_error_text(int code)

@@ -1,6 +1,6 @@
-// Test hook of the file writer (files_posix.cpp): makes one step of the next
-// sys_replace_file calls fail, to show that a failure midway leaves the old
-// file as it was and no temporary file behind.
+// Test hook of the file writer (files_posix.cpp), for tests only: makes one
+// step of the next sys_replace_file calls fail, to show that a failure midway
+// leaves the old file as it was and no temporary file behind.
 #pragma once
 
 // The steps of one sys_replace_file call are counted from 1: creating the
