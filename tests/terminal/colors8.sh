@@ -28,7 +28,7 @@ check_colors() {
     (cd "$dir" && printf '0 49\n' > keys &&
         "$REPLAY" keys --until 1 --trace | head -51 > page.expected &&
         "$REPLAY" keys --until 1200 > game.expected)
-    LAUNCH="env TERM=$type" start 80 25 "$dir"
+    DWELLER_PREFIX="env TERM=$type" start 80 25 "$dir"
     wait_for "Esc - exit"
     t send-keys 1
     wait_for "Loading..."
@@ -52,7 +52,7 @@ check_colors vt100 --mono
 
 # Without an alternate screen, nothing of the menu is left behind.
 for type in linux vt100; do
-    LAUNCH="env TERM=$type" start 80 25
+    DWELLER_PREFIX="env TERM=$type" start 80 25
     wait_for "Esc - exit"
     quit_from_menu
     screen | grep -q "Esc - exit" && fail "TERM=$type: the menu is left on the screen"

@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.sh"
 
 # refused TYPE MESSAGE
 refused() {
-    LAUNCH="env TERM=$1" start
+    DWELLER_PREFIX="env TERM=$1" start
     local status
     status=$(wait_exit)
     [ "$status" = 1 ] || fail "TERM=$1: status $status"
