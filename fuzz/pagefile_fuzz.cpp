@@ -50,7 +50,7 @@ int token_value(const std::string& token)
 }
 
 // The rules read plainly: lines split at LF, tokens at tabs.
-void reference_read(const std::string& text, tsym (&page)[screenh][screenw])
+void reference_read(const std::string& text, tpage& page)
 {
     for (auto& row : page)
         for (auto& cell : row)
@@ -80,7 +80,7 @@ void reference_read(const std::string& text, tsym (&page)[screenh][screenw])
 
 // The page file format, exactly: 25 lines of 160 numbers joined by tabs,
 // LF between lines and none after the last.
-std::string format_text(const tsym (&page)[screenh][screenw])
+std::string format_text(const tpage& page)
 {
     std::string s;
     char number[16];
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     write_file(in_path, data, size);
-    static tsym page[screenh][screenw], want[screenh][screenw], back[screenh][screenw];
+    static tpage page, want, back;
     expect(LoadFileToPage(in_path.c_str(), page), "LoadFileToPage is always true");
     reference_read(std::string(reinterpret_cast<const char*>(data), size), want);
     expect_same_page(page, want, "the reader against the rules");

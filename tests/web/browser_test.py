@@ -232,6 +232,23 @@ def reopen_the_page(page, name):
     menu_shown(page, "Esc: back to the menu")
 
 
+def second_tab(page, name):
+    """A second tab sees the stored pages but leaves writing them to the first."""
+    first = page.driver.current_window_handle
+    page.driver.switch_to.new_window("tab")
+    page.driver.get(page.url)
+    page.wait(lambda: page.state()["started"] and page.at(4, 4, 12) == "1 - New game", "a second tab starts too")
+    status = page.driver.find_element(By.ID, "status").text
+    check(not page.state()["storageKept"] and "another tab" in status,
+          "and says that the first one keeps the page files")
+    stored = page.driver.execute_script(
+        "return Array.from(document.querySelectorAll('#stored option')).map(o => o.value)")
+    check(name in stored, "with copies of them: %s" % stored)
+    page.driver.close()
+    page.driver.switch_to.window(first)
+    check(page.state()["storageKept"], "the first tab keeps them")
+
+
 def load_and_download(page, downloads, source):
     upload = os.path.join(downloads, "up.scr")
     shutil.copyfile(os.path.join(source, "1.scr"), upload)
@@ -244,6 +261,30 @@ def load_and_download(page, downloads, source):
     with open(upload, "rb") as a, open(os.path.join(source, "1.scr"), "rb") as b:
         check(a.read() == b.read(), "byte for byte")
     page.driver.find_element(By.ID, "screen").click()
+
+
+def script_seconds(page):
+    metrics = page.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return next(m["value"] for m in metrics if m["name"] == "ScriptDuration")
+
+
+def idle_and_resized(page):
+    """The menu's wait for a key runs no script at all, and the grid follows
+    the window, keeping its aspect."""
+    page.driver.execute_cdp_cmd("Performance.enable", {})
+    before = script_seconds(page)
+    time.sleep(2)
+    busy = script_seconds(page) - before
+    check(busy < 0.05, "waiting at the menu, %.3f s of script in 2 s" % busy)
+    size = "const r = document.getElementById('screen').getBoundingClientRect(); return [r.width, r.height];"
+    w0, h0 = page.driver.execute_script(size)
+    page.driver.set_window_size(1400, 1000)
+    page.wait(lambda: page.driver.execute_script(size)[0] > w0 * 1.2, "a larger window, a larger grid")
+    w1, h1 = page.driver.execute_script(size)
+    # Cells are whole pixels, so the aspect can differ by half a pixel a row.
+    check(abs(w1 / h1 - w0 / h0) < 0.04 * (w0 / h0), "of the same aspect (%.0f x %.0f, then %.0f x %.0f)" % (w0, h0, w1, h1))
+    check(page.rows()[4][4:16] == "1 - New game", "and the same screen")
+    page.driver.set_window_size(1000, 660)
 
 
 def leave(page):
@@ -278,11 +319,13 @@ def main():
             page.open()
             menu_shown(page, "the menu")
             page.shot("menu")
+            idle_and_resized(page)
             same_game(page, records)
             page.open()  # a new program: the generator starts again
             play_a_move(page)
             edit_a_page(page, "web.scr")
             reopen_the_page(page, "web.scr")
+            second_tab(page, "web.scr")
             load_and_download(page, downloads, args.source)
             leave(page)
             for entry in driver.get_log("browser"):
