@@ -110,7 +110,7 @@ TEST_F(EditorTest, NewNameShowsABlankPageAndEscapeWritesZeros)
 
 TEST_F(EditorTest, ThePromptEchoesTheName)
 {
-    EXPECT_EQ(edit("1ab" + std::string("\b") + "c"), "exit 0");  // input ends mid-line
+    EXPECT_EQ(edit("1ab" + std::string("\b") + "c"), "keys");  // the script ends mid-line
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)ac");
     EXPECT_TRUE(names().empty());
 }
@@ -210,11 +210,11 @@ TEST_F(EditorTest, GlyphAndAttributeKeys)
 
 TEST_F(EditorTest, NumberIsEchoedBesideTheCursorWithTheCursorShown)
 {
-    EXPECT_EQ(edit("1n.scr" + enter + right + "s25"), "exit 0");  // input ends mid-number
+    EXPECT_EQ(edit("1n.scr" + enter + right + "s25"), "keys");  // the script ends mid-number
     EXPECT_EQ(glyph_at(1, 0), 42);
     EXPECT_EQ(glyph_at(2, 0), '2');
     EXPECT_EQ(glyph_at(3, 0), '5');
-    EXPECT_TRUE(names().empty());  // input ended: nothing saved
+    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(EditorTest, HelpPageFromEditingTakesTwoKeys)
@@ -282,7 +282,7 @@ TEST_F(EditorTest, TooLongNameIsRefusedAndAskedAgain)
 {
     std::string name31(31, 'n');
     std::string name32(32, 'n');
-    EXPECT_EQ(edit("1" + name32 + enter), "exit 0");
+    EXPECT_EQ(edit("1" + name32 + enter), "keys");
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)");
     EXPECT_EQ(row(5), "    File name too long (at most 31 characters)");
     EXPECT_EQ(screen.cursor, 4 * 80 + 40);  // typing goes after the prompt
@@ -293,9 +293,10 @@ TEST_F(EditorTest, TooLongNameIsRefusedAndAskedAgain)
     EXPECT_EQ(slurp(name31), zeros_file());
 }
 
-TEST_F(EditorTest, InputEndingAtThePromptLeavesWithoutSaving)
+// A script that ends while a name is awaited ends the run in that wait.
+TEST_F(EditorTest, ScriptEndingAtThePromptEndsTheRunThere)
 {
-    EXPECT_EQ(edit("1"), "exit 0");
+    EXPECT_EQ(edit("1"), "keys");
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)");
     EXPECT_TRUE(names().empty());
 }

@@ -2,5 +2,6 @@
 #pragma once
 
 // Waits for a key code for a line being typed; -1 once input has ended for
-// good (a finished key script), where key_wait would end the run instead.
+// good, for a backend whose input can end (the typed line then ends the
+// prompt or the number, and the editor leaves without saving).
 int key_line_wait();

@@ -61,15 +61,18 @@ bool key_waiting()
     return vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
 }
 
-// Waits for the next code; false when the script has none left.
+// Waits for the next code; false when the script has none left. Taking a
+// code that is already waiting is no wait, so only a wait that must let time
+// pass ends the run at until.
 static bool wait_for_code()
 {
+    if (key_waiting())
+        return true;
     if (vt.clock >= vt.until)
         throw vt_end{"until"};
     if (vt.next == vt.keys.size())
         return false;
-    if (vt.keys[vt.next].ms > vt.clock)
-        vt.clock = vt.keys[vt.next].ms;
+    vt.clock = vt.keys[vt.next].ms;
     return true;
 }
 
@@ -85,11 +88,11 @@ int key_wait()
     return key_read();
 }
 
+// A script that ends while a name or number is being typed ends the run
+// there, as every other wait for a key does.
 int key_line_wait()
 {
-    if (!wait_for_code())
-        return -1;
-    return vt.keys[vt.next++].code;
+    return key_read();
 }
 
 void sys_sleep(int ms)
