@@ -473,6 +473,12 @@ int key_line_wait()
     return key_read();
 }
 
+void backend_take_signals()
+{
+    if (term.open)
+        take_signals();
+}
+
 static long long now_ms()
 {
     timespec ts;

@@ -95,6 +95,8 @@ int key_line_wait()
     return key_read();
 }
 
+void backend_take_signals() {}
+
 void sys_sleep(int ms)
 {
     if (vt.clock >= vt.until)

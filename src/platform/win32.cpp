@@ -392,6 +392,9 @@ int key_line_wait()
     return key_read();
 }
 
+// Ctrl-C and the window's closing are handled on the handler's own thread.
+void backend_take_signals() {}
+
 void sys_sleep(int ms)
 {
     present();
