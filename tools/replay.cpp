@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "menu.h"
 #include "screen.h"
 #include "script.h"
@@ -33,50 +32,101 @@ static void trace_sleep(long long clock, int ms)
     print_screen(head);
 }
 
+// The whole of the file at path in *text; false with errno set if it cannot
+// be read (missing, unreadable, a directory).
+static bool read_file(const char* path, std::string* text)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    char buffer[1 << 14];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text->append(buffer, got);
+    bool failed = std::ferror(file);
+    int saved = errno;
+    std::fclose(file);
+    errno = saved;
+    return !failed;
+}
+
 // Reads the script into keys; 0, or the exit status after saying why.
 static int read_script(const char* path, std::vector<vt_key>* keys)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "dweller-replay: cannot open %s: %s\n", path, std::strerror(errno));
+    std::string all;
+    errno = 0;
+    if (!read_file(path, &all)) {
+        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", path, std::strerror(errno ? errno : EIO));
         return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     tscript_error error;
-    if (!parse_script(text.str(), keys, &error)) {
+    if (!parse_script(all, keys, &error)) {
         std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", path, error.line, error.why);
         return 2;
     }
     return 0;
 }
 
-static int usage()
-{
-    std::fputs("usage: dweller-replay SCRIPT [--until MS] [--trace]\n", stderr);
-    return 2;
-}
+namespace {
+
+enum { opt_until, opt_trace, opt_help, opt_version };
+
+const cmd_option options[] = {
+    {"--until", "MS", "end the run at a sleep or key wait from MS virtual ms on (3600000)"},
+    {"--trace", nullptr, "print the screen at every sleep too"},
+    {"--help", nullptr, "show this help and exit"},
+    {"--version", nullptr, "show the version and exit"},
+};
+
+const cmd_program program = {
+    "dweller-replay",
+    "dweller-replay SCRIPT [--until MS] [--trace]",
+    "Runs dweller, from the menu on, on a virtual 80 x 25 console in the current\n"
+    "directory, from a key script, and prints how the run ended and the screen.",
+    options,
+    sizeof options / sizeof options[0],
+    "script:\n"
+    "  lines \"MS CODE\": the virtual time in milliseconds (never decreasing) and a\n"
+    "  key code 0..255; blank lines and lines starting with # are skipped\n"
+    "\n"
+    "output:\n"
+    "  \"@CLOCK end REASON\" (exit N, keys or until), then the screen: 25 lines of\n"
+    "  text and 25 lines of hex attributes; with --trace also \"@CLOCK sleep MS\"\n"
+    "  and the screen at every sleep\n",
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     const char* script = nullptr;
     long long until = 3600000;
     bool trace = false;
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--trace") == 0) {
+    cmd_line line = {&program, argc, argv};
+    for (int option; (option = cmd_next(line)) != cmd_end;) {
+        switch (option) {
+        case opt_until:
+            if (!whole_number(line.value, &until))
+                return cmd_refuse(program, "--until needs a whole number of milliseconds, not '%s'", line.value);
+            break;
+        case opt_trace:
             trace = true;
-        } else if (std::strcmp(argv[i], "--until") == 0) {
-            if (i + 1 == argc || !whole_number(argv[i + 1], &until))
-                return usage();
-            i++;
-        } else if (!script && argv[i][0] != '-') {
-            script = argv[i];
-        } else {
-            return usage();
+            break;
+        case opt_help:
+            return cmd_help(program);
+        case opt_version:
+            return cmd_version(program);
+        case cmd_operand:
+            if (script)
+                return cmd_refuse(program, "one script only: '%s' is one too many", line.value);
+            script = line.value;
+            break;
+        default:
+            return 2;
         }
     }
     if (!script)
-        return usage();
+        return cmd_refuse(program, "no script given");
     std::vector<vt_key> keys;
     if (int failed = read_script(script, &keys))
         return failed;

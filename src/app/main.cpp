@@ -1,10 +1,57 @@
 // dweller: the game and the page editor, on whatever console the platform
 // layer linked in provides.
+#include "cmdline.h"
 #include "menu.h"
 #include "platform.h"
 
-int main()
+namespace {
+
+enum { opt_help, opt_version };
+
+const cmd_option options[] = {
+    {"--help", nullptr, "show this help and exit"},
+    {"--version", nullptr, "show the version and exit"},
+};
+
+const cmd_program program = {
+    "dweller",
+    "dweller [--help] [--version]",
+    "A game of gold and salamanders, and an editor for 80 x 25 text pages,\n"
+    "in a terminal of at least 80 x 24.",
+    options,
+    sizeof options / sizeof options[0],
+    "keys:\n"
+    "  menu     1 new game, e page editor, Esc quit\n"
+    "  game     arrow keys (or H P K M) move, Esc back to the menu\n"
+    "  editor   1 opens a page file by name (e goes back); then arrows move the\n"
+    "           cursor, c copy, v paste, s glyph code, a attribute, h help,\n"
+    "           Esc save and leave\n"
+    "  always   Ctrl-C quits, Ctrl-Z suspends\n"
+    "\n"
+    "files:\n"
+    "  1.scr    the opening page of every game: from the working directory,\n"
+    "           else the one installed with dweller\n"
+    "  pages    the editor reads and writes the page files you name, relative\n"
+    "           to the working directory; nothing else is written\n",
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
 {
+    cmd_line line = {&program, argc, argv};
+    for (int option; (option = cmd_next(line)) != cmd_end;) {
+        switch (option) {
+        case opt_help:
+            return cmd_help(program);
+        case opt_version:
+            return cmd_version(program);
+        case cmd_operand:
+            return cmd_refuse(program, "unknown option '%s'", line.value);
+        default:
+            return 2;
+        }
+    }
     int failed = con_open();
     if (failed)
         return failed;

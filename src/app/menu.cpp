@@ -13,7 +13,7 @@ int main_menu()
         PutsXY(4, 4, "1 - New game", 7);
         PutsXY(4, 5, "e - Graphic editor", 7);
         PutsXY(4, 7, "Esc - exit", 7);
-        key = key_wait();
+        key = key_read();
         if (key == '1')
             game_run();
         if (key == 'e')

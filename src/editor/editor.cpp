@@ -39,7 +39,7 @@ int menu()
     PutsXY(4, 4, "1 - Open File", 7);
     PutsXY(4, 5, "Esc - Exit", 7);
     PutsXY(4, 6, "h - help", 7);
-    switch (key_wait()) {
+    switch (key_read()) {
     case '1':
         return st_prompt;
     case 'h':
@@ -136,7 +136,7 @@ int editing(tedit& e)
         PageOut2(e.page);
         PutXY(e.x, e.y, static_cast<char>(e.cursor.sym), e.cursor.attr);
         // An arrow's prefix, like any key not named here, does nothing.
-        int key = key_wait();
+        int key = key_read();
         switch (key) {
         case key_up:
             move_cursor(e, 0, -1);
@@ -200,7 +200,7 @@ int ask_before_saving(tedit& e)
                           "Esc - leave without saving, any other key - back to editing",
                           e.name);
     show_at_bottom(text, n);
-    int key = key_wait();
+    int key = key_read();
     if (key == key_escape)
         return st_leave;
     if (key != 'y')
@@ -224,7 +224,7 @@ int save(tedit& e)
         return st_leave;
     }
     show_save_failure(e.name, error);
-    return key_wait() == key_escape ? st_leave : st_editing;
+    return key_read() == key_escape ? st_leave : st_editing;
 }
 
 }  // namespace

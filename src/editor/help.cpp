@@ -26,7 +26,7 @@ int show_help()
 {
     for (const thelp_line& line : help_lines)
         PutsXY(4, line.row, line.text, 7);
-    key_wait();
+    key_read();
     con_pause();
     return 0;
 }

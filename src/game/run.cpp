@@ -43,7 +43,8 @@ int game_run()
     int dy = 0;
 
     clear_page(page);
-    LoadFileToPage("1.scr", page);
+    char installed[4096];
+    LoadFileToPage(sys_data_file("1.scr", installed, sizeof installed), page);
     PageOut2(page);
     PutsXY(2, 24, "Loading...", 7);
     sys_sleep(1000);

@@ -33,3 +33,25 @@ std::string fs_name(const char* name)
     }
     return out;
 }
+
+bool glyph_name(const std::string& name, std::string* out)
+{
+    out->clear();
+    std::mbstate_t state{};
+    const char* p = name.c_str();
+    const char* end = p + name.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            *out += *p++;
+            continue;
+        }
+        wchar_t w;
+        size_t n = std::mbrtowc(&w, p, static_cast<size_t>(end - p), &state);
+        int glyph = n == 0 || n > static_cast<size_t>(end - p) ? -1 : cp437_from_unicode(static_cast<char32_t>(w));
+        if (glyph < 0x80)
+            return false;
+        *out += static_cast<char>(glyph);
+        p += n;
+    }
+    return true;
+}

@@ -23,6 +23,18 @@ std::wstring fs_name(const char* name)
     return w;
 }
 
+bool glyph_name(const std::wstring& name, std::string* out)
+{
+    out->clear();
+    for (wchar_t c : name) {
+        int glyph = c < 0x80 ? static_cast<int>(c) : cp437_from_unicode(static_cast<char32_t>(c));
+        if (glyph < 0 || (c >= 0x80 && glyph < 0x80))
+            return false;
+        *out += static_cast<char>(glyph);
+    }
+    return true;
+}
+
 // --- reading ----------------------------------------------------------------------
 
 // What a handle opened without sharing trouble is: a file on a disk, a

@@ -30,15 +30,31 @@ struct con_rect {
     int16_t bottom;
 };
 
-// --- start and end (main) ---------------------------------------------------
+// --- when the screen is presented --------------------------------------------
+//
+// The output functions change the screen buffer at once, and nothing reaches
+// the real screen until the program is about to block: in sys_sleep, in
+// key_read when no code is there yet, in key_waiting when it finds none, and
+// in con_pause, which waits for a key. A frame and its status lines therefore
+// reach the screen together. A new loop must block through one of these, or
+// its output never shows; a new backend presents in exactly these places.
 
-// Takes the console. 0 on success; otherwise the backend has said why on
-// standard error and main exits with the result.
+// --- start and end ----------------------------------------------------------------
+
+// Takes the console and starts with a blank screen. main calls it first.
+// 0 on success; otherwise the backend has said why on standard error and main
+// exits with the result.
 int con_open();
-// Gives the console back as it was found. Also registered to run at exit.
+// Gives the console back as it was found. main calls it last; it is also
+// registered to run at exit, and a signal or crash that ends the program
+// runs it too.
 void con_close();
 
 // --- output (the console primitives and the page output) --------------------
+//
+// Called by src/console (cursor, colours, texts, cells, pages) and by the
+// menus for "cls" and "PAUSE". None of them presents the screen, except
+// con_pause while it waits.
 
 // Moves the cursor to (x, y); a position outside the screen is ignored.
 void con_goto(int x, int y);
@@ -56,19 +72,24 @@ void con_block(const con_cell* cells, con_rect r);
 void con_title(const char* title);
 // "cls": every cell blank in attribute 7, cursor at (0, 0).
 void con_clear();
-// "PAUSE": writes its prompt at the cursor and waits for one key code.
+// "PAUSE": writes its prompt at the cursor and waits for one key code
+// (key_read), which presents the screen. The editor's help page calls it.
 void con_pause();
 
 // --- keys (menu, game loop, editor) -------------------------------------------
 
-// Is a key code waiting? Never blocks.
+// Is a key code waiting? Never blocks. The game loop calls it once a tick,
+// before its key_read; when it finds no code it presents the screen, since
+// the loop's sleep comes next.
 bool key_waiting();
-// Takes one key code, waiting for it if none is there yet.
+// Takes one key code, waiting for it if none is there yet; presents the
+// screen before it waits. The menus, the editor and the game loop call it.
 int key_read();
-// Waits for a key code and takes it (the menus' wait for a key).
-int key_wait();
 
 // --- typed text (editor) --------------------------------------------------------
+//
+// The editor calls these for a file name and for numbers. They wait for keys
+// as key_read does, so the screen is presented while the user types.
 
 // Reads the first word of a line typed by the user, echoed at the cursor;
 // empty lines are skipped and the rest of the word's line is dropped. Stores
@@ -83,8 +104,9 @@ int read_int(int* value);
 
 // --- files (the page files) ---------------------------------------------------
 //
-// Every file access of the system goes through these calls, so that a backend
-// can supply files of its own. A name is the system's glyph bytes, turned into
+// Every file access of the system goes through these calls: the editor's open
+// test, load and save, and the page reader (also the game's opening page), so
+// that a backend can supply files of its own. A name is the system's glyph bytes, turned into
 // the file system's spelling of the same characters (filename.h).
 
 // What a name stands for (sys_file_kind).
@@ -119,10 +141,17 @@ constexpr int sys_error_not_regular = -2;
 // The system's text for an error code of sys_replace_file, such as
 // "Permission denied".
 const char* sys_error_text(int code);
+// Where the program reads a data file of its own, such as the opening page
+// "1.scr" (game_run): name itself when the working directory has it; else the
+// installed copy, found relative to the executable's own location (so a moved
+// install works too), stored in out (cap bytes) when it exists; else name.
+const char* sys_data_file(const char* name, char* out, int cap);
 
 // --- system ---------------------------------------------------------------------
 
-// Blocks for ms milliseconds (the game's pace).
+// Presents the screen, then blocks for ms milliseconds. The game loop calls
+// it once a tick (its pace) and for its pauses.
 void sys_sleep(int ms);
-// The pseudo-random generator of the game: 0..32767, never reseeded.
+// The pseudo-random generator of the game: 0..32767, never reseeded. The
+// spawner and the creatures call it; its sequence is part of a replay.
 int sys_rand();

@@ -29,6 +29,11 @@ void screen_reset()
     screen_changed();
 }
 
+int screen_cursor_cell()
+{
+    return screen.cursor < screen_cells ? screen.cursor : screen_cells - 1;
+}
+
 void con_goto(int x, int y)
 {
     // The buffer is exactly 80 x 25: like a console's, it refuses a cursor
@@ -99,7 +104,7 @@ void con_pause()
 {
     static const char prompt[] = "Press any key to continue . . . ";
     con_write(prompt, sizeof prompt - 1);
-    key_wait();
+    key_read();
 }
 
 std::string screen_row(int y)

@@ -23,6 +23,10 @@ extern screen_state screen;
 // visible at 25 %, attribute 7, no title.
 void screen_reset();
 
+// The cell a presented cursor shows on: the cursor's own, or the last cell
+// once the cursor is past the end.
+int screen_cursor_cell();
+
 // The screen as 25 lines of UTF-8 text (code page 437, glyph 0 as a blank),
 // each line ending in '\n'.
 std::string screen_text();

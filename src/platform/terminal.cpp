@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string>
 
-#include "backend.h"
 #include "colors.h"
 #include "cp437.h"
+#include "keyqueue.h"
 #include "platform.h"
 #include "screen.h"
 #include "terminal_keys.h"
@@ -41,19 +41,13 @@ static struct {
     bool title_used;
     char title_start[32];  // the terminal's way to set its title, or empty
     char title_end[16];
-    int queue[4];  // decoded codes not yet taken
-    int queued;
 } term;
 
 static volatile sig_atomic_t pending_signal[NSIG];
 
-// What the crash handler writes: keypad mode off, leave the alternate screen,
-// show the cursor, plain attributes.
-static char crash_restore[128];
-// Brings back the title the terminal kept when ours was first shown.
-static const char title_pop[] = "\033[23;0t";
+// Keeps the terminal's own title when ours is first shown, and brings it back.
 static const char title_push[] = "\033[22;0t";
-static size_t crash_restore_len;
+static const char title_pop[] = "\033[23;0t";
 
 // --- signals -------------------------------------------------------------------
 
@@ -66,6 +60,11 @@ static void on_signal(int sig)
     (void)ignored;
     errno = saved;
 }
+
+// What the crash handler writes: keypad mode off, leave the alternate screen,
+// show the cursor, plain attributes. Made once at the start, from terminfo.
+static char crash_restore[128];
+static size_t crash_restore_len;
 
 static void on_crash(int sig)
 {
@@ -295,7 +294,7 @@ static void wait_for_size()
     }
 }
 
-static void present()
+void screen_present()
 {
     take_signals();
     wait_for_size();
@@ -310,7 +309,7 @@ static void present()
     for (int y = 0; y < con_h; y++)
         for (int x = 0; x < con_w; x++)
             draw_cell(y, x, screen.cells[y][x]);
-    int cursor = screen.cursor < con_w * con_h ? screen.cursor : con_w * con_h - 1;
+    int cursor = screen_cursor_cell();
     wmove(stdscr, cursor / con_w, cursor % con_w);
     curs_set(screen.cursor_visible ? 1 : 0);
     wnoutrefresh(stdscr);
@@ -339,44 +338,79 @@ static void find_title_strings()
                                 std::strncmp(name, "screen", 6) == 0));
     const char* s = start.c_str();
     const char* e = end.c_str();
-    if (!*s && xterm_like)
-        s = "\033]2;", e = "\007";
-    if (!*e || std::strlen(s) >= sizeof term.title_start || std::strlen(e) >= sizeof term.title_end)
-        s = e = "";
+    if (!*s && xterm_like) {
+        s = "\033]2;";
+        e = "\007";
+    }
+    if (!*e || std::strlen(s) >= sizeof term.title_start || std::strlen(e) >= sizeof term.title_end) {
+        s = "";
+        e = "";
+    }
     std::snprintf(term.title_start, sizeof term.title_start, "%s", s);
     std::snprintf(term.title_end, sizeof term.title_end, "%s", e);
 }
 
-int con_open()
+// Standard input and output must be the terminal; its settings are kept for
+// every way out.
+static bool find_terminal()
 {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("dweller: standard input and output must be a terminal\n", stderr);
-        return 1;
+        return false;
     }
     std::setlocale(LC_ALL, "");
     term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     tcgetattr(STDIN_FILENO, &term.saved_tio);
+    return true;
+}
+
+// The pipe that signal handlers write to, to wake a wait.
+static bool open_wake_pipe()
+{
     if (pipe(term.wake) != 0) {
         std::perror("dweller");
-        return 1;
+        return false;
     }
     for (int fd : term.wake) {
         fcntl(fd, F_SETFL, O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    // Ours before curses starts, so it installs none of its own.
+    return true;
+}
+
+// Ours before curses starts, so it installs none of its own.
+static void catch_signals()
+{
     for (int sig : quit_signals)
         catch_signal(sig, on_signal);
     catch_signal(SIGTSTP, on_signal);
     catch_signal(SIGWINCH, on_signal);
+}
 
+// Curses on the terminal, keys one at a time without echo and without
+// blocking; from here on con_close gives the terminal back, at exit too.
+static bool start_curses()
+{
     set_escdelay(25);
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
-        return 1;
+        return false;
     }
     term.open = true;
     std::atexit(con_close);
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    return true;
+}
+
+// What a crash writes to give the terminal back, made now: the crash handler
+// may not ask terminfo.
+static void prepare_crash_restore()
+{
     std::string restore = terminfo_string("rmkx");
     restore += terminfo_string("rmcup");
     restore += terminfo_string("cnorm");
@@ -385,20 +419,32 @@ int con_open()
     std::memcpy(crash_restore, restore.data(), crash_restore_len);
     for (int sig : crash_signals)
         catch_signal(sig, on_crash);
+}
 
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    if (has_colors()) {
-        start_color();
-        if (COLORS >= 16 && COLOR_PAIRS >= 257)
-            term.color_mode = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS >= 65)
-            term.color_mode = 8;
-    }
+// 16 colours in pairs of their own, else 8 with bold for the bright ones,
+// else none.
+static void choose_colors()
+{
+    if (!has_colors())
+        return;
+    start_color();
+    if (COLORS >= 16 && COLOR_PAIRS >= 257)
+        term.color_mode = 16;
+    else if (COLORS >= 8 && COLOR_PAIRS >= 65)
+        term.color_mode = 8;
+}
+
+int con_open()
+{
+    // The steps that fail say why on standard error; none of them leaves
+    // anything that must be given back.
+    if (!find_terminal() || !open_wake_pipe())
+        return 1;
+    catch_signals();
+    if (!start_curses())
+        return 1;
+    prepare_crash_restore();
+    choose_colors();
     find_title_strings();
     screen_reset();
     term.full_redraw = true;
@@ -419,58 +465,20 @@ void con_close()
 
 // --- keys and time -----------------------------------------------------------
 
-// Decodes what curses has waiting into the queue; false if nothing was there.
-static bool decode_waiting()
+bool input_decode()
 {
+    take_signals();
     int codes[2];
     int n = term_decode(codes);
     if (n < 0)
         return false;
-    for (int i = 0; i < n; i++)
-        term.queue[term.queued++] = codes[i];
+    key_push(codes, n);
     return true;
 }
 
-static int take_queued()
+void input_wait()
 {
-    int code = term.queue[0];
-    term.queued--;
-    std::memmove(term.queue, term.queue + 1, static_cast<size_t>(term.queued) * sizeof term.queue[0]);
-    return code;
-}
-
-bool key_waiting()
-{
-    take_signals();
-    while (term.queued == 0 && decode_waiting()) {
-    }
-    if (term.queued > 0)
-        return true;
-    present();
-    return false;
-}
-
-int key_read()
-{
-    for (;;) {
-        take_signals();
-        while (term.queued == 0 && decode_waiting()) {
-        }
-        if (term.queued > 0)
-            return take_queued();
-        present();
-        wait_input(-1);
-    }
-}
-
-int key_wait()
-{
-    return key_read();
-}
-
-int key_line_wait()
-{
-    return key_read();
+    wait_input(-1);
 }
 
 void backend_take_signals()
@@ -488,14 +496,14 @@ static long long now_ms()
 
 void sys_sleep(int ms)
 {
-    present();
+    screen_present();
     long long end = now_ms() + ms;
     for (long long left = ms; left > 0; left = end - now_ms()) {
         pollfd fd = {term.wake[0], POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left)) > 0) {
             take_signals();
             if (term.full_redraw)
-                present();
+                screen_present();
         }
     }
 }

@@ -83,11 +83,6 @@ int key_read()
     return vt.keys[vt.next++].code;
 }
 
-int key_wait()
-{
-    return key_read();
-}
-
 // A script that ends while a name or number is being typed ends the run
 // there, as every other wait for a key does.
 int key_line_wait()

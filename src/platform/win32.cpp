@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "backend.h"
 #include "cp437.h"
+#include "keyqueue.h"
 #include "platform.h"
 #include "screen.h"
 
@@ -36,8 +36,6 @@ static struct {
     int shown_cursor;
     CONSOLE_CURSOR_INFO shown_cursor_info;
     char shown_title[256];
-    int queue[256];  // translated codes not yet taken
-    int queued;
 } con;
 
 // --- restoring -------------------------------------------------------------------
@@ -167,12 +165,9 @@ static void queue_record(const INPUT_RECORD& r)
     int n = record_codes(r.Event.KeyEvent, codes);
     // A held key comes as one record with a count; what does not fit waits
     // no longer than the console itself would have kept it.
-    for (int i = 0; n > 0 && i < r.Event.KeyEvent.wRepeatCount; i++) {
-        if (con.queued + n > static_cast<int>(sizeof con.queue / sizeof con.queue[0]))
+    for (int i = 0; n > 0 && i < r.Event.KeyEvent.wRepeatCount; i++)
+        if (!key_push(codes, n))
             return;
-        for (int j = 0; j < n; j++)
-            con.queue[con.queued++] = codes[j];
-    }
 }
 
 // The console's input is gone for good: nobody is left to play or to save for.
@@ -182,31 +177,27 @@ static void queue_record(const INPUT_RECORD& r)
     std::exit(1);
 }
 
-// Translates the input records waiting, never blocking, until a code is
-// queued or none are left.
-static void take_records()
+// Translates a batch of the input records waiting, never blocking.
+bool input_decode()
 {
-    while (con.queued == 0) {
-        DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(con.in, &waiting))
-            input_lost();
-        if (waiting == 0)
-            return;
-        INPUT_RECORD records[16];
-        DWORD got = 0;
-        if (!ReadConsoleInputW(con.in, records, waiting < 16 ? waiting : 16, &got))
-            input_lost();
-        for (DWORD i = 0; i < got; i++)
-            queue_record(records[i]);
-    }
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(con.in, &waiting))
+        input_lost();
+    if (waiting == 0)
+        return false;
+    INPUT_RECORD records[16];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(con.in, records, waiting < 16 ? waiting : 16, &got))
+        input_lost();
+    for (DWORD i = 0; i < got; i++)
+        queue_record(records[i]);
+    return true;
 }
 
-static int take_queued()
+void input_wait()
 {
-    int code = con.queue[0];
-    con.queued--;
-    std::memmove(con.queue, con.queue + 1, static_cast<size_t>(con.queued) * sizeof con.queue[0]);
-    return code;
+    if (WaitForSingleObject(con.in, INFINITE) == WAIT_FAILED)
+        input_lost();
 }
 
 // --- presenting the screen buffer ---------------------------------------------------
@@ -248,7 +239,7 @@ static void present_cells()
 
 static void present_cursor()
 {
-    int cursor = screen.cursor < con_w * con_h ? screen.cursor : con_w * con_h - 1;
+    int cursor = screen_cursor_cell();
     if (con.full_redraw || cursor != con.shown_cursor) {
         SetConsoleCursorPosition(con.own, COORD{static_cast<SHORT>(cursor % con_w),
                                                 static_cast<SHORT>(cursor / con_w)});
@@ -278,7 +269,7 @@ static void present_title()
     std::snprintf(con.shown_title, sizeof con.shown_title, "%s", screen.title);
 }
 
-static void present()
+void screen_present()
 {
     if (!con.full_redraw && screen.version == con.presented)
         return;
@@ -361,43 +352,12 @@ int con_open()
 
 // --- keys and time ---------------------------------------------------------------------
 
-bool key_waiting()
-{
-    take_records();
-    if (con.queued > 0)
-        return true;
-    present();
-    return false;
-}
-
-int key_read()
-{
-    for (;;) {
-        take_records();
-        if (con.queued > 0)
-            return take_queued();
-        present();
-        if (WaitForSingleObject(con.in, INFINITE) == WAIT_FAILED)
-            input_lost();
-    }
-}
-
-int key_wait()
-{
-    return key_read();
-}
-
-int key_line_wait()
-{
-    return key_read();
-}
-
 // Ctrl-C and the window's closing are handled on the handler's own thread.
 void backend_take_signals() {}
 
 void sys_sleep(int ms)
 {
-    present();
+    screen_present();
     if (ms > 0)
         Sleep(static_cast<DWORD>(ms));
 }

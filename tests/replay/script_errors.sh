@@ -37,7 +37,7 @@ for args in "" "--until" "script --until x" "script --bogus" "script other"; do
     status=0
     # shellcheck disable=SC2086
     "$REPLAY" $args > out 2> err || status=$?
-    [ "$status" = 2 ] && [ ! -s out ] && grep -q usage err || fail "args '$args': status $status"
+    [ "$status" = 2 ] && [ ! -s out ] && grep -qF "Try 'dweller-replay --help'." err || fail "args '$args': status $status"
 done
 
 # What is accepted: comments, blank lines, tabs and blanks around the fields,

@@ -2,7 +2,9 @@
 # Smoke test of the Windows build under Wine: the real dweller.exe in a tmux
 # pane of its own server, driven one key at a time, checking what a person
 # would see and the page file the editor writes.
-#   bash tests/wine/smoke.sh DWELLER_EXE REPO
+#   bash tests/wine/smoke.sh DWELLER_EXE REPO [--installed]
+# The working directory starts with the repository's 1.scr; with --installed
+# it starts empty, so the opening page must be the one beside the program.
 set -euo pipefail
 
 EXE=$(realpath "$1")
@@ -87,7 +89,7 @@ key() { t send-keys "$@"; }
 
 # The prefix is made before the clock of any check starts.
 wineboot -i > /dev/null 2>&1 || fail "wineboot could not make a prefix"
-if [ -f "$REPO/1.scr" ]; then cp "$REPO/1.scr" "$RUN/"; fi
+if [ "${3:-}" != --installed ]; then cp "$REPO/1.scr" "$RUN/"; fi
 
 t new-session -d -x 80 -y 25 -c "$RUN" \
     "wine '$EXE'; echo \$? > '$WORK/exit'"
@@ -98,6 +100,7 @@ expect_menu
 # A game: the opening page, then the map with the player and the panel.
 key 1
 wait_at 2 24 "Loading..."
+screen | grep -qF "a dweller of the deep, in search of gold" || fail "not the opening page"
 wait_at 62 1 "Gold: "
 at 1 1 "@" || fail "the player is not at (1, 1)"
 walls=$(line 0)

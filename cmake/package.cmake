@@ -1,0 +1,26 @@
+# Packages of an install: cpack -G DEB makes the Debian package on Linux,
+# cpack -G ZIP the zip of the Windows build (the programs, 1.scr, README.md).
+set(CPACK_PACKAGE_NAME dweller)
+set(CPACK_PACKAGE_VENDOR "The dweller developers")
+set(CPACK_PACKAGE_CONTACT "The dweller developers <dweller@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text console game of gold and salamanders, with a page editor")
+# Debian wants the long description in lines of less than 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "A single-player game for a text terminal: walk a walled map crossed by a"
+    "river, collect gold and keep away from the salamanders, seeing only what"
+    "your line of sight reaches. With an editor for full-screen 80 x 25 text"
+    "pages in code page 437 glyphs and colours, and dweller-replay, which runs"
+    "the program from a key script.")
+set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(CPACK_GENERATOR DEB)
+endif()
+include(CPack)

@@ -1,0 +1,31 @@
+// The key queue of the backends that read real input (terminal, Windows):
+// the codes decoded and not yet taken, and key_waiting, key_read and
+// key_line_wait over them (keyqueue.cpp). Such a backend only turns its input
+// into codes and knows how to present the screen and how to block; it
+// supplies the three functions at the end of this header.
+#pragma once
+
+// Room for what a held key may bring at once; more is dropped, as a console
+// drops what does not fit its input buffer.
+constexpr int key_queue_cap = 256;
+
+// Appends the n codes of one key, or none of them when they do not all fit;
+// false when they were dropped.
+bool key_push(const int* codes, int n);
+// How many codes are queued.
+int key_queued();
+
+// --- supplied by the backend --------------------------------------------------
+
+// Decodes input that is already there into codes with key_push, never
+// blocking; false if there was none. key_waiting and key_read call it, again
+// and again until a code is queued or nothing is left.
+bool input_decode();
+// Blocks until more input may be there or the backend has something else to
+// see to (a signal, a resize). key_read calls it when nothing was queued,
+// after presenting the screen.
+void input_wait();
+// Presents the screen buffer, sending only what changed. key_waiting calls it
+// when it finds no code, key_read before it blocks; the backend's sys_sleep
+// calls it too.
+void screen_present();

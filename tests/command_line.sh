@@ -1,0 +1,90 @@
+# The command line of both programs: --help and --version on standard output
+# with status 0; anything else refused on standard error with status 2 and a
+# hint to --help; dweller-replay's script that cannot be read named with the
+# reason. None of these touches the terminal.
+#   command_line.sh DWELLER DWELLER_REPLAY REPO
+set -euo pipefail
+DWELLER=$(realpath "$1")
+REPLAY=$(realpath "$2")
+REPO=$(realpath "$3")
+WORK=$(mktemp -d)
+trap 'chmod -R u+rwx "$WORK"; rm -rf "$WORK"' EXIT
+cd "$WORK"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+version=$(sed -n 's/^project(dweller VERSION \([0-9.]*\).*/\1/p' "$REPO/CMakeLists.txt")
+printf '0 27\n' > script
+mkdir folder
+printf '0 27\n' > locked
+chmod 000 locked
+
+# run PROGRAM ARGS...: its status, standard output and standard error, with
+# no terminal at all.
+run() {
+    status=0
+    "$@" < /dev/null > out 2> err || status=$?
+}
+
+# ok PROGRAM ARGS... : status 0, no message.
+ok() {
+    run "$@"
+    [ "$status" = 0 ] || fail "$* ended with $status: $(cat err)"
+    [ ! -s err ] || fail "$* said: $(cat err)"
+}
+ok "$DWELLER" --version
+[ "$(cat out)" = "dweller $version" ] || fail "dweller --version: $(cat out)"
+ok "$REPLAY" --version
+[ "$(cat out)" = "dweller-replay $version" ] || fail "dweller-replay --version: $(cat out)"
+ok "$DWELLER" --help
+head -1 out | grep -qxF "usage: dweller [--help] [--version]" || fail "dweller --help: $(head -1 out)"
+for text in "Esc" "arrow keys" "1.scr" "page files" "Ctrl-C"; do
+    grep -qF "$text" out || fail "dweller --help does not mention $text"
+done
+ok "$REPLAY" --help
+head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace]" || fail "dweller-replay --help: $(head -1 out)"
+# --help wins wherever it stands, before anything runs.
+ok "$REPLAY" script --help
+grep -q '^usage' out || fail "dweller-replay script --help"
+ok "$REPLAY" script --until=100
+ok "$REPLAY" -- script
+
+# Refused: PROGRAM|ARGS|the message's first line; a hint to --help follows
+# every one.
+while IFS='|' read -r program args message; do
+    [ -n "$program" ] || continue
+    exe=$DWELLER
+    [ "$program" = dweller ] || exe=$REPLAY
+    # shellcheck disable=SC2086
+    run "$exe" $args
+    [ "$status" = 2 ] || fail "$program $args: status $status"
+    [ ! -s out ] || fail "$program $args: output $(cat out)"
+    [ "$(head -1 err)" = "$message" ] || fail "$program $args: said '$(head -1 err)', expected '$message'"
+    [ "$(sed -n 2p err)" = "Try '$program --help'." ] || fail "$program $args: no hint: $(cat err)"
+    [ "$(wc -l < err)" = 2 ] || fail "$program $args: said more: $(cat err)"
+done <<'TABLE'
+dweller|foo|dweller: unknown option 'foo'
+dweller|--foo|dweller: unknown option '--foo'
+dweller|-h|dweller: unknown option '-h'
+dweller|--help=x|dweller: option '--help' takes no value
+dweller|-- foo|dweller: unknown option 'foo'
+dweller-replay||dweller-replay: no script given
+dweller-replay|--trace|dweller-replay: no script given
+dweller-replay|--until|dweller-replay: option '--until' needs a value (MS)
+dweller-replay|script --until x|dweller-replay: --until needs a whole number of milliseconds, not 'x'
+dweller-replay|script --until=-5|dweller-replay: --until needs a whole number of milliseconds, not '-5'
+dweller-replay|script --bogus|dweller-replay: unknown option '--bogus'
+dweller-replay|script other|dweller-replay: one script only: 'other' is one too many
+TABLE
+
+# A script that cannot be read: named, with the reason, status 2.
+while IFS='|' read -r name reason; do
+    [ -n "$name" ] || continue
+    run "$REPLAY" "$name"
+    [ "$status" = 2 ] && [ ! -s out ] || fail "$name: status $status"
+    [ "$(cat err)" = "dweller-replay: cannot read $name: $reason" ] || fail "$name: said '$(cat err)'"
+done <<TABLE
+none|No such file or directory
+folder|Is a directory
+$( [ "$(id -u)" = 0 ] || echo "locked|Permission denied" )
+TABLE
+echo ok

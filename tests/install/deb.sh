@@ -1,0 +1,38 @@
+# cpack -G DEB: a Debian package named dweller, section games, with the
+# project's version and dependencies from the shared libraries, holding the
+# installed files; extracted (never installed) into a temporary directory,
+# its dweller runs from an empty directory.
+#   deb.sh BUILD_DIR REPO
+set -euo pipefail
+BUILD=$(realpath "$1")
+REPO=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+version=$(sed -n 's/^project(dweller VERSION \([0-9.]*\).*/\1/p' "$REPO/CMakeLists.txt")
+cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" > "$WORK/log" 2>&1 || fail "cpack: $(cat "$WORK/log")"
+debs=("$WORK"/out/*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "no single package: $(ls "$WORK/out")"
+deb=${debs[0]}
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = dweller ] || fail "Package: $(field Package)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+depends=$(field Depends)
+for lib in libc6 libncursesw6 libstdc++6; do
+    [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+[ -n "$(field Description)" ] || fail "no Description"
+
+dpkg-deb --contents "$deb" | awk '{print $NF}' > "$WORK/contents"
+for f in ./usr/bin/dweller ./usr/bin/dweller-replay ./usr/share/dweller/1.scr \
+    ./usr/share/man/man6/dweller.6 ./usr/share/man/man6/dweller-replay.6 ./usr/share/doc/dweller/README.md; do
+    grep -qxF "$f" "$WORK/contents" || fail "not in the package: $f"
+done
+
+dpkg-deb -x "$deb" "$WORK/root"
+bash "$REPO/tests/install/installed_run.sh" "$WORK/root/usr/bin/dweller" "$REPO"
+echo ok

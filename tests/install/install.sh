@@ -1,0 +1,35 @@
+# cmake --install into a temporary prefix: the programs, the opening page,
+# the manual pages and the README in the GNU directories; the installed
+# dweller runs from an empty directory, also once the tree has been moved.
+#   install.sh BUILD_DIR REPO
+set -euo pipefail
+BUILD=$(realpath "$1")
+REPO=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$BUILD" --prefix "$WORK/prefix" > "$WORK/log" || fail "install: $(cat "$WORK/log")"
+cd "$WORK/prefix"
+for f in bin/dweller bin/dweller-replay share/dweller/1.scr share/man/man6/dweller.6 \
+    share/man/man6/dweller-replay.6 share/doc/dweller/README.md; do
+    [ -f "$f" ] || fail "not installed: $f"
+done
+[ -x bin/dweller ] && [ -x bin/dweller-replay ] || fail "programs not executable"
+cmp -s share/dweller/1.scr "$REPO/1.scr" || fail "installed 1.scr differs"
+for page in share/man/man6/*.6; do
+    head -1 "$page" | grep -q '^\.TH [A-Z-]* 6 .*"dweller [0-9]' || fail "$page: heading '$(head -1 "$page")'"
+    if command -v man > /dev/null; then
+        MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null | grep . && fail "$page: warnings"
+    fi
+done
+# Every installed program has its manual page.
+for program in bin/*; do
+    [ -f "share/man/man6/$(basename "$program").6" ] || fail "no manual page for $program"
+done
+
+bash "$REPO/tests/install/installed_run.sh" "$WORK/prefix/bin/dweller" "$REPO"
+cd "$WORK"
+mv prefix moved
+bash "$REPO/tests/install/installed_run.sh" "$WORK/moved/bin/dweller" "$REPO"
+echo ok
