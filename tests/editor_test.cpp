@@ -65,7 +65,7 @@ std::string title_for(int x, int y, int attr, int sym)
 
 tsym file_cell(const std::string& name, int x, int y)
 {
-    tsym page[screenh][screenw];
+    tpage page;
     LoadFileToPage(name.c_str(), page);
     return page[y][x];
 }
@@ -118,7 +118,7 @@ TEST_F(EditorTest, ThePromptEchoesTheName)
 
 TEST_F(EditorTest, ExistingFileIsShownAndWrittenBackByteForByte)
 {
-    tsym page[screenh][screenw];
+    tpage page;
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
             page[y][x] = tsym{static_cast<uint8_t>(x + y * 9), (x * 31 + y) % 257 - 1};
@@ -134,7 +134,7 @@ TEST_F(EditorTest, ExistingFileIsShownAndWrittenBackByteForByte)
 
 TEST_F(EditorTest, CopyMoveAndPaste)
 {
-    tsym page[screenh][screenw] = {};
+    tpage page = {};
     page[2][3] = tsym{65, 30};
     ASSERT_TRUE(SavePageToFile("cp.scr", page));
     std::string keys = "1cp.scr" + enter + right + right + right + down + down + "c" + right + "v";
@@ -265,7 +265,7 @@ TEST_F(EditorTest, NameEReturnsAfterSavingTheFileE)
     EXPECT_EQ(slurp("e"), zeros_file());
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)ew");
 
-    tsym page[screenh][screenw] = {};
+    tpage page = {};
     page[0][0] = tsym{7, 8};
     ASSERT_TRUE(SavePageToFile("e", page));
     std::string before = slurp("e");

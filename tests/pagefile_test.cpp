@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cells.h"
 #include "files.h"
 #include "tempdir.h"
 #include "pagefile.h"
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The text of a page file: one line per row, numbers joined by tabs.
-std::string page_text(const tsym page[][screenw], const char* newline = "\n")
+std::string page_text(const tpage& page, const char* newline = "\n")
 {
     std::string s;
     for (int y = 0; y < screenh; y++) {
@@ -42,7 +43,7 @@ std::string page_text(const tsym page[][screenw], const char* newline = "\n")
     return s;
 }
 
-void fill(tsym (&page)[screenh][screenw], tsym cell)
+void fill(tpage& page, tsym cell)
 {
     for (auto& r : page)
         for (auto& c : r)
@@ -51,7 +52,7 @@ void fill(tsym (&page)[screenh][screenw], tsym cell)
 
 // A page with every attribute from -1 to 255 somewhere, a different glyph
 // in neighbouring cells, and column 79 holding values of its own.
-void varied_page(tsym (&page)[screenh][screenw])
+void varied_page(tpage& page)
 {
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
@@ -150,21 +151,18 @@ TEST_F(PageFileTest, ReaderRules)
 {
     for (const tread_case& c : read_cases) {
         spit("case.scr", c.text);
-        tsym page[screenh][screenw];
+        tpage page;
         fill(page, tsym{0xAA, 12345});
         EXPECT_TRUE(LoadFileToPage("case.scr", page)) << c.what;
-        tsym want[screenh][screenw];
+        tpage want;
         fill(want, tsym{49, 7});
         for (const tcell_at& at : c.changed)
             want[at.row][at.col] = tsym{static_cast<uint8_t>(at.sym), at.attr};
         int wrong = 0;
         for (int y = 0; y < screenh; y++)
             for (int x = 0; x < screenw; x++)
-                if (page[y][x].sym != want[y][x].sym || page[y][x].attr != want[y][x].attr) {
-                    if (wrong++ < 3)
-                        ADD_FAILURE() << c.what << ": cell (" << x << ", " << y << ") is " << int(page[y][x].sym)
-                                      << "/" << page[y][x].attr << ", expected " << int(want[y][x].sym) << "/"
-                                      << want[y][x].attr;
+                if (page[y][x] != want[y][x] && wrong++ < 3) {
+                    EXPECT_EQ(page[y][x], want[y][x]) << c.what << ": cell (" << x << ", " << y << ")";
                 }
     }
 }
@@ -249,18 +247,18 @@ TEST_F(PageFileTest, MissingFileAndDirectoryGiveTheDefaultPage)
 {
     fs::create_directory("sub");
     for (const char* name : {"missing.scr", "sub", "nodir/x.scr"}) {
-        tsym page[screenh][screenw];
+        tpage page;
         fill(page, tsym{0, 0});
         EXPECT_TRUE(LoadFileToPage(name, page)) << name;
         for (int y = 0; y < screenh; y++)
             for (int x = 0; x < screenw; x++)
-                ASSERT_TRUE(page[y][x].sym == 49 && page[y][x].attr == 7) << name << " " << x << "," << y;
+                ASSERT_EQ(page[y][x], (tsym{49, 7})) << name << " " << x << "," << y;
     }
 }
 
 TEST_F(PageFileTest, WriterFormatIsExact)
 {
-    tsym page[screenh][screenw];
+    tpage page;
     fill(page, tsym{49, 7});
     page[0][0] = tsym{200, -1};
     page[24][79] = tsym{0, INT_MIN};
@@ -279,16 +277,14 @@ TEST_F(PageFileTest, WriterFormatIsExact)
 
 TEST_F(PageFileTest, RoundTripKeepsEveryCell)
 {
-    tsym page[screenh][screenw];
+    tpage page;
     varied_page(page);
     ASSERT_TRUE(SavePageToFile("round.scr", page));
-    tsym back[screenh][screenw];
+    tpage back;
     LoadFileToPage("round.scr", back);
     for (int y = 0; y < screenh; y++)
-        for (int x = 0; x < screenw; x++) {
-            ASSERT_EQ(back[y][x].sym, page[y][x].sym) << x << "," << y;
-            ASSERT_EQ(back[y][x].attr, page[y][x].attr) << x << "," << y;
-        }
+        for (int x = 0; x < screenw; x++)
+            ASSERT_EQ(back[y][x], page[y][x]) << x << "," << y;
     EXPECT_EQ(slurp("round.scr"), page_text(page));
 }
 
@@ -296,16 +292,16 @@ TEST_F(PageFileTest, RoundTripKeepsEveryCell)
 // reads as the same page.
 TEST_F(PageFileTest, LineBreakStylesReadTheSame)
 {
-    tsym page[screenh][screenw];
+    tpage page;
     varied_page(page);
     for (const char* newline : {"\n", "\r\n"})
         for (bool final_break : {false, true}) {
             spit("lines.scr", page_text(page, newline) + (final_break ? newline : ""));
-            tsym back[screenh][screenw];
+            tpage back;
             LoadFileToPage("lines.scr", back);
             for (int y = 0; y < screenh; y++)
                 for (int x = 0; x < screenw; x++)
-                    ASSERT_TRUE(back[y][x].sym == page[y][x].sym && back[y][x].attr == page[y][x].attr)
+                    ASSERT_EQ(back[y][x], page[y][x])
                         << (newline[0] == '\r' ? "CR LF" : "LF") << " final " << final_break << " cell " << x << ","
                         << y;
         }
@@ -318,7 +314,7 @@ TEST_F(PageFileTest, SaveThatCannotWriteFailsWithTheReason)
         const char* name;
         int error;
     } cases[] = {{"sub", EISDIR}, {"nodir/x.scr", ENOENT}, {"", ENOENT}};
-    tsym page[screenh][screenw];
+    tpage page;
     fill(page, tsym{1, 2});
     for (auto c : cases) {
         int error = 0;
@@ -338,7 +334,7 @@ TEST_F(PageFileTest, FailureAtAnyStepLeavesTheOldFile)
     const std::string old = "old contents\n";
     spit("pic.scr", old);
     ASSERT_EQ(chmod("pic.scr", 0640), 0);
-    tsym page[screenh][screenw];
+    tpage page;
     varied_page(page);
     int step = 1;
     for (;; step++) {
@@ -363,7 +359,7 @@ TEST_F(PageFileTest, FailureAtAnyStepLeavesTheOldFile)
 TEST_F(PageFileTest, ModesOfNewAndExistingFiles)
 {
     mode_t old_mask = umask(022);
-    tsym page[screenh][screenw];
+    tpage page;
     fill(page, tsym{0, 0});
     ASSERT_TRUE(SavePageToFile("new.scr", page));
     EXPECT_EQ(fs::status("new.scr").permissions(), fs::perms(0644));
@@ -380,7 +376,7 @@ TEST_F(PageFileTest, OwnerIsKeptWherePermitted)
         GTEST_SKIP() << "only a privileged process can keep another owner";
     spit("theirs.scr", "x");
     ASSERT_EQ(chown("theirs.scr", 1234, 5678), 0);
-    tsym page[screenh][screenw];
+    tpage page;
     fill(page, tsym{0, 0});
     ASSERT_TRUE(SavePageToFile("theirs.scr", page));
     struct stat st;
@@ -394,7 +390,7 @@ TEST_F(PageFileTest, SaveThroughALinkReplacesWhatItNames)
     fs::create_directory("pages");
     spit("pages/real.scr", "x");
     fs::create_symlink("pages/real.scr", "link.scr");
-    tsym page[screenh][screenw];
+    tpage page;
     fill(page, tsym{3, 4});
     ASSERT_TRUE(SavePageToFile("link.scr", page));
     EXPECT_TRUE(fs::is_symlink("link.scr"));
@@ -415,7 +411,7 @@ TEST_F(PageFileTest, SaveRefusesAFileTheUserMayNotWrite)
     ASSERT_EQ(chmod("locked.scr", 0444), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
     auto try_save = [] {
-        tsym page[screenh][screenw];
+        tpage page;
         fill(page, tsym{1, 2});
         int error = 0;
         bool saved = SavePageToFile("locked.scr", page, &error);
@@ -467,15 +463,15 @@ TEST_F(PageFileTest, HugeFileReadsInFixedMemory)
     // Forget the peak so far where the system allows it.
     std::ofstream("/proc/self/clear_refs") << "5";
     long before = peak_kb();
-    tsym page[screenh][screenw];
+    tpage page;
     LoadFileToPage("huge.scr", page);
     long after = peak_kb();
     ASSERT_GT(before, 0);
     EXPECT_LT(after - before, 16 * 1024) << "peak grew by " << after - before << " kB";
-    EXPECT_TRUE(page[0][0].sym == 49 && page[0][0].attr == 9);  // the huge glyph is skipped
+    EXPECT_EQ(page[0][0], (tsym{49, 9}));  // the huge glyph is skipped
     for (int x = 1; x < screenw; x++)
-        ASSERT_TRUE(page[0][x].sym == 9 && page[0][x].attr == 9) << x;
-    EXPECT_TRUE(page[1][0].sym == 49 && page[1][0].attr == 7);
+        ASSERT_EQ(page[0][x], (tsym{9, 9})) << x;
+    EXPECT_EQ(page[1][0], (tsym{49, 7}));
 }
 
 }  // namespace

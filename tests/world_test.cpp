@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cells.h"
 #include "game.h"
 
 namespace {
@@ -148,24 +149,22 @@ TEST(WorldSetup, BorderWallIndices)
     }
 }
 
-bool same(const tsym& a, const tsym& b) { return a.sym == b.sym && a.attr == b.attr; }
-
 bool same_object(const tobject& p, const tobject& q)
 {
     return p.x == q.x && p.y == q.y && p.level == q.level && p.kind == q.kind && p.nframes == q.nframes
-        && std::strcmp(p.name, q.name) == 0 && same(p.frames[0], q.frames[0]);
+        && std::strcmp(p.name, q.name) == 0 && p.frames[0] == q.frames[0];
 }
 
 bool same_item(const titem& p, const titem& q)
 {
     return p.x == q.x && p.y == q.y && p.level == q.level && p.value == q.value && p.kind == q.kind
-        && std::strcmp(p.name, q.name) == 0 && same(p.look, q.look);
+        && std::strcmp(p.name, q.name) == 0 && p.look == q.look;
 }
 
 bool same_char(const tchar& p, const tchar& q)
 {
     return p.x == q.x && p.y == q.y && p.level == q.level && p.delay == q.delay && p.ctime == q.ctime
-        && p.gold == q.gold && p.kind == q.kind && std::strcmp(p.name, q.name) == 0 && same(p.look, q.look);
+        && p.gold == q.gold && p.kind == q.kind && std::strcmp(p.name, q.name) == 0 && p.look == q.look;
 }
 
 // Every field that any operation reads, field by field (padding and the
@@ -184,7 +183,7 @@ void expect_same_world(const tgame& a, const tgame& b)
         EXPECT_EQ(a.tiles[t].nframes, b.tiles[t].nframes);
         EXPECT_STREQ(a.tiles[t].name, b.tiles[t].name);
         for (int f = 0; f < a.tiles[t].nframes; f++)
-            EXPECT_TRUE(same(a.tiles[t].frames[f], b.tiles[t].frames[f]));
+            EXPECT_EQ(a.tiles[t].frames[f], b.tiles[t].frames[f]);
     }
     for (int i = 0; i < 2; i++)
         EXPECT_TRUE(same_object(a.object_types[i], b.object_types[i])) << i;

@@ -12,6 +12,8 @@ constexpr int screenh = 25;
 struct tsym {
     uint8_t sym;
     int32_t attr;
+
+    bool operator==(const tsym&) const = default;
 };
 
 // A full screen: 25 rows of 80 cells, page[y][x].
@@ -35,8 +37,8 @@ int PutSym(tsym s, int x, int y);
 bool SetCursor(int size, bool visible);
 
 // Writes a page cell by cell through PutSym (slow: four console calls a cell).
-int PageOut(const tsym page[][screenw]);
+int PageOut(const tpage& page);
 // Writes a page with one block write.
-bool PageOut2(const tsym page[][screenw]);
+bool PageOut2(const tpage& page);
 // Writes the rectangle region of an 80 x 25 cell buffer, at once.
 bool BufferOut(const con_cell* buffer, con_rect region);

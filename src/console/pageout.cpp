@@ -1,7 +1,7 @@
 // Whole pages and rectangles of cells, each in one block write.
 #include "console.h"
 
-int PageOut(const tsym page[][screenw])
+int PageOut(const tpage& page)
 {
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
@@ -9,7 +9,7 @@ int PageOut(const tsym page[][screenw])
     return 1;
 }
 
-bool PageOut2(const tsym page[][screenw])
+bool PageOut2(const tpage& page)
 {
     con_cell buffer[screenw * screenh];
     for (int y = 0; y < screenh; y++)

@@ -13,7 +13,7 @@ namespace {
 constexpr int name_cap = 32;  // 31 characters and a terminator
 
 struct tedit {
-    tsym page[screenh][screenw];
+    tpage page;
     char name[name_cap];
     int x;
     int y;
@@ -25,7 +25,9 @@ struct tedit {
     int back;  // where the question goes back to: Editing, or the prompt
 };
 
-enum { st_menu, st_prompt, st_editing, st_exit, st_leave };
+// The editor's states: its menu, the file name prompt, editing, saving the
+// page (and leaving on success), and done, back to the main menu.
+enum { st_menu, st_prompt, st_editing, st_save, st_done };
 
 int clamp(int v, int low, int high)
 {
@@ -46,13 +48,13 @@ int menu()
         show_help();
         return st_menu;
     case key_escape:
-        return st_leave;
+        return st_done;
     default:
         return st_menu;
     }
 }
 
-// Asks for a name until one fits the buffer; st_leave once input has ended.
+// Asks for a name until one fits the buffer; st_done once input has ended.
 int prompt(tedit& e)
 {
     bool too_long = false;
@@ -65,7 +67,7 @@ int prompt(tedit& e)
         PutsXY(4, 4, "Input File Name (e - return to menu)", 7);
         int n = read_word(e.name, sizeof e.name);
         if (n < 0)
-            return st_leave;
+            return st_done;
         too_long = n > name_cap - 1;
         if (!too_long)
             break;
@@ -85,7 +87,7 @@ int prompt(tedit& e)
     e.cursor = tsym{42, 52};
     bool to_menu = std::strcmp(e.name, "e") == 0;
     e.back = to_menu ? st_prompt : st_editing;
-    return to_menu ? st_exit : st_editing;
+    return to_menu ? st_save : st_editing;
 }
 
 // Reads a number for s or a with the console cursor shown: 1 and the number
@@ -162,11 +164,11 @@ int editing(tedit& e)
         case 's':
         case 'a':
             if (!set_cursor_cell(e, key))
-                return st_leave;
+                return st_done;
             break;
         case key_escape:
             e.back = st_editing;
-            return st_exit;
+            return st_save;
         }
     }
 }
@@ -191,7 +193,7 @@ void show_save_failure(const char* name, int error)
 
 // Asks before a save replaces what the page does not hold: y saves, Esc
 // leaves without saving, any other key goes back to where Exit came from.
-// st_exit to go on with the save, else the state to go to.
+// st_save to go on with the save, else the state to go to.
 int ask_before_saving(tedit& e)
 {
     char text[256];
@@ -202,11 +204,11 @@ int ask_before_saving(tedit& e)
     show_at_bottom(text, n);
     int key = key_read();
     if (key == key_escape)
-        return st_leave;
+        return st_done;
     if (key != 'y')
         return e.back;
     e.ask_first = false;
-    return st_exit;
+    return st_save;
 }
 
 // Saves the page; a failed save keeps it for more editing unless Esc gives
@@ -215,16 +217,16 @@ int save(tedit& e)
 {
     if (e.ask_first) {
         int next = ask_before_saving(e);
-        if (next != st_exit)
+        if (next != st_save)
             return next;
     }
     int error = 0;
     if (SavePageToFile(e.name, e.page, &error)) {
         con_write("w", 1);
-        return st_leave;
+        return st_done;
     }
     show_save_failure(e.name, error);
-    return key_read() == key_escape ? st_leave : st_editing;
+    return key_read() == key_escape ? st_done : st_editing;
 }
 
 }  // namespace
@@ -233,7 +235,7 @@ int pages()
 {
     tedit e = {};
     int state = st_menu;
-    while (state != st_leave) {
+    while (state != st_done) {
         switch (state) {
         case st_menu:
             state = menu();
@@ -244,7 +246,7 @@ int pages()
         case st_editing:
             state = editing(e);
             break;
-        case st_exit:
+        case st_save:
             state = save(e);
             break;
         }

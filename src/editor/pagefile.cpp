@@ -26,7 +26,7 @@ char* put_number(char* p, int value)
 }
 
 // Formats the page into text; returns its length.
-int format_page(const tsym page[][screenw], char* text)
+int format_page(const tpage& page, char* text)
 {
     char* p = text;
     const int newline = static_cast<int>(std::strlen(sys_newline));
@@ -161,7 +161,7 @@ struct treader {
     bool lost;     // something read is not kept by the page
 };
 
-void line_start(treader& r, const tsym (&page)[screenh][screenw])
+void line_start(treader& r, const tpage& page)
 {
     std::copy(page[r.row], page[r.row] + screenw, r.cells);
     r.token = 0;
@@ -189,7 +189,7 @@ void token_end(treader& r, bool line_ends)
     r.number = no_number;
 }
 
-void line_end(treader& r, tsym (&page)[screenh][screenw])
+void line_end(treader& r, tpage& page)
 {
     token_end(r, true);
     std::copy(r.cells, r.cells + screenw, page[r.row]);
@@ -197,7 +197,7 @@ void line_end(treader& r, tsym (&page)[screenh][screenw])
 }
 
 // Takes one byte of the file; false once the last row has been read.
-bool reader_byte(treader& r, tsym (&page)[screenh][screenw], unsigned char c)
+bool reader_byte(treader& r, tpage& page, unsigned char c)
 {
     r.in_line = true;
     if (c == '\n') {
@@ -213,7 +213,7 @@ bool reader_byte(treader& r, tsym (&page)[screenh][screenw], unsigned char c)
     return true;
 }
 
-void reader_start(treader& r, tsym (&page)[screenh][screenw])
+void reader_start(treader& r, tpage& page)
 {
     for (auto& row : page)
         for (auto& cell : row)
@@ -225,7 +225,7 @@ void reader_start(treader& r, tsym (&page)[screenh][screenw])
 
 // Takes the next n bytes of the file; false once the reader wants no more.
 // Bytes after the last row are not read, but their being there is noted.
-bool reader_take(treader& r, tsym (&page)[screenh][screenw], const unsigned char* bytes, size_t n)
+bool reader_take(treader& r, tpage& page, const unsigned char* bytes, size_t n)
 {
     size_t at = 0;
     while (at < n) {
@@ -246,7 +246,7 @@ bool reader_take(treader& r, tsym (&page)[screenh][screenw], const unsigned char
 }
 
 // The end of the file ends a last line without a line break.
-void reader_end(treader& r, tsym (&page)[screenh][screenw])
+void reader_end(treader& r, tpage& page)
 {
     if (r.in_line)
         line_end(r, page);
@@ -254,7 +254,7 @@ void reader_end(treader& r, tsym (&page)[screenh][screenw])
 
 }  // namespace
 
-bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error)
+bool SavePageToFile(const char* filename, const tpage& page, int* error)
 {
     char text[page_chars];
     int code = sys_replace_file(filename, text, format_page(page, text));
@@ -263,7 +263,7 @@ bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error
     return code == 0;
 }
 
-bool PageKeepsAll(const char* bytes, size_t n, tsym (&page)[screenh][screenw])
+bool PageKeepsAll(const char* bytes, size_t n, tpage& page)
 {
     treader r;
     reader_start(r, page);
@@ -272,7 +272,7 @@ bool PageKeepsAll(const char* bytes, size_t n, tsym (&page)[screenh][screenw])
     return !r.lost;
 }
 
-bool LoadFileToPage(const char* filename, tsym (&page)[screenh][screenw], bool* kept_all)
+bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
 {
     treader r;
     reader_start(r, page);

@@ -10,7 +10,7 @@
 // the whole new file is in place, the old one stays exactly as it was, and an
 // existing file keeps its permissions. Returns false on any failure, with the
 // system's error code (for sys_error_text) in *error when error is given.
-bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error = nullptr);
+bool SavePageToFile(const char* filename, const tpage& page, int* error = nullptr);
 
 // Fills page with glyph 49 and attribute 7, then reads the file filename
 // over it, if it opens as a regular file: line k sets row k, tokens split at
@@ -20,7 +20,7 @@ bool SavePageToFile(const char* filename, const tsym page[][screenw], int* error
 // bytes as they are, in fixed memory, whatever the file holds. Always true.
 // With kept_all, says whether the page keeps everything the file holds
 // (PageKeepsAll); false too if the file could not be opened or read to its end.
-bool LoadFileToPage(const char* filename, tsym (&page)[screenh][screenw], bool* kept_all = nullptr);
+bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all = nullptr);
 
 // Reads n bytes of a page file from memory into page, exactly as
 // LoadFileToPage reads a file, and says whether the page keeps everything
@@ -31,4 +31,4 @@ bool LoadFileToPage(const char* filename, tsym (&page)[screenh][screenw], bool* 
 // line past the 25th, or bytes that are not text (NUL, control codes other
 // than tab, CR and LF). A shorter file or line, LF or CR LF line breaks, signs
 // and leading zeros lose nothing. No input or output of its own.
-bool PageKeepsAll(const char* bytes, size_t n, tsym (&page)[screenh][screenw]);
+bool PageKeepsAll(const char* bytes, size_t n, tpage& page);

@@ -20,28 +20,17 @@ constexpr tcreature_step wander_steps[4] = {
     {+1, 0},  // right
 };
 
-// A creature steps at most once a turn, so a cell is free only while it has
-// not moved. Cells off the map (a creature on the outermost row or column of
-// a map without border walls) are never free.
-bool creature_may_enter(const tgame& g, int x, int y, int level, bool moved)
-{
-    const tmap& map = g.maps[level];
-    if (x < 0 || x >= map.w || y < 0 || y >= map.h)
-        return false;
-    return game_get_objectidxy(g, x, y, level) == -1
-        && game_get_charidxy(g, x, y, level) == -1
-        && g.tiles[map.cell[x][y]].walk == 1
-        && !moved;
-}
-
 void creature_wait(tgame& g, tchar& c)
 {
     c.ctime = static_cast<int32_t>(g.gtime + static_cast<uint32_t>(c.delay));
 }
 
+// A creature steps at most once a turn: once it has moved, its other tries
+// do nothing. Cells off the map (a creature on the outermost row or column of
+// a map without border walls) are never entered.
 void creature_try_step(tgame& g, int i, int level, int x, int y, bool& moved)
 {
-    if (!creature_may_enter(g, x, y, level, moved))
+    if (moved || !game_may_stand(g, x, y, level))
         return;
     tchar& c = g.chars[i];
     g.char_at[level][c.x][c.y] = -1;

@@ -26,9 +26,13 @@ struct tmap {
     int32_t cell[map_cols][map_rows];  // tile index of each cell
 };
 
+// The walk value of a tile that characters may stand on; any other value
+// blocks (water's is 2).
+constexpr int32_t tile_walkable = 1;
+
 // One tile type.
 struct ttile {
-    int32_t walk;                // 1: passable; anything else blocks (water 2)
+    int32_t walk;                // tile_walkable, or a value that blocks
     int32_t nframes;             // animation frames in use, 1..8
     const char* name;            // a label; nothing shows it
     tsym frames[max_frames];
@@ -97,6 +101,9 @@ int game_set_tables(tgame& g);
 int game_get_objectidxy(const tgame& g, int x, int y, int level);
 int game_get_itemidxy(const tgame& g, int x, int y, int level);
 int game_get_charidxy(const tgame& g, int x, int y, int level);
+// May a character stand on (x, y) of level? Only on the map, on a walkable
+// tile, with no object and no character there. Items do not stand in the way.
+bool game_may_stand(const tgame& g, int x, int y, int level);
 // Takes item i out of the list, moving later ones down; 0 if i names none.
 int game_remove_item(tgame& g, int i);
 

@@ -19,18 +19,6 @@ constexpr tplayer_step player_steps[] = {
     {key_right, +1, 0},
 };
 
-// The border walls keep the player off the map's edge; the bounds test only
-// keeps a world without them from reading outside the map.
-bool player_may_enter(const tgame& g, int x, int y, int level)
-{
-    const tmap& map = g.maps[level];
-    if (x < 0 || x >= map.w || y < 0 || y >= map.h)
-        return false;
-    return game_get_objectidxy(g, x, y, level) == -1
-        && game_get_charidxy(g, x, y, level) == -1
-        && g.tiles[map.cell[x][y]].walk == 1;
-}
-
 }  // namespace
 
 void game_player_move(tgame& g, int key, int& dx, int& dy)
@@ -46,7 +34,9 @@ void game_player_move(tgame& g, int key, int& dx, int& dy)
     dy = step->dy;
     int x = p.x + dx;
     int y = p.y + dy;
-    if (!player_may_enter(g, x, y, p.level))
+    // The border walls keep the player off the map's edge; the query's
+    // bounds test only keeps a world without them from reading outside it.
+    if (!game_may_stand(g, x, y, p.level))
         return;
     g.char_at[p.level][p.x][p.y] = -1;
     p.x = x;

@@ -1,5 +1,6 @@
-// Which entry stands on a cell, found by searching the lists, and the removal
-// of an item. The index grids are not consulted: the lists are the truth.
+// Which entry stands on a cell, found by searching the lists, whether a
+// character may stand there, and the removal of an item.
+// The index grids are not consulted: the lists are the truth.
 #include "game.h"
 
 namespace {
@@ -29,6 +30,16 @@ int game_get_itemidxy(const tgame& g, int x, int y, int level)
 int game_get_charidxy(const tgame& g, int x, int y, int level)
 {
     return find_on_cell(g.chars, g.char_count, x, y, level);
+}
+
+bool game_may_stand(const tgame& g, int x, int y, int level)
+{
+    const tmap& map = g.maps[level];
+    if (x < 0 || x >= map.w || y < 0 || y >= map.h)
+        return false;
+    return game_get_objectidxy(g, x, y, level) == -1
+        && game_get_charidxy(g, x, y, level) == -1
+        && g.tiles[map.cell[x][y]].walk == tile_walkable;
 }
 
 int game_remove_item(tgame& g, int i)

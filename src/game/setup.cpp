@@ -11,10 +11,10 @@ constexpr int world_h = 25;
 // Tile catalogue; a tile's index is its place here.
 constexpr ttile tile_catalogue[] = {
     // walk nframes name      frames: glyph, attribute
-    {1, 1, "ground", {{249, 6}}},                          // small dot, brown
+    {tile_walkable, 1, "ground", {{249, 6}}},              // small dot, brown
     {2, 3, "water", {{176, 11}, {177, 11}, {178, 11}}},    // the three shades, light cyan
-    {1, 1, "bridge", {{61, 103}}},                         // '=', across a vertical stretch
-    {1, 1, "bridge", {{186, 103}}},                        // double bar, across the horizontal one
+    {tile_walkable, 1, "bridge", {{61, 103}}},             // '=', across a vertical stretch
+    {tile_walkable, 1, "bridge", {{186, 103}}},            // double bar, across the horizontal one
 };
 
 constexpr int tile_ground = 0;

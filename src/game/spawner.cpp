@@ -5,12 +5,10 @@
 
 namespace {
 
+// A new thing needs a cell where a character may stand and no item lies.
 bool spawn_cell_free(const tgame& g, int x, int y, int level)
 {
-    return game_get_objectidxy(g, x, y, level) == -1
-        && game_get_itemidxy(g, x, y, level) == -1
-        && game_get_charidxy(g, x, y, level) == -1
-        && g.tiles[g.maps[level].cell[x][y]].walk == 1;
+    return game_may_stand(g, x, y, level) && game_get_itemidxy(g, x, y, level) == -1;
 }
 
 // Column first, then row: the order of the draws is part of the game.

@@ -20,6 +20,8 @@ constexpr int con_h = 25;   // rows of the console screen
 struct con_cell {
     uint16_t ch;
     uint16_t attr;
+
+    bool operator==(const con_cell&) const = default;
 };
 
 // An inclusive rectangle of screen cells.

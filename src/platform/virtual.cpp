@@ -15,6 +15,8 @@ static struct {
     long long until;
     std::vector<int> sleeps;
     vt_sleep_hook hook;
+    vt_key_hook key_hook;
+    vt_keys_out_hook keys_out_hook;
 } vt;
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
@@ -49,6 +51,29 @@ void vt_on_sleep(vt_sleep_hook hook)
     vt.hook = hook;
 }
 
+void vt_on_key(vt_key_hook hook)
+{
+    vt.key_hook = hook;
+}
+
+void vt_on_keys_out(vt_keys_out_hook hook)
+{
+    vt.keys_out_hook = hook;
+}
+
+void vt_add_key(vt_key key)
+{
+    vt.keys.push_back(key);
+}
+
+// True if a key is left, after asking the hook for more when none is.
+static bool have_key(bool waiting)
+{
+    if (vt.next == vt.keys.size() && vt.keys_out_hook)
+        vt.keys_out_hook(waiting);
+    return vt.next < vt.keys.size();
+}
+
 int con_open()
 {
     return 0;
@@ -58,7 +83,7 @@ void con_close() {}
 
 bool key_waiting()
 {
-    return vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
+    return have_key(false) && vt.keys[vt.next].ms <= vt.clock;
 }
 
 // Waits for the next code; false when the script has none left. Taking a
@@ -66,13 +91,17 @@ bool key_waiting()
 // pass ends the run at until.
 static bool wait_for_code()
 {
-    if (key_waiting())
-        return true;
-    if (vt.clock >= vt.until)
-        throw vt_end{"until"};
-    if (vt.next == vt.keys.size())
-        return false;
-    vt.clock = vt.keys[vt.next].ms;
+    bool waiting = vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
+    if (!waiting) {
+        if (vt.clock >= vt.until)
+            throw vt_end{"until"};
+        if (!have_key(true))
+            return false;
+        if (vt.keys[vt.next].ms > vt.clock)
+            vt.clock = vt.keys[vt.next].ms;
+    }
+    if (vt.key_hook)
+        vt.key_hook(static_cast<int>(vt.next));
     return true;
 }
 

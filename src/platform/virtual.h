@@ -33,3 +33,16 @@ const std::vector<int>& vt_sleeps();
 // Called at every sleep, before the clock advances (dweller-replay's trace).
 using vt_sleep_hook = void (*)(long long clock, int ms);
 void vt_on_sleep(vt_sleep_hook hook);
+
+// Called just before the script's code number index (from 0) is taken, for
+// tests that change what the program will find between two keys.
+using vt_key_hook = void (*)(int index);
+void vt_on_key(vt_key_hook hook);
+
+// Called when the program looks for a key and the script has none left:
+// waiting is true in a wait for a key, false in a poll (the game loop's key
+// test). The hook may add keys with vt_add_key, for a run generated as it
+// goes; keys it adds are taken as if they had been in the script.
+using vt_keys_out_hook = void (*)(bool waiting);
+void vt_on_keys_out(vt_keys_out_hook hook);
+void vt_add_key(vt_key key);

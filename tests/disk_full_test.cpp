@@ -1,0 +1,145 @@
+// The editor's save on a full file system. As root the test mounts a small
+// tmpfs of its own (in a private mount namespace) over its directory and
+// fills it, so the save meets the real ENOSPC; otherwise the file writer's
+// step-failure hook makes the save's first write fail with ENOSPC. The test
+// prints which.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "editor.h"
+#include "files.h"
+#include "pagefile.h"
+#include "tempdir.h"
+#include "vscreen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the key hook does and finds, between the keys of the one run.
+struct {
+    bool real_disk;
+    int message_key;  // the key after the failed save
+    int free_key;     // the Esc after space was freed
+    std::string message;
+    std::string file_at_message;
+    int pasted_sym, pasted_attr;
+} run;
+
+std::string bottom_rows()
+{
+    return screen_row(screenh - 2) + screen_row(screenh - 1);
+}
+
+void on_key(int index)
+{
+    if (index == run.message_key) {
+        run.message = bottom_rows();
+        run.file_at_message = slurp("pic.scr");
+    }
+    if (index == run.free_key) {
+        run.pasted_sym = glyph_at(0, 0);
+        run.pasted_attr = attr_at(0, 0);
+        if (run.real_disk)
+            fs::remove("filler");
+        files_fail_at = 0;
+    }
+}
+
+// Mounts a tmpfs of 64 KB over the working directory; false where that is
+// not allowed.
+bool mount_small_disk(const fs::path& dir)
+{
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0)
+        return false;
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    fs::current_path(dir);  // onto the new file system
+    return true;
+}
+
+// Writes a file until the file system is full.
+void fill_disk()
+{
+    std::FILE* f = std::fopen("filler", "wb");
+    ASSERT_NE(f, nullptr);
+    static const char block[512] = {};
+    while (std::fwrite(block, 1, sizeof block, f) == sizeof block && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+}
+
+struct DiskFullTest : TempDirTest {
+    bool mounted = false;
+
+    void TearDown() override
+    {
+        vt_on_key(nullptr);
+        files_fail_at = 0;
+        if (mounted) {
+            fs::current_path(old_cwd);
+            umount2(dir.c_str(), MNT_DETACH);
+        }
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace)
+{
+    tsym old_page[screenh][screenw];
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++)
+            old_page[y][x] = tsym{static_cast<uint8_t>(x + y), 16 * (y % 8) + x % 16};
+
+    mounted = mount_small_disk(dir);
+    run = {};
+    run.real_disk = mounted;
+    std::printf("disk full: %s\n", mounted ? "a full tmpfs of 64 KB" : "the step-failure hook (not root, or no mount)");
+    ASSERT_TRUE(SavePageToFile("pic.scr", old_page));
+    const std::string old_text = slurp("pic.scr");
+    if (mounted) {
+        fill_disk();
+    } else {
+        files_fail_at = 2;  // the first write of the temporary file
+        files_fail_errno = ENOSPC;
+    }
+
+    // Open, paste the cursor cell at (0, 0), step right, Esc: the save
+    // fails. A key goes back to editing; Esc saves, with space again.
+    std::vector<vt_key> keys = keys_typed({}, "1pic.scr\rv\xe0M\x1b");
+    run.message_key = static_cast<int>(keys.size());
+    keys = keys_typed(keys, "x");
+    run.free_key = static_cast<int>(keys.size());
+    keys = keys_typed(keys, "\x1b");
+    vt_start(keys);
+    vt_on_key(on_key);
+    int result = pages();
+    vt_on_key(nullptr);
+
+    EXPECT_EQ(result, 0);
+    const std::string text =
+        "Cannot save pic.scr: No space left on device. Esc - leave without saving, any other key - back to editing";
+    EXPECT_EQ(run.message.substr(0, text.size()), text);
+    EXPECT_EQ(run.file_at_message, old_text) << "the old file, byte for byte, after the failed save";
+    EXPECT_EQ(run.pasted_sym, 42) << "the page kept for more editing";
+    EXPECT_EQ(run.pasted_attr, 52);
+
+    tsym saved[screenh][screenw];
+    LoadFileToPage("pic.scr", saved);
+    old_page[0][0] = tsym{42, 52};
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++)
+            ASSERT_TRUE(saved[y][x].sym == old_page[y][x].sym && saved[y][x].attr == old_page[y][x].attr)
+                << "cell " << x << "," << y;
+    EXPECT_EQ(names(), (std::set<std::string>{"pic.scr"})) << "no temporary file left";
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// A long run of the whole program, generated as it goes: about 200,000 game
+// ticks in hundreds of games, some left with Escape and the rest lost to the
+// creatures, with editing sessions between them that save pages. Keys are
+// chosen when the program looks for one and the script has none left: a poll
+// means a game is running, a wait means the main menu (an editing session is
+// given whole, so it always ends there). The keys of the run, replayed from
+// the start, must give the same run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "menu.h"
+#include "pagefile.h"
+#include "tempdir.h"
+#include "vscreen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int ticks_wanted = 200000;
+constexpr long long no_end = 1ll << 60;  // the run ends by the generator's Escape
+
+struct {
+    uint64_t seed;
+    int games;
+    int sessions;
+    std::vector<vt_key> keys;  // every key given, in order
+} gen;
+
+// The generator's own numbers, apart from the game's.
+int pick(int n)
+{
+    gen.seed = gen.seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((gen.seed >> 33) % static_cast<uint64_t>(n));
+}
+
+int ticks_so_far()
+{
+    const std::vector<int>& s = vt_sleeps();
+    return static_cast<int>(std::count(s.begin(), s.end(), 50));
+}
+
+void add(long long ms, const std::string& codes)
+{
+    for (unsigned char c : codes) {
+        vt_add_key(vt_key{ms, c});
+        gen.keys.push_back(vt_key{ms, c});
+    }
+}
+
+std::string page_name(int k)
+{
+    std::string name = "p";
+    name += std::to_string(k);
+    name += ".scr";
+    return name;
+}
+
+const char* const arrows[] = {"\xe0H", "\xe0P", "\xe0K", "\xe0M", "H", "P", "K", "M"};
+
+// One editing session from the main menu back to it: the help page now and
+// then, a page by name, moves, copies, pastes, glyphs and attributes typed
+// (some out of range), the help page, and Esc, which saves.
+std::string session()
+{
+    std::string keys = "e";
+    if (pick(4) == 0)
+        keys += "hxy";
+    keys += "1";
+    keys += page_name(pick(5));
+    keys += "\r";
+    for (int n = 20 + pick(200); n > 0; n--) {
+        int what = pick(10);
+        if (what == 0) {
+            keys += "c";
+        } else if (what == 1) {
+            keys += "v";
+        } else if (what == 2 || what == 3) {
+            keys += what == 2 ? "s" : "a";
+            keys += std::to_string(pick(300));
+            keys += "\r";
+        } else if (what == 4) {
+            keys += pick(10) == 0 ? "h  " : "";
+        } else {
+            keys += arrows[pick(4)];
+        }
+    }
+    keys += "\x1b";
+    return keys;
+}
+
+void next_keys(bool waiting)
+{
+    long long now = vt_clock();
+    if (!waiting) {  // in a game: a move now, a pause, or now and then Escape
+        int what = pick(1000);
+        if (what < 2)
+            add(now, "\x1b");
+        else if (what < 700)
+            add(now, arrows[pick(8)]);
+        else
+            add(now + 50 * pick(20), arrows[pick(8)]);  // an arrow is harmless in the menu
+        return;
+    }
+    if (ticks_so_far() >= ticks_wanted) {
+        add(now, "\x1b");
+    } else if (gen.games > 0 && pick(3) == 0) {
+        gen.sessions++;
+        add(now, session());
+    } else {
+        gen.games++;
+        add(now, "1");
+    }
+}
+
+struct tend {
+    std::string reason;
+    long long clock;
+    std::string screen;
+    std::vector<int> sleeps;
+    std::vector<std::string> pages;
+};
+
+tend end_of(const std::string& reason)
+{
+    tend e{reason, vt_clock(), screen_text() + screen_attrs(), vt_sleeps(), {}};
+    for (int k = 0; k < 5; k++)
+        e.pages.push_back(slurp(page_name(k)));
+    return e;
+}
+
+void clear_pages()
+{
+    for (int k = 0; k < 5; k++)
+        fs::remove(page_name(k));
+}
+
+using SoakTest = TempDirTest;
+
+TEST_F(SoakTest, HundredsOfGamesWithTheEditorBetweenThemAndTheSameRunReplayed)
+{
+    fs::copy_file(fs::path(DWELLER_TEST_DATA).parent_path().parent_path() / "1.scr", "1.scr");
+    gen = {0x5eed, 0, 0, {}};
+    vt_start({}, no_end);
+    vt_on_keys_out(next_keys);
+    std::string reason;
+    try {
+        reason = "exit " + std::to_string(main_menu());
+    } catch (const vt_end& end) {
+        reason = end.reason;
+    }
+    vt_on_keys_out(nullptr);
+    tend first = end_of(reason);
+
+    // What the run went through.
+    EXPECT_EQ(first.reason, "exit 0");
+    EXPECT_GE(ticks_so_far(), ticks_wanted);
+    int lost = static_cast<int>(std::count(first.sleeps.begin(), first.sleeps.end(), 2000)) / 2;
+    EXPECT_GE(gen.games, 200);
+    EXPECT_GE(lost, 50) << "games lost to the creatures";
+    EXPECT_GE(gen.games - lost, 50) << "games left with Escape";
+    EXPECT_GE(gen.sessions, 50);
+    int saved = 0;
+    for (const std::string& text : first.pages) {
+        if (text.empty())
+            continue;
+        saved++;
+        // Each saved file is a page file exactly as the writer makes it.
+        tsym page[screenh][screenw];
+        spit("check.scr", text);
+        LoadFileToPage("check.scr", page);
+        ASSERT_TRUE(SavePageToFile("check.scr", page));
+        EXPECT_EQ(slurp("check.scr"), text);
+    }
+    EXPECT_EQ(saved, 5);
+    fs::remove("check.scr");
+    std::printf("soak: %d ticks, %d games (%d lost), %d editing sessions, %zu keys, %lld virtual ms\n",
+                ticks_so_far(), gen.games, lost, gen.sessions, gen.keys.size(), first.clock);
+
+    // The same keys from the start, as dweller-replay would take them.
+    clear_pages();
+    tend again = end_of(run_program(gen.keys, no_end));
+    EXPECT_EQ(again.reason, first.reason);
+    EXPECT_EQ(again.clock, first.clock);
+    EXPECT_TRUE(again.sleeps == first.sleeps);
+    EXPECT_TRUE(again.screen == first.screen);
+    EXPECT_TRUE(again.pages == first.pages);
+}
+
+}  // namespace
