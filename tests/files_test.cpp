@@ -128,6 +128,21 @@ TEST_F(FilesTest, NamesBeyondAsciiAreSpelledInTheLocale)
     EXPECT_EQ(names(), std::set<std::string>{typed});
 }
 
+// A save killed in the moment between naming its new file and renaming it
+// leaves a temporary name: the next save of the same file removes it, and
+// nothing that is not of that form.
+TEST_F(FilesTest, SaveRemovesWhatAKilledSaveOfTheSameFileLeft)
+{
+    spit("pic.scr", "old");
+    spit(".pic.scr.saving.Ab12Cd", "left by a killed save");
+    spit(".pic.scr.saving.Ab12C", "not of the form");
+    spit(".pic.scr.backup", "the user's");
+    spit(".other.scr.saving.Ab12Cd", "another file's");
+    EXPECT_EQ(save_cell("pic.scr", tsym{1, 2}), 0);
+    EXPECT_EQ(names(), (std::set<std::string>{"pic.scr", ".pic.scr.saving.Ab12C", ".pic.scr.backup",
+                                              ".other.scr.saving.Ab12Cd"}));
+}
+
 // A file with other hard links is rewritten in place, so every name sees the
 // new page; its inode, mode and links stay.
 TEST_F(FilesTest, FileWithTwoHardLinksIsSavedInPlace)

@@ -2,12 +2,15 @@
 // their own beside the target, which takes the target's name only once it is
 // complete and on disk, so a failure at any step leaves the old file whole.
 // On Linux that file has no name at all until then (O_TMPFILE), so a save
-// killed midway leaves nothing behind.
+// killed midway leaves nothing behind; it takes a temporary name only for the
+// moment before the rename, and what a save killed in that moment left is
+// removed by the next save of the same file.
 //
 // Where a rename cannot do it (the folder may not be written, or the file has
 // other hard links that must see the new page), the file is rewritten in
 // place instead, with its old bytes kept in memory and written back if any
 // step fails.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -72,14 +75,44 @@ std::string target_of(const std::string& path)
     return target;
 }
 
-// A template for a temporary name in the target's directory; the name is kept
-// short enough that a long target name still leaves room for the suffix.
+// What a temporary name of a save of base starts with; six letters follow.
+// The name is kept short enough that a long target name still leaves room.
+std::string temporary_prefix(const std::string& base)
+{
+    std::string prefix = ".";
+    prefix.append(base, 0, 200);
+    prefix += ".saving.";
+    return prefix;
+}
+
+// A template for mkstemp: a temporary name in the target's directory.
 std::string temporary_template(const std::string& path)
 {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = path.substr(dir.size()).substr(0, 200);
-    return dir + "." + base + ".XXXXXX";
+    return dir + temporary_prefix(path.substr(dir.size())) + "XXXXXX";
+}
+
+// Removes what a save of target that was killed between naming its new file
+// and renaming it left behind: files of ours of exactly that name's form.
+void remove_leftovers(const std::string& target)
+{
+    std::string dir = directory_of(target);
+    size_t slash = target.rfind('/');
+    std::string prefix = temporary_prefix(slash == std::string::npos ? target : target.substr(slash + 1));
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid())
+            unlink(path.c_str());
+    }
+    closedir(d);
 }
 
 // The mode a new file gets from open(): 0666 less the process's umask.
@@ -338,6 +371,7 @@ int sys_replace_file(const char* path, const char* data, int n)
         // A hooked failure to create stands for a directory we may not write.
         return exists && (error == EACCES || error == EPERM) ? replace_in_place(target, data, n) : error;
     }
+    remove_leftovers(target);
     tnew_file f;
     if (int error = create_new_file(target, &f))
         return exists && (error == EACCES || error == EPERM) ? replace_in_place(target, data, n) : error;
