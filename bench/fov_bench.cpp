@@ -1,63 +1,28 @@
-// One field-of-view pass, the reference reading and game_fov side by side,
-// and a whole frame with the field of view on, on three maps:
-//   setup_1_1      the world of a new game, the player at (1, 1);
-//   setup_30_12    the same, the player at (30, 12);
-//   clutter_30_12  the same with about 15 % of the interior walled (fixed
-//                  seed), the player at (30, 12).
+// One field-of-view pass on each map of tests/support/fov_maps.h: the
+// reference reading (BM_fov_reference), game_fov (BM_fov), a whole frame
+// with the field of view on (BM_draw) and, when libtcod is there, each of
+// its algorithms on the same cells (BM_tcod/ALGO/MAP): objects and
+// characters other than the player opaque, walls lit, no radius. libtcod's
+// map is filled once outside the timing, so its figure is the pass alone,
+// while game_fov's includes reading the game's grids.
 // The one-off cost of game_fov's tables is reported in the context lines.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "fov.h"
+#include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"
 #include "virtual.h"
 
+#ifdef DWELLER_BENCH_TCOD
+#include <libtcod/fov.h>
+#endif
+
 namespace {
-
-struct tbench_map {
-    const char* name;
-    int px, py;
-    bool clutter;
-};
-
-constexpr tbench_map bench_maps[] = {
-    {"setup_1_1", 1, 1, false},
-    {"setup_30_12", 30, 12, false},
-    {"clutter_30_12", 30, 12, true},
-};
-
-void add_wall(tgame& g, int x, int y)
-{
-    tobject& o = g.objects[g.object_count];
-    o = g.objects[0];
-    o.x = x;
-    o.y = y;
-    g.object_at[0][x][y] = g.object_count++;
-}
-
-std::unique_ptr<tgame> make_world(const tbench_map& m)
-{
-    auto game = std::make_unique<tgame>();
-    tgame& g = *game;
-    game_set(g);
-    g.char_at[0][g.chars[0].x][g.chars[0].y] = -1;
-    g.chars[0].x = m.px;
-    g.chars[0].y = m.py;
-    g.char_at[0][m.px][m.py] = 0;
-    if (m.clutter) {
-        std::mt19937 rng(15);
-        for (int x = 1; x < 59; x++)
-            for (int y = 1; y < 24; y++)
-                if (rng() % 100 < 15 && g.char_at[0][x][y] == -1)
-                    add_wall(g, x, y);
-    }
-    return game;
-}
 
 void fov_reference_pass(benchmark::State& state, const tgame* g)
 {
@@ -86,6 +51,42 @@ void draw_frame(benchmark::State& state, const tgame* g)
     }
 }
 
+#ifdef DWELLER_BENCH_TCOD
+struct ttcod_algo {
+    const char* name;
+    TCOD_fov_algorithm_t algo;
+};
+
+constexpr ttcod_algo tcod_algos[] = {
+    {"FOV_BASIC", FOV_BASIC},
+    {"FOV_SHADOW", FOV_SHADOW},
+    {"FOV_PERMISSIVE_8", FOV_PERMISSIVE_8},
+    {"FOV_RESTRICTIVE", FOV_RESTRICTIVE},
+    {"FOV_SYMMETRIC_SHADOWCAST", FOV_SYMMETRIC_SHADOWCAST},
+};
+
+TCOD_Map* tcod_map_of(const tgame& g)
+{
+    const tmap& map = g.maps[0];
+    TCOD_Map* m = TCOD_map_new(map.w, map.h);
+    for (int x = 0; x < map.w; x++)
+        for (int y = 0; y < map.h; y++) {
+            const bool opaque = g.object_at[0][x][y] != -1 || g.char_at[0][x][y] >= 1;
+            TCOD_map_set_properties(m, x, y, !opaque, !opaque);
+        }
+    return m;
+}
+
+void tcod_pass(benchmark::State& state, TCOD_Map* m, int px, int py, TCOD_fov_algorithm_t algo)
+{
+    for (auto _ : state) {
+        TCOD_map_compute_fov(m, px, py, 0, true, algo);
+        benchmark::DoNotOptimize(m->cells);
+        benchmark::ClobberMemory();
+    }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,10 +98,12 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("fov_tables_bytes", std::to_string(bytes));
 
     vt_start({});
-    static std::unique_ptr<tgame> worlds[std::size(bench_maps)];
-    for (std::size_t i = 0; i < std::size(bench_maps); i++) {
-        const tbench_map& m = bench_maps[i];
-        worlds[i] = make_world(m);
+    constexpr std::size_t n = std::size(fov_maps);
+    static std::unique_ptr<tgame> worlds[n];
+    for (std::size_t i = 0; i < n; i++) {
+        const tfov_map& m = fov_maps[i];
+        worlds[i] = std::make_unique<tgame>();
+        fov_map_build(*worlds[i], m);
         const tgame* g = worlds[i].get();
         const std::string name = m.name;
         benchmark::RegisterBenchmark(("BM_fov_reference/" + name).c_str(), fov_reference_pass, g)
@@ -109,6 +112,13 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_draw/" + name).c_str(), draw_frame, g)
             ->Unit(benchmark::kMicrosecond);
+#ifdef DWELLER_BENCH_TCOD
+        TCOD_Map* tm = tcod_map_of(*g);  // kept to the end of the process
+        for (const ttcod_algo& a : tcod_algos)
+            benchmark::RegisterBenchmark(("BM_tcod/" + std::string(a.name) + "/" + name).c_str(),
+                                         tcod_pass, tm, m.px, m.py, a.algo)
+                ->Unit(benchmark::kMicrosecond);
+#endif
     }
 
     benchmark::Initialize(&argc, argv);

@@ -6,61 +6,38 @@
 #include <vector>
 
 #include "game.h"
-#include "rand.h"
+#include "world.h"
 
 namespace {
 
 struct Ai : ::testing::Test {
     std::unique_ptr<tgame> world = std::make_unique<tgame>();
     tgame& g = *world;
-    std::vector<int> draws;  // the generator's values from its start
-    int start = 0;           // where in them the generator stands for the test
+    tdraws draws;
 
-    void SetUp() override
+    void SetUp() override { reset(); }
+    // A new world, the generator at its start, the player at (20, 5).
+    void reset()
     {
         game_set(g);
         g.gtime = 200;
-        rand_reset();
-        for (int i = 0; i < 64; i++)
-            draws.push_back(sys_rand());
-        from_draw(0);
+        draws = draws_record(64);
         put(0, 20, 5);
     }
 
-    // Puts the generator at draw n of its sequence.
-    void from_draw(int n)
-    {
-        rand_reset();
-        for (int i = 0; i < n; i++)
-            sys_rand();
-        start = n;
-    }
+    void from_draw(int n) { draws_from(draws, n); }
     // The first draw from which the next values satisfy want.
     int draw_where(const std::function<bool(int, int)>& want) const
     {
-        for (int n = 0; n + 1 < static_cast<int>(draws.size()); n++)
-            if (want(draws[n], draws[n + 1]))
+        const std::vector<int>& v = draws.values;
+        for (int n = 0; n + 1 < static_cast<int>(v.size()); n++)
+            if (want(v[n], v[n + 1]))
                 return n;
         return -1;
     }
-    int draws_made()
-    {
-        int next = sys_rand();
-        for (int n = start; n < static_cast<int>(draws.size()); n++)
-            if (draws[n] == next)
-                return n - start;
-        return -1;
-    }
+    int draws_made() { return ::draws_made(draws); }
 
-    void put(int i, int x, int y)
-    {
-        tchar& c = g.chars[i];
-        if (g.char_at[0][c.x][c.y] == i)
-            g.char_at[0][c.x][c.y] = -1;
-        c.x = x;
-        c.y = y;
-        g.char_at[0][x][y] = i;
-    }
+    void put(int i, int x, int y) { world_move_char(g, i, x, y); }
     // Creature i of the template, due now, at (x, y).
     void creature(int i, int x, int y)
     {
@@ -86,7 +63,7 @@ TEST_F(Ai, CatchesFromBesideNotFromADiagonalOrFurther)
         {2, 0, false, 1}, {0, -2, false, 1}, {2, 1, false, 1}, {2, 2, false, 1},
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         creature(1, 20 + c.dx, 5 + c.dy);
         EXPECT_EQ(game_ai(g, 0), 1);
         EXPECT_EQ(g.game_over, c.caught ? 1 : 0) << c.dx << "," << c.dy;
@@ -114,7 +91,7 @@ TEST_F(Ai, OnlyDueCreaturesOfTheLevelAct)
         {0, 200, 1, false},   // the creature of another level
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         creature(1, 21, 5);
         g.chars[1].ctime = c.ctime;
         g.chars[1].level = c.level;
@@ -161,7 +138,7 @@ TEST_F(Ai, StepsInBesideThePlayerFromADiagonal)
     };
     for (const Case& c : cases) {
         for (int step = 0; step < 4; step++) {
-            SetUp();
+            reset();
             int n = draw_where([&](int a, int b) { return a % 2 == c.axis && b % 4 == step; });
             ASSERT_GE(n, 0);
             from_draw(n);
@@ -195,7 +172,7 @@ TEST_F(Ai, WandersOneStepByTheDrawOrWaitsForTheNextCall)
     // From (30, 5): up, left, down, right by the draw % 4.
     const int to[4][2] = {{30, 4}, {29, 5}, {30, 6}, {31, 5}};
     for (int r = 0; r < 4; r++) {
-        SetUp();
+        reset();
         from_draw(draw_where([&](int a, int) { return a % 4 == r; }));
         creature(1, 30, 5);
         game_ai(g, 0);
@@ -212,7 +189,7 @@ TEST_F(Ai, WandersOneStepByTheDrawOrWaitsForTheNextCall)
         int x, y, r;
     } refused[] = {{30, 1, 0}, {14, 5, 1}, {30, 5, 2}};
     for (const Case& c : refused) {
-        SetUp();
+        reset();
         int n = draw_where([&](int a, int) { return a % 4 == c.r; });
         from_draw(n);
         creature(1, c.x, c.y);
@@ -242,10 +219,7 @@ TEST_F(Ai, StepsOntoGoldAndLeavesIt)
 // Without border walls a creature on the map's edge may not leave the map.
 TEST_F(Ai, TheEdgeOfAMapWithoutWallsIsNotFree)
 {
-    g.object_count = 0;
-    for (auto& column : g.object_at[0])
-        for (int32_t& cell : column)
-            cell = -1;
+    world_clear_walls(g);
     struct Case {
         int x, y, r;
     } cases[] = {{30, 0, 0}, {0, 5, 1}, {30, 24, 2}, {59, 5, 3}};

@@ -1,7 +1,11 @@
 // The console primitives and the page output, on the virtual screen buffer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "console.h"
+#include "cp437.h"
 #include "vscreen.h"
 
 namespace {
@@ -162,6 +166,36 @@ TEST_F(ConsoleTest, ClearBlanksTheScreenAndHomesTheCursor)
     EXPECT_EQ(row(10), "");
     EXPECT_EQ(attr_at(10, 10), 7);
     EXPECT_EQ(screen.cursor, 0);
+}
+
+// The dump of dweller-replay and the golden screens: every glyph byte as its
+// UTF-8 form and every attribute, all 16 bits of it, as four hex digits.
+TEST_F(ConsoleTest, DumpShowsEveryGlyphAndAttribute)
+{
+    for (int y = 0; y < con_h; y++)
+        for (int x = 0; x < con_w; x++) {
+            const int i = y * con_w + x;
+            screen.cells[y][x] = con_cell{static_cast<uint16_t>(i % 256), static_cast<uint16_t>(i * 33 + 7)};
+        }
+    std::string text;
+    std::string attrs;
+    for (int y = 0; y < con_h; y++) {
+        for (int x = 0; x < con_w; x++) {
+            char u[4];
+            text.append(u, cp437_utf8(static_cast<unsigned char>(screen.cells[y][x].ch), u));
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04x", screen.cells[y][x].attr);
+            attrs += hex;
+        }
+        text += '\n';
+        attrs += '\n';
+    }
+    EXPECT_EQ(screen_text(), text);
+    EXPECT_EQ(screen_attrs(), attrs);
+    std::string both = "head\n";
+    screen_append_text(both);
+    screen_append_attrs(both);
+    EXPECT_EQ(both, "head\n" + text + attrs);
 }
 
 }  // namespace

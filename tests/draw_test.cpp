@@ -7,6 +7,7 @@
 
 #include "game.h"
 #include "vscreen.h"
+#include "world.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ struct DrawTest : ::testing::Test {
         game_set(g);
     }
 
-    void move_char(int i, int x, int y)
-    {
-        g.char_at[0][g.chars[i].x][g.chars[i].y] = -1;
-        g.chars[i].x = x;
-        g.chars[i].y = y;
-        g.char_at[0][x][y] = i;
-    }
+    void move_char(int i, int x, int y) { world_move_char(g, i, x, y); }
     void add_gold(int x, int y)
     {
         titem& it = g.items[g.item_count];
@@ -36,14 +31,7 @@ struct DrawTest : ::testing::Test {
         it.y = y;
         g.item_at[0][x][y] = g.item_count++;
     }
-    void add_wall(int x, int y)
-    {
-        tobject& o = g.objects[g.object_count];
-        o = g.objects[0];
-        o.x = x;
-        o.y = y;
-        g.object_at[0][x][y] = g.object_count++;
-    }
+    void add_wall(int x, int y) { world_add_wall(g, x, y); }
     void draw(int anim = 0, bool fov = false) { ASSERT_TRUE(game_draw(g, anim, 0, fov)); }
 };
 

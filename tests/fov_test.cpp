@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fov.h"
+#include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"
 
@@ -250,6 +251,23 @@ TEST_F(FovTest, MatchesReferenceOnSetupMap)
                     ASSERT_EQ(ref[cx][cy], fast[cx][cy])
                         << "player (" << x << ", " << y << "), cell (" << cx << ", " << cy << ")";
         }
+}
+
+// The maps the benchmark measures.
+TEST(FovMaps, MatchReference)
+{
+    auto game = std::make_unique<tgame>();
+    tgame& g = *game;
+    for (const tfov_map& m : fov_maps) {
+        fov_map_build(g, m);
+        tgrid ref = {};
+        tgrid fast = {};
+        fov_reference(g, 0, ref);
+        game_fov(g, 0, fast);
+        for (int y = 0; y < g.maps[0].h; y++)
+            for (int x = 0; x < g.maps[0].w; x++)
+                ASSERT_EQ(ref[x][y], fast[x][y]) << m.name << ", cell (" << x << ", " << y << ")";
+    }
 }
 
 // Maps of any size up to the grids', walls and creatures at any density, the

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "game.h"
+#include "world.h"
 
 namespace {
 
@@ -13,19 +14,14 @@ struct Player : ::testing::Test {
     int dx = 0;
     int dy = 0;
 
-    void SetUp() override
+    void SetUp() override { reset(); }
+    void reset()
     {
         game_set(g);
         g.gtime = 200;  // the clock of the second tick, when the player is first due
     }
 
-    void put_player(int x, int y)
-    {
-        g.char_at[0][g.chars[0].x][g.chars[0].y] = -1;
-        g.chars[0].x = x;
-        g.chars[0].y = y;
-        g.char_at[0][x][y] = 0;
-    }
+    void put_player(int x, int y) { world_move_char(g, 0, x, y); }
 
     void move(int key) { game_player_move(g, key, dx, dy); }
 };
@@ -40,7 +36,7 @@ TEST_F(Player, ArrowCodesAndTheirLettersStepOneCell)
         {'H', 5, 4}, {'P', 5, 6}, {'K', 4, 5}, {'M', 6, 5},                  // the same codes typed
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         put_player(5, 5);
         move(c.key);
         EXPECT_EQ(g.chars[0].x, c.x) << c.key;
@@ -83,10 +79,10 @@ TEST_F(Player, ActsOnlyOnceTheClockHasPassedItsTime)
         {2147483647, 2147483648u, true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         g.chars[0].ctime = c.ctime;
         g.gtime = c.gtime;
-        move(77);
+        move(key_right);
         EXPECT_EQ(g.chars[0].x, c.moves ? 2 : 1) << c.ctime << " " << c.gtime;
         uint32_t ctime = c.moves ? c.gtime + 500u : static_cast<uint32_t>(c.ctime);
         EXPECT_EQ(static_cast<uint32_t>(g.chars[0].ctime), ctime);
@@ -99,9 +95,10 @@ TEST_F(Player, WallsWaterAndCreaturesStopItAndLeaveItReady)
     // first creature at (55, 22).
     struct Case {
         int x, y, key;
-    } cases[] = {{1, 1, 72}, {1, 1, 75}, {12, 5, 77}, {14, 5, 75}, {54, 22, 77}, {55, 21, 80}};
+    } cases[] = {{1, 1, key_up}, {1, 1, key_left}, {12, 5, key_right}, {14, 5, key_left}, {54, 22, key_right},
+                 {55, 21, key_down}};
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         put_player(c.x, c.y);
         move(c.key);
         EXPECT_EQ(g.chars[0].x, c.x) << c.x << "," << c.y << " " << c.key;
@@ -116,7 +113,7 @@ TEST_F(Player, WallsWaterAndCreaturesStopItAndLeaveItReady)
 TEST_F(Player, CrossesABridge)
 {
     put_player(12, 7);
-    move(77);
+    move(key_right);
     EXPECT_EQ(g.chars[0].x, 13);  // the bridge over the river at (13, 7)
 }
 
@@ -131,7 +128,7 @@ TEST_F(Player, PicksUpGoldAtNoExtraCost)
     g.items[1].value = 7;
     g.item_count = 3;
     put_player(4, 2);
-    move(80);
+    move(key_down);
     EXPECT_EQ(g.chars[0].gold, 7);
     EXPECT_EQ(g.chars[0].ctime, 700);
     EXPECT_EQ(g.item_count, 2);
@@ -140,10 +137,10 @@ TEST_F(Player, PicksUpGoldAtNoExtraCost)
     EXPECT_EQ(game_get_itemidxy(g, 3, 3, 0), 0);
 
     g.gtime = 1000;
-    move(77);
+    move(key_right);
     EXPECT_EQ(g.chars[0].gold, 8);
     EXPECT_EQ(g.item_count, 1);
-    move(77);  // waiting until the clock passes 1500: dropped
+    move(key_right);  // waiting until the clock passes 1500: dropped
     EXPECT_EQ(g.chars[0].x, 5);
     EXPECT_EQ(g.chars[0].ctime, 1500);
 }
@@ -151,13 +148,10 @@ TEST_F(Player, PicksUpGoldAtNoExtraCost)
 // Without border walls the map's edge itself stops the player.
 TEST_F(Player, TheEdgeOfAMapWithoutWallsStopsIt)
 {
-    g.object_count = 0;
-    for (auto& column : g.object_at[0])
-        for (int32_t& cell : column)
-            cell = -1;
+    world_clear_walls(g);
     struct Case {
         int x, y, key;
-    } cases[] = {{0, 5, 75}, {59, 5, 77}, {5, 0, 72}, {5, 24, 80}};
+    } cases[] = {{0, 5, key_left}, {59, 5, key_right}, {5, 0, key_up}, {5, 24, key_down}};
     for (const Case& c : cases) {
         put_player(c.x, c.y);
         g.chars[0].ctime = 0;

@@ -5,23 +5,21 @@
 #include <vector>
 
 #include "game.h"
-#include "rand.h"
+#include "world.h"
 
 namespace {
 
 struct Spawner : ::testing::Test {
     std::unique_ptr<tgame> world = std::make_unique<tgame>();
     tgame& g = *world;
-    std::vector<int> draws;  // what the generator will give, from its start
+    tdraws draws;  // what the generator will give, from its start
 
-    void SetUp() override
+    void SetUp() override { reset(); }
+    void reset()
     {
         game_set(g);
         g.gtime = 2500;  // the clock at the start of tick 21, the spawner's first run
-        rand_reset();
-        for (int i = 0; i < 8; i++)
-            draws.push_back(sys_rand());
-        rand_reset();
+        draws = draws_record(8);
     }
 
     // Ground everywhere, so that only what a test puts there refuses a cell.
@@ -32,17 +30,10 @@ struct Spawner : ::testing::Test {
                 tile = 0;
     }
 
-    int col(int n) const { return draws[n] % 58 + 1; }
-    int row(int n) const { return draws[n] % 23 + 1; }
-    // How many draws the run made: the generator's next value tells.
-    int draws_made()
-    {
-        int next = sys_rand();
-        for (int n = 0; n < 8; n++)
-            if (draws[n] == next)
-                return n;
-        return -1;
-    }
+    int col(int n) const { return draws.values[n] % 58 + 1; }
+    int row(int n) const { return draws.values[n] % 23 + 1; }
+    // How many draws the run made.
+    int draws_made() { return ::draws_made(draws); }
 };
 
 TEST_F(Spawner, GoldColumnRowAndValueThenCreatureColumnAndRow)
@@ -54,7 +45,7 @@ TEST_F(Spawner, GoldColumnRowAndValueThenCreatureColumnAndRow)
     const titem& gold = g.items[1];
     EXPECT_EQ(gold.x, col(0));
     EXPECT_EQ(gold.y, row(1));
-    EXPECT_EQ(gold.value, draws[2] % 10 + 1);
+    EXPECT_EQ(gold.value, draws.values[2] % 10 + 1);
     EXPECT_EQ(gold.level, 0);
     EXPECT_EQ(gold.kind, 0);
     EXPECT_EQ(gold.look.sym, 36);
@@ -83,16 +74,13 @@ TEST_F(Spawner, RefusedGoldCellMakesNoValueDraw)
 {
     enum Block { wall, water, gold, creature };
     for (Block block : {wall, water, gold, creature}) {
-        SetUp();
+        reset();
         flatten();
         int x = col(0), y = row(1);
         ASSERT_TRUE(x != col(2) || y != row(3));
         switch (block) {
         case wall:
-            g.objects[g.object_count] = g.objects[0];
-            g.objects[g.object_count].x = x;
-            g.objects[g.object_count].y = y;
-            g.object_at[0][x][y] = g.object_count++;
+            world_add_wall(g, x, y);
             break;
         case water:
             g.maps[0].cell[x][y] = 1;
@@ -154,13 +142,8 @@ TEST_F(Spawner, NeverPlacesOnAWallWaterGoldOrACharacter)
 {
     for (int x = 1; x <= 58; x++)
         for (int y = 1; y <= 23; y++)
-            if ((x + y) % 2 == 0 && g.char_at[0][x][y] == -1 && g.item_at[0][x][y] == -1) {
-                tobject& wall = g.objects[g.object_count];
-                wall = g.objects[0];
-                wall.x = x;
-                wall.y = y;
-                g.object_at[0][x][y] = g.object_count++;
-            }
+            if ((x + y) % 2 == 0 && g.char_at[0][x][y] == -1 && g.item_at[0][x][y] == -1)
+                world_add_wall(g, x, y);
     int placed = 0;
     for (int run = 0; run < 400; run++) {
         int items = g.item_count, chars = g.char_count;
@@ -210,7 +193,7 @@ TEST_F(Spawner, NewGoldIsWorthOneToTen)
 TEST_F(Spawner, AMapTooSmallForABorderGetsNothing)
 {
     for (int size : {1, 2}) {
-        SetUp();
+        reset();
         g.maps[0].w = size;
         game_spawn(g);
         EXPECT_EQ(g.item_count, 1);

@@ -17,11 +17,14 @@
 #include "script.h"
 #include "virtual.h"
 
+// One record: the head line and the screen, in one write from a buffer kept
+// from record to record.
 static void print_screen(const char* head)
 {
-    std::string out = head;
-    out += screen_text();
-    out += screen_attrs();
+    static std::string out;
+    out.assign(head);
+    screen_append_text(out);
+    screen_append_attrs(out);
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 

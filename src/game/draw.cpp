@@ -4,16 +4,18 @@
 
 namespace {
 
-// The frame a thing of n frames shows at animation step anim.
-int frame_at(int anim, int n)
-{
-    return anim == 0 ? 0 : anim % n;
-}
+// The frame a thing of n frames shows at animation step anim, for n = 1..8:
+// anim mod n, worked out once per frame rather than once per cell.
+struct tframe_choice {
+    int of_count[max_frames + 1];
+};
 
-const tsym& tile_frame(const tgame& g, int level, int anim, int x, int y)
+tframe_choice frames_at(int anim)
 {
-    const ttile& tile = g.tiles[g.maps[level].cell[x][y]];
-    return tile.frames[frame_at(anim, tile.nframes)];
+    tframe_choice c{};
+    for (int n = 1; n <= max_frames; n++)
+        c.of_count[n] = anim == 0 ? 0 : anim % n;
+    return c;
 }
 
 // A thing without a background colour of its own shows on its tile's.
@@ -27,9 +29,15 @@ int merged_attr(int thing, int tile)
 struct tframe {
     const tgame& g;
     int level;
-    int anim;
+    tframe_choice frame;
     con_cell cells[screenw * screenh];
 };
+
+const tsym& tile_frame(const tframe& f, int x, int y)
+{
+    const ttile& tile = f.g.tiles[f.g.maps[f.level].cell[x][y]];
+    return tile.frames[f.frame.of_count[tile.nframes]];
+}
 
 void put(tframe& f, int x, int y, const tsym& look, int attr)
 {
@@ -39,7 +47,7 @@ void put(tframe& f, int x, int y, const tsym& look, int attr)
 // Paints look at (x, y) on the background of the tile there.
 void put_thing(tframe& f, int x, int y, const tsym& look)
 {
-    put(f, x, y, look, merged_attr(look.attr, tile_frame(f.g, f.level, f.anim, x, y).attr));
+    put(f, x, y, look, merged_attr(look.attr, tile_frame(f, x, y).attr));
 }
 
 }  // namespace
@@ -50,7 +58,7 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
         return false;
     const int w = g.maps[level].w;
     const int h = g.maps[level].h;
-    tframe f{g, level, anim, {}};
+    tframe f{g, level, frames_at(anim), {}};
     bool visible[map_cols][map_rows] = {};
     if (fov)
         game_fov(g, level, visible);
@@ -59,13 +67,13 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             if (shown(x, y)) {
-                const tsym& t = tile_frame(g, level, anim, x, y);
+                const tsym& t = tile_frame(f, x, y);
                 put(f, x, y, t, t.attr);
             }
     for (int i = 0; i < g.object_count; i++) {
         const tobject& o = g.objects[i];
         if (o.level == level && shown(o.x, o.y))
-            put_thing(f, o.x, o.y, o.frames[frame_at(anim, o.nframes)]);
+            put_thing(f, o.x, o.y, o.frames[f.frame.of_count[o.nframes]]);
     }
     for (int i = 0; i < g.item_count; i++) {
         const titem& it = g.items[i];

@@ -107,34 +107,94 @@ void con_pause()
     key_read();
 }
 
+namespace {
+
+// The UTF-8 form of every glyph byte, made once: its bytes and its length.
+struct tglyph_utf8 {
+    char bytes[4];
+    int n;
+};
+
+struct tglyph_utf8_table {
+    tglyph_utf8 glyphs[256];
+};
+
+tglyph_utf8_table make_glyph_utf8_table()
+{
+    tglyph_utf8_table t{};
+    for (int b = 0; b < 256; b++)
+        t.glyphs[b].n = cp437_utf8(static_cast<unsigned char>(b), t.glyphs[b].bytes);
+    return t;
+}
+
+const tglyph_utf8* glyph_utf8_table()
+{
+    static const tglyph_utf8_table table = make_glyph_utf8_table();
+    return table.glyphs;
+}
+
+// Row y as UTF-8 at out, which has room for 3 bytes a cell; returns the end.
+char* put_row(int y, char* out)
+{
+    const tglyph_utf8* utf8 = glyph_utf8_table();
+    for (int x = 0; x < con_w; x++) {
+        const tglyph_utf8& u = utf8[screen.cells[y][x].ch & 0xFF];
+        std::memcpy(out, u.bytes, 3);
+        out += u.n;
+    }
+    return out;
+}
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+}  // namespace
+
 std::string screen_row(int y)
 {
-    std::string s;
-    for (int x = 0; x < con_w; x++) {
-        char u[4];
-        s.append(u, cp437_utf8(static_cast<unsigned char>(screen.cells[y][x].ch), u));
+    char row[con_w * 3];
+    return std::string(row, put_row(y, row));
+}
+
+void screen_append_text(std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + con_h * (con_w * 3 + 1));
+    char* end = out.data() + start;
+    for (int y = 0; y < con_h; y++) {
+        end = put_row(y, end);
+        *end++ = '\n';
     }
-    return s;
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void screen_append_attrs(std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + con_h * (con_w * 4 + 1));
+    char* p = out.data() + start;
+    for (int y = 0; y < con_h; y++) {
+        for (int x = 0; x < con_w; x++) {
+            const unsigned a = screen.cells[y][x].attr;
+            p[0] = hex_digits[a >> 12];
+            p[1] = hex_digits[(a >> 8) & 0xF];
+            p[2] = hex_digits[(a >> 4) & 0xF];
+            p[3] = hex_digits[a & 0xF];
+            p += 4;
+        }
+        *p++ = '\n';
+    }
 }
 
 std::string screen_text()
 {
     std::string s;
-    for (int y = 0; y < con_h; y++)
-        s += screen_row(y) + '\n';
+    screen_append_text(s);
     return s;
 }
 
 std::string screen_attrs()
 {
     std::string s;
-    for (int y = 0; y < con_h; y++) {
-        for (int x = 0; x < con_w; x++) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%04x", screen.cells[y][x].attr);
-            s += hex;
-        }
-        s += '\n';
-    }
+    screen_append_attrs(s);
     return s;
 }

@@ -7,42 +7,16 @@
 # it starts empty, so the opening page must be the one beside the program.
 set -euo pipefail
 
-EXE=$(realpath "$1")
-REPO=$(realpath "$2")
-export LC_ALL=C.UTF-8 TERM=tmux-256color
-WORK=$(mktemp -d)
+# The terminal tests' helpers: the pane of our own tmux server (t), screen,
+# line, expect_line, expect_menu, fail, and the clean-up at exit.
+source "$(dirname "$0")/../terminal/lib.sh" "$1" "$2"
+EXE=$DWELLER
 RUN="$WORK/run"  # the program's working directory
 mkdir "$RUN"
 # Our own prefix; no .NET or browser engine to install, no log.
 export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY  # the console is the pane's terminal, no window
-SOCK="dweller-wine-$$-$RANDOM"
-cat > "$WORK/tmux.conf" <<CONF
-set -g escape-time 0
-set -g default-terminal tmux-256color
-set -g remain-on-exit on
-CONF
-
-t() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
-
-finish() {
-    t kill-server 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap finish EXIT
-
-screen() { t capture-pane -p; }
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- screen ---" >&2
-    screen >&2 || true
-    exit 1
-}
-
-# line N: row N of the screen.
-line() { screen | sed -n "$(($1 + 1))p"; }
+trap 'wineserver -k 2>/dev/null || true; finish' EXIT
 
 # at X Y TEXT: does row Y show TEXT from column X?
 at() {
@@ -71,18 +45,11 @@ wait_title() {
     fail "waited for the title '$1', it is '$(t display -p '#{pane_title}')'"
 }
 
-expect_line() {
-    local got
-    got=$(line "$1")
-    [ "$got" = "$2" ] || fail "row $1 is '$got', expected '$2'"
-}
-
-expect_menu() {
+# wait_menu: until the main menu is drawn (Wine is slow to start), then all
+# of it.
+wait_menu() {
     wait_at 4 7 "Esc - exit"
-    expect_line 4 "    1 - New game"
-    expect_line 5 "    e - Graphic editor"
-    expect_line 6 ""
-    expect_line 7 "    Esc - exit"
+    expect_menu
 }
 
 key() { t send-keys "$@"; }
@@ -95,7 +62,7 @@ t new-session -d -x 80 -y 25 -c "$RUN" \
     "wine '$EXE'; echo \$? > '$WORK/exit'"
 
 # The main menu.
-expect_menu
+wait_menu
 
 # A game: the opening page, then the map with the player and the panel.
 key 1
@@ -106,7 +73,7 @@ at 1 1 "@" || fail "the player is not at (1, 1)"
 walls=$(line 0)
 [ "${walls:0:60}" = "$(printf '█%.0s' {1..60})" ] || fail "row 0 is not 60 walls: '${walls:0:60}'"
 key Escape
-expect_menu
+wait_menu
 
 # The editor: a new page, one cell pasted one step to the right, saved.
 key e
@@ -126,7 +93,7 @@ wait_title "X:1 Y:0 attr:52 s:* "
 key v
 sleep 0.3
 key Escape
-expect_menu
+wait_menu
 
 # The page file, byte for byte: 25 lines of 160 numbers, CR LF between them,
 # nothing after the last.
