@@ -41,7 +41,7 @@ for text in "Esc" "arrow keys" "1.scr" "page files" "Ctrl-C"; do
     grep -qF "$text" out || fail "dweller --help does not mention $text"
 done
 ok "$REPLAY" --help
-head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace]" || fail "dweller-replay --help: $(head -1 out)"
+head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace] [--cast OUT [--title TEXT] [--idle-limit S]]" || fail "dweller-replay --help: $(head -1 out)"
 # --help wins wherever it stands, before anything runs.
 ok "$REPLAY" script --help
 grep -q '^usage' out || fail "dweller-replay script --help"
@@ -74,6 +74,12 @@ dweller-replay|script --until x|dweller-replay: --until needs a whole number of 
 dweller-replay|script --until=-5|dweller-replay: --until needs a whole number of milliseconds, not '-5'
 dweller-replay|script --bogus|dweller-replay: unknown option '--bogus'
 dweller-replay|script other|dweller-replay: one script only: 'other' is one too many
+dweller-replay|script --title x|dweller-replay: --title and --idle-limit are for --cast
+dweller-replay|script --idle-limit 2|dweller-replay: --title and --idle-limit are for --cast
+dweller-replay|script --cast c --idle-limit 0|dweller-replay: --idle-limit needs a number of seconds above 0, not '0'
+dweller-replay|script --cast c --idle-limit 1e3|dweller-replay: --idle-limit needs a number of seconds above 0, not '1e3'
+dweller-replay|script --cast c --idle-limit=-1|dweller-replay: --idle-limit needs a number of seconds above 0, not '-1'
+dweller-replay|script --cast c --idle-limit .5|dweller-replay: --idle-limit needs a number of seconds above 0, not '.5'
 TABLE
 
 # A script that cannot be read: named, with the reason, status 2.

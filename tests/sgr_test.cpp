@@ -15,14 +15,18 @@ namespace {
 using tcells = con_cell[con_h][con_w];
 
 // A terminal as far as the output may use one: glyphs with a pending wrap
-// after the last column, LF, SGR 0 and the 16 colours, and cursor moves.
-// Anything else is a fault of the output.
+// after the last column, CR, LF (as a terminal driver passes it on, with a
+// CR), backspace, SGR 0 and the 16 colours, and cursor moves, absolute and
+// relative (relative ones only within the screen and never with a wrap
+// pending, where terminals differ). Anything else is a fault of the output.
+// raw: a line feed goes straight down, as a cast's player takes it.
 struct tmodel {
     char32_t glyph[con_h][con_w] = {};
     int fg[con_h][con_w] = {};  // console colours, -1 for the default
     int bg[con_h][con_w] = {};
     int x = 0, y = 0, cur_fg = -1, cur_bg = -1;
     bool pending = false;
+    bool raw = false;
     std::string faults;
 
     void fault(const std::string& why)
@@ -81,16 +85,35 @@ struct tmodel {
                 }
                 if (j >= s.size())
                     return fault("sequence cut off");
+                int count = params[0] ? params[0] : 1;
                 if (s[j] == 'm')
                     for (int k = 0; k <= n && k < 4; k++)
                         sgr(params[k]);
                 else if (s[j] == 'H' && n == 1)
                     y = params[0] - 1, x = params[1] - 1, pending = false;
+                else if (pending && (s[j] == 'B' || s[j] == 'C' || s[j] == 'D'))
+                    return fault("relative move with a wrap pending");
+                else if (s[j] == 'B' && n == 0 && y + count < con_h)
+                    y += count;
+                else if (s[j] == 'C' && n == 0 && x + count < con_w)
+                    x += count;
+                else if (s[j] == 'D' && n == 0 && x - count >= 0)
+                    x -= count;
                 else
                     return fault(std::string("sequence ending in ") + s[j]);
                 i = j + 1;
             } else if (c == '\n') {
-                x = 0, y++, pending = false;
+                if (!raw)
+                    x = 0;
+                y++, pending = false;
+                i++;
+            } else if (c == '\r') {
+                x = 0, pending = false;
+                i++;
+            } else if (c == '\b') {
+                if (pending || x == 0)
+                    return fault("backspace at the line's start or with a wrap pending");
+                x--;
                 i++;
             } else if (c < 32 || c == 127) {
                 return fault("control byte " + std::to_string(c));
@@ -232,6 +255,69 @@ TEST(SgrChanges, WritesOnlyChangedCellsAfterACursorMove)
     EXPECT_EQ(out, "");
 }
 
+// From where the last change left the cursor, the cheapest way on: a
+// relative move, writing the unchanged cells of a short gap again, or an
+// absolute move; in the JSON form escapes weigh six bytes.
+TEST(SgrChanges, TakesTheCheapestWayToTheNextChange)
+{
+    struct step {
+        bool cast;
+        int x, y, attr;  // the second change; the first is 'a' at (10, 5) in 7, sent first
+        const char* expect;
+    } steps[] = {
+        {false, 12, 5, 7, " b"},                   // a gap of one cell: written again
+        {false, 30, 5, 7, "\033[19Cb"},            // forward
+        {false, 8, 5, 0x0E, "\b\b\b\033[93mb"},     // back a little
+        {false, 2, 5, 0x0E, "\033[9D\033[93mb"},    // back further
+        {false, 11, 6, 7, "\033[Bb"},              // down, the same column
+        {false, 0, 7, 7, "\r\n\nb"},              // to the start of a row below
+        {false, 11, 2, 0x0E, "\033[3;12H\033[93mb"}, // up: absolute
+        {true, 16, 5, 7, "     b"},                 // escapes weigh more in a cast
+        {true, 22, 5, 7, "\033[11Cb"},
+        {true, 11, 7, 7, "\n\nb"},               // line feeds go straight down
+    };
+    for (const step& st : steps) {
+        tcells a, b;
+        fill(a, con_cell{' ', 7});
+        std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+        b[5][10] = con_cell{'a', 7};
+        b[st.y][st.x] = con_cell{'b', static_cast<uint16_t>(st.attr)};
+        sgr_mode mode{true, true};
+        mode.cast = st.cast;
+        sgr_state s = sgr_start(mode);
+        std::string out;
+        sgr_changes(out, s, nullptr, a);
+        tmodel m;
+        m.raw = st.cast;
+        m.feed(out);
+        out.clear();
+        sgr_changes(out, s, a, b);
+        EXPECT_EQ(out, std::string("\033[6;11Ha") + st.expect) << st.x << "," << st.y;
+        m.feed(out);
+        EXPECT_EQ(m.differs(b), "") << st.x << "," << st.y;
+    }
+}
+
+// Cells go out one colour at a time, the terminal's current colour first.
+TEST(SgrChanges, SendsOneColourAtATime)
+{
+    tcells a, b;
+    fill(a, con_cell{' ', 7});
+    std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+    for (int x = 0; x < 6; x++)
+        b[3][x * 10] = con_cell{'o', static_cast<uint16_t>(x % 2 ? 0x0E : 0x07)};
+    sgr_state s = sgr_start(sgr_mode{true, true});
+    std::string out;
+    sgr_changes(out, s, nullptr, a);
+    tmodel m;
+    m.feed(out);
+    out.clear();
+    sgr_changes(out, s, a, b);
+    EXPECT_EQ(out, "\033[4;1Ho\033[19Co\033[19Co\033[31D\033[93mo\033[19Co\033[19Co");
+    m.feed(out);
+    EXPECT_EQ(m.differs(b), "");
+}
+
 TEST(SgrChanges, TurnsAnyScreenIntoAnother)
 {
     tcells a, b;
@@ -242,13 +328,18 @@ TEST(SgrChanges, TurnsAnyScreenIntoAnother)
             if ((x * 7 + y * 13) % 5 < 2 || x == con_w - 1)
                 b[y][x] = con_cell{static_cast<uint16_t>((x + y) % 256), static_cast<uint16_t>((x * y) % 256)};
         }
-    sgr_state s = sgr_start(sgr_mode{true, true});
-    std::string out;
-    sgr_changes(out, s, nullptr, a);
-    sgr_changes(out, s, a, b);
-    tmodel m;
-    m.feed(out);
-    EXPECT_EQ(m.differs(b), "");
+    for (bool cast : {false, true}) {
+        sgr_mode mode{true, true};
+        mode.cast = cast;
+        sgr_state s = sgr_start(mode);
+        std::string out;
+        sgr_changes(out, s, nullptr, a);
+        sgr_changes(out, s, a, b);
+        tmodel m;
+        m.raw = cast;
+        m.feed(out);
+        EXPECT_EQ(m.differs(b), "") << cast;
+    }
 }
 
 }  // namespace

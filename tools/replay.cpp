@@ -1,7 +1,7 @@
 // dweller-replay: runs the whole program on the virtual backend from a key
 // script, with no real sleeping, and prints how it ended with the screen.
 //
-//   dweller-replay SCRIPT [--until MS] [--trace]
+//   dweller-replay SCRIPT [--until MS] [--trace] [--cast OUT [--title TEXT] [--idle-limit S]]
 //
 // SCRIPT: a key script (script.h).
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cast.h"
 #include "cmdline.h"
 #include "menu.h"
 #include "screen.h"
@@ -33,6 +34,35 @@ static void trace_sleep(long long clock, int ms)
     char head[64];
     std::snprintf(head, sizeof head, "@%lld sleep %d\n", clock, ms);
     print_screen(head);
+}
+
+// --cast: the screen at every point where the real program presents it.
+static struct {
+    cast_writer writer;
+    unsigned version;  // of the screen last looked at
+} cast;
+
+static void cast_present(long long clock)
+{
+    if (cast.writer.started && screen.version == cast.version)
+        return;
+    cast.version = screen.version;
+    cast_frame(cast.writer, clock, screen.cells, screen.cursor, screen.cursor_visible);
+}
+
+// A number of seconds for idle_time_limit: digits, at most one point, not 0.
+static bool seconds_number(const char* text)
+{
+    int digits = 0, points = 0, nonzero = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p == '.')
+            points++;
+        else if (*p >= '0' && *p <= '9')
+            digits++, nonzero += *p != '0';
+        else
+            return false;
+    }
+    return digits > 0 && digits <= 12 && points <= 1 && nonzero > 0 && text[0] != '.' && text[std::strlen(text) - 1] != '.';
 }
 
 // The whole of the file at path in *text; false with errno set if it cannot
@@ -72,18 +102,21 @@ static int read_script(const char* path, std::vector<vt_key>* keys)
 
 namespace {
 
-enum { opt_until, opt_trace, opt_help, opt_version };
+enum { opt_until, opt_trace, opt_cast, opt_title, opt_idle_limit, opt_help, opt_version };
 
 const cmd_option options[] = {
     {"--until", "MS", "end the run at a sleep or key wait from MS virtual ms on (3600000)"},
     {"--trace", nullptr, "print the screen at every sleep too"},
+    {"--cast", "OUT", "write the run's screens to OUT as an asciicast (version 2)"},
+    {"--title", "TEXT", "the cast's title (the script's file name)"},
+    {"--idle-limit", "S", "the cast's idle_time_limit: players shorten longer pauses to S seconds"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
 
 const cmd_program program = {
     "dweller-replay",
-    "dweller-replay SCRIPT [--until MS] [--trace]",
+    "dweller-replay SCRIPT [--until MS] [--trace] [--cast OUT [--title TEXT] [--idle-limit S]]",
     "Runs dweller, from the menu on, on a virtual 80 x 25 console in the current\n"
     "directory, from a key script, and prints how the run ended and the screen.",
     options,
@@ -95,7 +128,12 @@ const cmd_program program = {
     "output:\n"
     "  \"@CLOCK end REASON\" (exit N, keys or until), then the screen: 25 lines of\n"
     "  text and 25 lines of hex attributes; with --trace also \"@CLOCK sleep MS\"\n"
-    "  and the screen at every sleep\n",
+    "  and the screen at every sleep\n"
+    "\n"
+    "cast:\n"
+    "  an asciicast version 2 file of 80 x 25: one event wherever dweller would\n"
+    "  show the screen (a sleep, a wait for a key), with what changed since the\n"
+    "  last, timed by the virtual clock; asciinema and its web player play it\n",
 };
 
 }  // namespace
@@ -105,6 +143,9 @@ int main(int argc, char** argv)
     const char* script = nullptr;
     long long until = 3600000;
     bool trace = false;
+    const char* cast_path = nullptr;
+    const char* title = nullptr;
+    const char* idle_limit = nullptr;
     cmd_line line = {&program, argc, argv};
     for (int option; (option = cmd_next(line)) != cmd_end;) {
         switch (option) {
@@ -114,6 +155,17 @@ int main(int argc, char** argv)
             break;
         case opt_trace:
             trace = true;
+            break;
+        case opt_cast:
+            cast_path = line.value;
+            break;
+        case opt_title:
+            title = line.value;
+            break;
+        case opt_idle_limit:
+            if (!seconds_number(line.value))
+                return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not '%s'", line.value);
+            idle_limit = line.value;
             break;
         case opt_help:
             return cmd_help(program);
@@ -130,6 +182,8 @@ int main(int argc, char** argv)
     }
     if (!script)
         return cmd_refuse(program, "no script given");
+    if (!cast_path && (title || idle_limit))
+        return cmd_refuse(program, "--title and --idle-limit are for --cast");
     std::vector<vt_key> keys;
     if (int failed = read_script(script, &keys))
         return failed;
@@ -138,11 +192,32 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     vt_start(keys, until);
     vt_on_sleep(trace ? trace_sleep : nullptr);
+    std::FILE* cast_file = nullptr;
+    if (cast_path) {
+        cast_file = std::fopen(cast_path, "wb");
+        if (!cast_file) {
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, std::strerror(errno));
+            return 2;
+        }
+        std::string name = title ? title : script;
+        if (!title && name.find_last_of("/\\") != std::string::npos)
+            name = name.substr(name.find_last_of("/\\") + 1);
+        cast_start(cast.writer, cast_file, name, idle_limit);
+        vt_on_present(cast_present);
+    }
     std::string reason;
     try {
         reason = "exit " + std::to_string(main_menu());
     } catch (const vt_end& end) {
         reason = end.reason;
+    }
+    if (cast_file) {
+        cast_present(vt_clock());
+        bool failed = std::ferror(cast_file);
+        if (std::fclose(cast_file) != 0 || failed) {
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, std::strerror(errno ? errno : EIO));
+            return 1;
+        }
     }
     char head[64];
     std::snprintf(head, sizeof head, "@%lld end %s\n", vt_clock(), reason.c_str());

@@ -104,13 +104,150 @@ std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode)
     return out;
 }
 
-void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w])
+namespace {
+
+// What bytes cost where they go: in a cast's JSON strings an escape
+// character takes six bytes and the other control characters two.
+int cost(const sgr_state& s, const std::string& bytes)
 {
+    int n = static_cast<int>(bytes.size());
+    if (!s.mode.cast)
+        return n;
+    for (char c : bytes) {
+        if (c == '\033')
+            n += 5;
+        else if (c == '\b' || c == '\n' || c == '\r')
+            n += 1;
+    }
+    return n;
+}
+
+std::string horizontal(int from, int x)
+{
+    if (x == from)
+        return "";
+    if (x < from && from - x <= 3)
+        return std::string(static_cast<size_t>(from - x), '\b');
+    int n = x > from ? x - from : from - x;
+    char c[16];
+    if (n == 1)
+        std::snprintf(c, sizeof c, "\033[%c", x > from ? 'C' : 'D');
+    else
+        std::snprintf(c, sizeof c, "\033[%d%c", n, x > from ? 'C' : 'D');
+    return c;
+}
+
+// The cheapest way from where the terminal's cursor is to (x, y): an absolute
+// move, or one relative to the cursor when it is known.
+std::string cursor_move(const sgr_state& s, int x, int y)
+{
+    char code[24];
+    std::snprintf(code, sizeof code, "\033[%d;%dH", y + 1, x + 1);
+    std::string best = code;
+    if (s.x < 0)
+        return best;
+    auto consider = [&](const std::string& m) {
+        if (cost(s, m) < cost(s, best))
+            best = m;
+    };
+    if (y == s.y) {
+        consider(horizontal(s.x, x));
+    } else if (y > s.y) {
+        // A carriage return and line feeds reach the start of a row below
+        // even through a terminal driver that adds a return to each feed; a
+        // cast's player gets the bytes as they are, so there line feeds alone
+        // go straight down. There is a row below, so nothing scrolls.
+        std::string feeds(static_cast<size_t>(y - s.y), '\n');
+        char c[16];
+        std::snprintf(c, sizeof c, y - s.y == 1 ? "\033[B" : "\033[%dB", y - s.y);
+        std::string down = s.mode.cast && cost(s, feeds) < cost(s, c) ? feeds : c;
+        consider(down + horizontal(s.x, x));
+        consider("\r" + feeds + horizontal(0, x));
+    }
+    return best;
+}
+
+// What writing the cells from the cursor up to x would cost (the unchanged
+// ones in between), or -1 if that is no way to get there.
+int fill_cost(const sgr_state& s, const con_cell row[], int x, int y)
+{
+    if (s.x < 0 || s.y != y || s.x > x)
+        return -1;
+    std::string out;
+    sgr_state t = s;
+    for (int i = s.x; i < x; i++)
+        put_cell(out, t, row[i]);
+    return cost(s, out);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour to send next: the terminal's own if a cell still to send has
+// it, so no colour change comes first; else that of the first such cell.
+int next_colour(const sgr_state& s, const con_cell after[][con_w], const bool todo[][con_w])
+{
+    int first = -1;
     for (int y = 0; y < con_h; y++)
         for (int x = 0; x < con_w; x++) {
-            if (before && same(before[y][x], after[y][x]))
+            if (!todo[y][x])
                 continue;
-            sgr_goto(out, s, x, y);
+            int attr = after[y][x].attr & 0xFF;
+            if (attr == s.attr)
+                return attr;
+            if (first < 0)
+                first = attr;
+        }
+    return first;
+}
+
+// Sends the cells still to send that have colour, in reading order; each
+// gap before one is crossed by the cheaper of a cursor move and writing the
+// cells in it again (their new contents, so cells of other colours in the
+// gap are sent too). Returns the number of cells sent.
+int send_colour(std::string& out, sgr_state& s, const con_cell after[][con_w], bool todo[][con_w], int colour)
+{
+    int sent = 0;
+    for (int y = 0; y < con_h; y++)
+        for (int x = 0; x < con_w; x++) {
+            if (!todo[y][x] || (after[y][x].attr & 0xFF) != colour)
+                continue;
+            if (s.x != x || s.y != y) {
+                std::string move = cursor_move(s, x, y);
+                int fill = fill_cost(s, after[y], x, y);
+                if (fill >= 0 && fill <= cost(s, move)) {
+                    for (int i = s.x; i < x; i++) {
+                        sent += todo[y][i];
+                        todo[y][i] = false;
+                        put_cell(out, s, after[y][i]);
+                    }
+                } else {
+                    out += move;
+                    s.x = x;
+                    s.y = y;
+                }
+            }
+            todo[y][x] = false;
+            sent++;
             put_cell(out, s, after[y][x]);
         }
+    return sent;
+}
+
+}  // namespace
+
+void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w])
+{
+    bool todo[con_h][con_w];
+    int left = 0;
+    for (int y = 0; y < con_h; y++)
+        for (int x = 0; x < con_w; x++) {
+            todo[y][x] = !before || !same(before[y][x], after[y][x]);
+            left += todo[y][x];
+        }
+    // One colour at a time: a frame has few colours, and each change of
+    // colour costs more than the extra cursor moves.
+    while (left > 0)
+        left -= send_colour(out, s, after, todo, next_colour(s, after, todo));
 }

@@ -17,6 +17,9 @@
 struct sgr_mode {
     bool color;  // SGR colour codes; false: glyphs only
     bool utf8;   // UTF-8 glyphs; false: the ASCII fallback
+    // The bytes go into a cast's JSON strings, to be played as they are (no
+    // terminal driver adds a carriage return to a line feed).
+    bool cast = false;
 };
 
 // What a terminal fed by these functions shows now.
@@ -45,8 +48,11 @@ void sgr_goto(std::string& out, sgr_state& s, int x, int y);
 // SGR 0, so the terminal's default colours never change under a newline.
 std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode);
 
-// Appends what turns a terminal showing before into one showing after:
-// each run of changed cells, after a cursor move where the cursor is not
-// already there. before == nullptr: every cell has changed. The colours are
-// left as the last cell set them (sgr_reset ends them).
+// Appends what turns a terminal showing before into one showing after: the
+// changed cells one colour at a time (the terminal's current one first), each
+// colour's in reading order, getting from one to the next by the cheapest of
+// an absolute move, a relative one (forward, back, down, or a carriage return
+// and line feeds) and writing a short gap's cells again. before == nullptr:
+// every cell has changed. The colours are left as the last cell set them
+// (sgr_reset ends them).
 void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w]);

@@ -1,6 +1,8 @@
 // What the shared parts of the platform layer need from the backend in use.
 #pragma once
 
+#include <cstdio>
+
 // Waits for a key code for a line being typed; -1 once input has ended for
 // good, for a backend whose input can end (the typed line then ends the
 // prompt or the number, and the editor leaves without saving).
@@ -9,3 +11,9 @@ int key_line_wait();
 // with the console given back, as in a key wait. The file reader calls it
 // between reads, so a long read cannot hold the program.
 void backend_take_signals();
+
+// Opens a new file at path for writing bytes as they are (no line break
+// translation); null if it cannot, with *exists set when a file (or a link)
+// is there already, which is left untouched, and *error to an error code for
+// sys_error_text otherwise.
+std::FILE* file_create_new(const char* path, bool* exists, int* error);

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "backend.h"
 #include "filename.h"
 #include "files.h"
 #include "platform.h"
@@ -386,4 +387,23 @@ const char* sys_error_text(int code)
     if (code == sys_error_not_regular)
         return "not a regular file";
     return std::strerror(code);
+}
+
+std::FILE* file_create_new(const char* path, bool* exists, int* error)
+{
+    *exists = false;
+    // O_EXCL: nothing already there is opened, not even through a link.
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *exists = errno == EEXIST;
+        *error = last_error();
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "w");
+    if (!file) {
+        *error = last_error();
+        close(fd);
+        unlink(path);
+    }
+    return file;
 }

@@ -6,9 +6,13 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
+#include "backend.h"
 #include "cp437.h"
 #include "filename.h"
 #include "platform.h"
@@ -283,4 +287,47 @@ const char* sys_error_text(int code)
     }
     text[len] = 0;
     return text;
+}
+
+// A path given in the narrow code page, as the command line and the C
+// runtime's narrow file functions have it (not glyph bytes).
+static std::wstring wide_path(const char* path)
+{
+    UINT page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    int n = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
+    if (n <= 1)
+        return L"";
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(page, 0, path, -1, w.data(), n);
+    w.resize(static_cast<size_t>(n - 1));
+    return w;
+}
+
+std::FILE* file_create_new(const char* path, bool* exists, int* error)
+{
+    *exists = false;
+    std::wstring name = wide_path(path);
+    if (name.empty()) {
+        *error = ERROR_INVALID_NAME;
+        return nullptr;
+    }
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        *exists = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
+        *error = static_cast<int>(e);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (!file) {
+        *error = ERROR_OPEN_FAILED;
+        if (fd < 0)
+            CloseHandle(h);
+        else
+            _close(fd);
+        DeleteFileW(name.c_str());
+    }
+    return file;
 }

@@ -52,6 +52,17 @@ int con_open();
 // runs it too.
 void con_close();
 
+// --- recording (main, for --record, before con_open) -----------------------
+
+// The result of key_record when a file is there already.
+constexpr int record_exists = -1;
+// Records every key code the program takes from now on into a new file at
+// path, as a dweller-replay script that reproduces the run; its first line is
+// a comment with what (the program and its version) and the date. Returns 0,
+// record_exists (the file is left alone), or an error code for
+// sys_error_text.
+int key_record(const char* path, const char* what);
+
 // --- output (the console primitives and the page output) --------------------
 //
 // Called by src/console (cursor, colours, texts, cells, pages) and by the

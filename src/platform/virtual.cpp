@@ -15,6 +15,7 @@ static struct {
     long long until;
     std::vector<int> sleeps;
     vt_sleep_hook hook;
+    vt_present_hook present;
     vt_key_hook key_hook;
     vt_keys_out_hook keys_out_hook;
 } vt;
@@ -51,6 +52,17 @@ void vt_on_sleep(vt_sleep_hook hook)
     vt.hook = hook;
 }
 
+void vt_on_present(vt_present_hook hook)
+{
+    vt.present = hook;
+}
+
+static void present()
+{
+    if (vt.present)
+        vt.present(vt.clock);
+}
+
 void vt_on_key(vt_key_hook hook)
 {
     vt.key_hook = hook;
@@ -83,7 +95,10 @@ void con_close() {}
 
 bool key_waiting()
 {
-    return have_key(false) && vt.keys[vt.next].ms <= vt.clock;
+    if (have_key(false) && vt.keys[vt.next].ms <= vt.clock)
+        return true;
+    present();
+    return false;
 }
 
 // Waits for the next code; false when the script has none left. Taking a
@@ -95,10 +110,14 @@ static bool wait_for_code()
     if (!waiting) {
         if (vt.clock >= vt.until)
             throw vt_end{"until"};
-        if (!have_key(true))
+        if (!have_key(true)) {
+            present();
             return false;
-        if (vt.keys[vt.next].ms > vt.clock)
+        }
+        if (vt.keys[vt.next].ms > vt.clock) {
+            present();
             vt.clock = vt.keys[vt.next].ms;
+        }
     }
     if (vt.key_hook)
         vt.key_hook(static_cast<int>(vt.next));
@@ -127,6 +146,7 @@ void sys_sleep(int ms)
         throw vt_end{"until"};
     if (vt.hook)
         vt.hook(vt.clock, ms);
+    present();
     vt.sleeps.push_back(ms);
     vt.clock += ms;
 }

@@ -34,6 +34,12 @@ const std::vector<int>& vt_sleeps();
 using vt_sleep_hook = void (*)(long long clock, int ms);
 void vt_on_sleep(vt_sleep_hook hook);
 
+// Called wherever a real backend presents the screen: at every sleep (before
+// the clock advances), at a key poll that finds no code, and at a key wait
+// that has to wait for its code (dweller-replay's cast).
+using vt_present_hook = void (*)(long long clock);
+void vt_on_present(vt_present_hook hook);
+
 // Called just before the script's code number index (from 0) is taken, for
 // tests that change what the program will find between two keys.
 using vt_key_hook = void (*)(int index);

@@ -1,0 +1,129 @@
+// The recorder: each key code taken, stamped with the clock of dweller-replay.
+//
+// The replay keeps a virtual clock: each sleep adds its length, and a wait
+// for a key jumps to the time of the next code in the script. Its poll
+// (key_waiting) says yes exactly when the next code's time is at or before
+// the clock. For the replay to see what the player saw, every stamp must make
+// those answers come out the same, whatever the real timing was:
+//
+//   clock  the sum of the sleeps so far, plus the real time the program spent
+//          blocked in waits for a key (only the wait itself: not computing,
+//          not a too-small terminal, not a suspended process).
+//   poll   yes at clock C: the waiting code is stamped C when it is taken
+//          (the game loop's case: a code that arrived during a sleep is
+//          stamped right after that sleep, at the tick that takes it).
+//   poll   no at clock C: the next code is stamped C + 1 at the earliest, so
+//          the replay's poll at C says no as well. Until a sleep moves the
+//          clock on, later polls say no too, even when a code has arrived
+//          meanwhile: the replay cannot tell two polls at one clock apart.
+//   take   with no yes before it: stamped with the clock after the real wait
+//          (truncated to whole milliseconds), or the earliest time above; the
+//          clock moves to the stamp, as the replay's jump does.
+//
+// Stamps never decrease, so the script is always well formed.
+#include "record.h"
+
+#include <ctime>
+
+#include "backend.h"
+#include "platform.h"
+
+static struct {
+    std::FILE* file;
+    long long clock;          // ms
+    long long waited_ns;      // real wait since the last code was taken
+    long long earliest;       // the next code's stamp is at least this
+    long long seen_at;        // the clock at which a poll first saw the next code, or -1
+    bool said_no;             // a poll at this clock found nothing
+} rec = {nullptr, 0, 0, 0, -1, false};
+
+void record_start(std::FILE* file, const char* header)
+{
+    record_stop();
+    rec = {file, 0, 0, 0, -1, false};
+    std::fprintf(file, "# %s\n", header);
+    std::fflush(file);
+}
+
+void record_stop()
+{
+    if (rec.file)
+        std::fclose(rec.file);
+    rec.file = nullptr;
+}
+
+bool record_on()
+{
+    return rec.file != nullptr;
+}
+
+void record_slept(int ms)
+{
+    if (ms <= 0)
+        return;
+    rec.clock += ms;
+    rec.said_no = false;
+}
+
+void record_waited(long long ns)
+{
+    if (ns > 0)
+        rec.waited_ns += ns;
+}
+
+bool record_poll(bool found)
+{
+    if (!rec.file)
+        return found;
+    if (found && !rec.said_no) {
+        if (rec.seen_at < 0)
+            rec.seen_at = rec.clock;
+        return true;
+    }
+    if (rec.seen_at < 0) {
+        rec.said_no = true;
+        if (rec.earliest < rec.clock + 1)
+            rec.earliest = rec.clock + 1;
+    }
+    return false;
+}
+
+void record_taken(int code)
+{
+    long long stamp = rec.seen_at;
+    if (stamp < 0) {
+        stamp = rec.clock + rec.waited_ns / 1000000;
+        if (stamp < rec.earliest)
+            stamp = rec.earliest;
+        rec.clock = stamp;
+        rec.said_no = false;
+    }
+    rec.earliest = stamp;
+    rec.seen_at = -1;
+    rec.waited_ns = 0;
+    if (rec.file) {
+        std::fprintf(rec.file, "%lld %d\n", stamp, code);
+        std::fflush(rec.file);
+    }
+}
+
+long long record_clock()
+{
+    return rec.clock;
+}
+
+int key_record(const char* path, const char* what)
+{
+    bool exists = false;
+    int error = 0;
+    std::FILE* file = file_create_new(path, &exists, &error);
+    if (!file)
+        return exists ? record_exists : error;
+    char date[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
+    char header[512];
+    std::snprintf(header, sizeof header, "%s, recorded %s", what, date);
+    record_start(file, header);
+    return 0;
+}

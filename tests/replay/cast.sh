@@ -1,0 +1,81 @@
+# dweller-replay --cast: the asciicast of a game (from the repository root,
+# with the real 1.scr) and of an editing session with the cursor shown,
+# checked by an independent terminal emulator against the replay's own
+# screens; and the cast's command-line errors.
+#   cast.sh DWELLER_REPLAY REPO
+set -euo pipefail
+REPLAY=$(realpath "$1")
+REPO=$(realpath "$2")
+CHECK="$REPO/tests/replay/cast_check.py"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Debian's pyte belongs to the system's interpreter; the first python3 on the
+# PATH may be another one.
+PY=/usr/bin/python3
+$PY -c 'import pyte' || fail "python3-pyte is not installed for $PY"
+
+# check SCRIPT ARGS...: the cast and the trace of one run agree.
+check() {
+    local script=$1
+    shift
+    "$REPLAY" "$script" --trace > "$WORK/trace" || fail "trace of $script"
+    "$REPLAY" "$script" --cast "$WORK/out.cast" "$@" > "$WORK/end" || fail "cast of $script"
+    [ "$(head -1 "$WORK/end")" = "$(grep '^@.* end ' "$WORK/trace")" ] || fail "the cast's run ended otherwise"
+    local title
+    title=$(basename "$script")
+    [ "${1:-}" = --title ] && title=$2
+    $PY "$CHECK" "$WORK/out.cast" "$WORK/trace" --title "$title" "${@:3}" || fail "cast of $script"
+}
+
+cd "$REPO"
+check tests/golden/game.keys
+
+# The editor: a page typed in colour, the cursor moving, the help page, a save
+# and the menu again; the run ends in a wait for a key.
+cd "$WORK"
+cat > edit.keys <<'KEYS'
+0 101
+500 49
+900 112
+950 46
+1000 115
+1100 13
+1500 115
+1600 50
+1650 49
+1700 57
+1800 13
+1900 97
+2000 51
+2050 48
+2100 13
+2200 224
+2250 77
+2300 224
+2350 80
+2400 118
+2500 224
+2550 77
+2600 99
+3000 104
+3500 32
+3600 32
+4000 27
+KEYS
+check edit.keys --title "a page, in colour" --idle-limit 2.5
+
+# A cast that cannot be written (the command line's errors: command_line.sh).
+status=0
+"$REPLAY" edit.keys --cast "$WORK/no/such/dir.cast" > /dev/null 2> err || status=$?
+[ "$status" = 2 ] || fail "unwritable cast: status $status"
+grep -q "^dweller-replay: cannot write $WORK/no/such/dir.cast: No such file or directory$" err || fail "message: $(cat err)"
+if [ -w /dev/full ]; then
+    status=0
+    "$REPLAY" edit.keys --cast /dev/full > /dev/null 2> err || status=$?
+    [ "$status" = 1 ] || fail "cast on a full disk: status $status"
+    grep -q "^dweller-replay: cannot write /dev/full: No space left on device$" err || fail "message: $(cat err)"
+fi
+echo ok
