@@ -17,3 +17,9 @@ void backend_take_signals();
 // is there already, which is left untouched, and *error to an error code for
 // sys_error_text otherwise.
 std::FILE* file_create_new(const char* path, bool* exists, int* error);
+
+// Called by sys_replace_file once the new file is in place: a backend whose
+// files also live elsewhere (the browser's storage) makes the change last
+// there. 0, or an error code for sys_error_text. Files on a local disk need
+// nothing more (files_local.cpp).
+int files_replaced();

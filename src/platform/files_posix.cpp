@@ -348,11 +348,9 @@ int replace_in_place(const std::string& target, const char* data, int n)
     return error;
 }
 
-}  // namespace
-
-int sys_replace_file(const char* path, const char* data, int n)
+// The save itself, in whichever way it can be made; 0 or the error.
+int replace_file(const char* path, const char* data, int n)
 {
-    step_count = 0;
     std::string target = target_of(fs_name(path));
     struct stat st;
     bool exists = stat(target.c_str(), &st) == 0;
@@ -380,6 +378,15 @@ int sys_replace_file(const char* path, const char* data, int n)
     if (!error)
         sync_directory(directory_of(target));
     return error;
+}
+
+}  // namespace
+
+int sys_replace_file(const char* path, const char* data, int n)
+{
+    step_count = 0;
+    int error = replace_file(path, data, n);
+    return error ? error : files_replaced();
 }
 
 const char* sys_error_text(int code)

@@ -5,7 +5,8 @@
 // cells shared by every backend (screen.cpp); a backend only presents that
 // buffer and supplies keys, sleeps and the start and end of the program.
 // Backends: terminal.cpp (the program), virtual.cpp (tests, dweller-replay),
-// win32.cpp (native Windows). One of them is chosen at link time.
+// win32.cpp (native Windows), web.cpp (a browser, on WebAssembly). One of
+// them is chosen at link time.
 #pragma once
 
 #include <cstdint>
