@@ -14,7 +14,7 @@
 #include <string>
 
 #include "editor.h"
-#include "files.h"
+#include "files_test_hook.h"
 #include "pagefile.h"
 #include "tempdir.h"
 #include "vscreen.h"

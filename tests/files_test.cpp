@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "files.h"
+#include "files_test_hook.h"
 #include "pagefile.h"
 #include "platform.h"
 #include "tempdir.h"

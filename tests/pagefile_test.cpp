@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cells.h"
-#include "files.h"
+#include "files_test_hook.h"
 #include "tempdir.h"
 #include "pagefile.h"
 

@@ -25,7 +25,7 @@
 
 #include "backend.h"
 #include "filename.h"
-#include "files.h"
+#include "files_test_hook.h"
 #include "platform.h"
 
 const char sys_newline[] = "\n";

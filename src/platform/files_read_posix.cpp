@@ -29,6 +29,8 @@ int open_regular(const std::string& name)
 
 }  // namespace
 
+void (*backend_take_signals)() = nullptr;
+
 int sys_file_kind(const char* path)
 {
     std::string name = fs_name(path);
@@ -54,7 +56,8 @@ int sys_open_file(const char* path)
 int sys_read_file(int file, char* bytes, int cap)
 {
     for (;;) {
-        backend_take_signals();
+        if (backend_take_signals)
+            backend_take_signals();
         ssize_t n = read(file, bytes, static_cast<size_t>(cap));
         if (n >= 0)
             return static_cast<int>(n);

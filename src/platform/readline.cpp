@@ -22,12 +22,14 @@ void readline_reset()
     line.pos = 0;
 }
 
+// Takes back the echo of the last byte typed: the cell before the cursor
+// becomes blank again.
 static void unecho_one()
 {
     screen.cursor--;
     con_cell& c = screen.cells[screen.cursor / con_w][screen.cursor % con_w];
     c = con_cell{32, static_cast<uint16_t>(screen.attr)};
-    screen.version++;
+    screen_changed();
 }
 
 // Reads one line into `line`; false once input has ended.

@@ -138,8 +138,6 @@ int key_line_wait()
     return key_read();
 }
 
-void backend_take_signals() {}
-
 void sys_sleep(int ms)
 {
     if (vt.clock >= vt.until)

@@ -150,9 +150,6 @@ void sys_sleep(int ms)
     emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
 }
 
-// A page in the browser sends the program no signals.
-void backend_take_signals() {}
-
 int files_replaced()
 {
     return page_save_storage() == 0 ? 0 : EIO;

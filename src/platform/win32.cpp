@@ -352,9 +352,6 @@ int con_open()
 
 // --- keys and time ---------------------------------------------------------------------
 
-// Ctrl-C and the window's closing are handled on the handler's own thread.
-void backend_take_signals() {}
-
 void sys_sleep(int ms)
 {
     screen_present();
