@@ -49,7 +49,7 @@ int token_value(const std::string& token)
 }
 
 // The rules read plainly: lines split at LF, tokens at tabs.
-void reference_read(const std::string& text, tsym (&page)[screenh][screenw])
+void reference_read(const std::string& text, tpage& page)
 {
     for (auto& row : page)
         for (auto& cell : row)
@@ -79,7 +79,7 @@ void reference_read(const std::string& text, tsym (&page)[screenh][screenw])
 
 // The page file format, exactly: 25 lines of 160 numbers joined by tabs,
 // LF between lines and none after the last.
-std::string format_text(const tsym (&page)[screenh][screenw])
+std::string format_text(const tpage& page)
 {
     std::string s;
     char number[16];
@@ -94,11 +94,11 @@ std::string format_text(const tsym (&page)[screenh][screenw])
     return s;
 }
 
-void expect_same(const tsym (&a)[screenh][screenw], const tsym (&b)[screenh][screenw], const char* what)
+void expect_same(const tpage& a, const tpage& b, const char* what)
 {
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
-            if (a[y][x].sym != b[y][x].sym || a[y][x].attr != b[y][x].attr) {
+            if (a[y][x] != b[y][x]) {
                 std::fprintf(stderr, "%s: cell (%d, %d) is %d/%d, expected %d/%d\n", what, x, y, a[y][x].sym,
                              a[y][x].attr, b[y][x].sym, b[y][x].attr);
                 std::abort();
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     write_file(in_path, data, size);
-    static tsym page[screenh][screenw], want[screenh][screenw], back[screenh][screenw];
+    static tpage page, want, back;
     expect(LoadFileToPage(in_path.c_str(), page), "LoadFileToPage is always true");
     reference_read(std::string(reinterpret_cast<const char*>(data), size), want);
     expect_same(page, want, "the reader against the rules");

@@ -17,7 +17,7 @@
 
 namespace {
 
-void fill(tsym (&page)[screenh][screenw], int sym, int attr)
+void fill(tpage& page, int sym, int attr)
 {
     for (auto& row : page)
         for (auto& cell : row)
@@ -27,7 +27,7 @@ void fill(tsym (&page)[screenh][screenw], int sym, int attr)
 // Saves page to name in a traced child and kills it at its stop-th system
 // call stop (entry or exit), counted from the save's start; true if the save
 // ended first, without being killed.
-bool save_killed_at(const char* name, const tsym (&page)[screenh][screenw], int stop)
+bool save_killed_at(const char* name, const tpage& page, int stop)
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -56,7 +56,7 @@ using KillSaveTest = TempDirTest;
 
 TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)
 {
-    tsym old_page[screenh][screenw], new_page[screenh][screenw];
+    tpage old_page, new_page;
     fill(old_page, 176, 7);
     fill(new_page, 219, -123456);  // a longer text: the save writes more than one chunk
     ASSERT_TRUE(SavePageToFile("new.scr", new_page));

@@ -170,7 +170,7 @@ TEST_F(SoakTest, HundredsOfGamesWithTheEditorBetweenThemAndTheSameRunReplayed)
             continue;
         saved++;
         // Each saved file is a page file exactly as the writer makes it.
-        tsym page[screenh][screenw];
+        tpage page;
         spit("check.scr", text);
         LoadFileToPage("check.scr", page);
         ASSERT_TRUE(SavePageToFile("check.scr", page));

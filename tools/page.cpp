@@ -328,13 +328,10 @@ std::string to_cp437(const std::string& path, const char* field, const std::stri
 {
     std::string out;
     int unknown = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-        char32_t u = len == 1 ? b : b & (0x7F >> len);
-        for (int k = 1; k < len && i + static_cast<size_t>(k) < text.size(); k++)
-            u = (u << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
-        i += static_cast<size_t>(len);
+        char32_t u;
+        i += utf8_char(bytes, text.size(), i, &u);
         int g = u == ' ' ? 32 : cp437_from_unicode(u);
         if (g < 0 || g < 32 || g == 127) {
             g = '?';

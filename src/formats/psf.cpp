@@ -111,21 +111,17 @@ void table_v2(tpick& pick, const unsigned char* p, size_t n, int glyphs)
     for (int g = 0; g < glyphs && at < n; g++) {
         bool sequences = false;
         while (at < n) {
-            unsigned char b = p[at];
-            if (b == 0xFF) {
+            if (p[at] == 0xFF) {
                 at++;
                 break;
             }
-            if (b == 0xFE) {
+            if (p[at] == 0xFE) {
                 sequences = true;
                 at++;
                 continue;
             }
-            int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-            char32_t u = len == 1 ? b : b & (0x7F >> len);
-            for (int k = 1; k < len && at + static_cast<size_t>(k) < n; k++)
-                u = (u << 6) | (p[at + static_cast<size_t>(k)] & 0x3F);
-            at += static_cast<size_t>(len);
+            char32_t u;
+            at += utf8_char(p, n, at, &u);
             if (!sequences)
                 assign(pick, u, g);
         }

@@ -29,8 +29,8 @@ int glyph_of(char32_t u)
     return it != table.end() && it->first == u ? it->second : -1;
 }
 
-// Decodes the UTF-8 character at data[at]; returns its length, with *u set
-// to it, or to 0xFFFD when the bytes are not well-formed UTF-8.
+}  // namespace
+
 size_t utf8_char(const unsigned char* data, size_t size, size_t at, char32_t* u)
 {
     unsigned char b = data[at];
@@ -49,8 +49,6 @@ size_t utf8_char(const unsigned char* data, size_t size, size_t at, char32_t* u)
         *u = v;
     return static_cast<size_t>(len);
 }
-
-}  // namespace
 
 std::string page_show(const tpage& page, sgr_mode mode)
 {

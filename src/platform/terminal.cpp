@@ -26,6 +26,7 @@
 #include "cp437.h"
 #include "keyqueue.h"
 #include "platform.h"
+#include "record.h"
 #include "screen.h"
 #include "terminal_keys.h"
 
@@ -142,7 +143,11 @@ static void take_signals()
 static bool wait_input(int timeout_ms)
 {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     int n = poll(fds, 2, timeout_ms);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    record_waited((end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec));
     if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The terminal is gone: nobody is left to play or to save for.
         pending_signal[SIGHUP] = 1;
@@ -494,6 +499,7 @@ static long long now_ms()
 void sys_sleep(int ms)
 {
     screen_present();
+    record_slept(ms);
     long long end = now_ms() + ms;
     for (long long left = ms; left > 0; left = end - now_ms()) {
         pollfd fd = {term.wake[0], POLLIN, 0};

@@ -41,7 +41,7 @@ inline std::string page_diff(const tpage& a, const tpage& b)
 {
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
-            if (a[y][x].sym != b[y][x].sym || a[y][x].attr != b[y][x].attr)
+            if (a[y][x] != b[y][x])
                 return "cell " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a[y][x].sym) +
                        "/" + std::to_string(a[y][x].attr) + " vs " + std::to_string(b[y][x].sym) + "/" +
                        std::to_string(b[y][x].attr);

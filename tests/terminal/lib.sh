@@ -29,13 +29,17 @@ fail() {
     exit 1
 }
 
-# start [COLS ROWS [DIR]]: dweller in a new pane, its working directory DIR
-# (the repository by default). The pane's shell records the terminal modes
-# before and after, and the exit status.
+# start [COLS ROWS [DIR [ARG...]]]: dweller in a new pane, its working
+# directory DIR (the repository by default), with the arguments ARG, after
+# the command in DWELLER_PREFIX if set (such as taskset). The pane's shell
+# records the terminal modes before and after, and the exit status.
 start() {
     local cols=${1:-80} rows=${2:-25} dir=${3:-$REPO}
+    shift $(($# < 3 ? $# : 3))
+    local args=""
+    [ $# = 0 ] || args=$(printf ' %q' "$@")
     t new-session -d -x "$cols" -y "$rows" -c "$dir" \
-        "trap '' INT; stty -g > '$WORK/stty.before'; '$DWELLER'; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
+        "trap '' INT; stty -g > '$WORK/stty.before'; ${DWELLER_PREFIX:-} '$DWELLER'$args; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
 }
 
 screen() { t capture-pane -p; }

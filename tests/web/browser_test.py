@@ -246,6 +246,30 @@ def load_and_download(page, downloads, source):
     page.driver.find_element(By.ID, "screen").click()
 
 
+def script_seconds(page):
+    metrics = page.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return next(m["value"] for m in metrics if m["name"] == "ScriptDuration")
+
+
+def idle_and_resized(page):
+    """The menu's wait for a key runs no script at all, and the grid follows
+    the window, keeping its aspect."""
+    page.driver.execute_cdp_cmd("Performance.enable", {})
+    before = script_seconds(page)
+    time.sleep(2)
+    busy = script_seconds(page) - before
+    check(busy < 0.05, "waiting at the menu, %.3f s of script in 2 s" % busy)
+    size = "const r = document.getElementById('screen').getBoundingClientRect(); return [r.width, r.height];"
+    w0, h0 = page.driver.execute_script(size)
+    page.driver.set_window_size(1400, 1000)
+    page.wait(lambda: page.driver.execute_script(size)[0] > w0 * 1.2, "a larger window, a larger grid")
+    w1, h1 = page.driver.execute_script(size)
+    # Cells are whole pixels, so the aspect can differ by half a pixel a row.
+    check(abs(w1 / h1 - w0 / h0) < 0.04 * (w0 / h0), "of the same aspect (%.0f x %.0f, then %.0f x %.0f)" % (w0, h0, w1, h1))
+    check(page.rows()[4][4:16] == "1 - New game", "and the same screen")
+    page.driver.set_window_size(1000, 660)
+
+
 def leave(page):
     page.keys(Keys.ESCAPE)
     page.wait(lambda: page.state()["ended"], "Esc at the menu ends the program")
@@ -278,6 +302,7 @@ def main():
             page.open()
             menu_shown(page, "the menu")
             page.shot("menu")
+            idle_and_resized(page)
             same_game(page, records)
             page.open()  # a new program: the generator starts again
             play_a_move(page)
