@@ -124,8 +124,10 @@ int read_int(int* value)
     bool overflow = false;
     for (; p < line.len && line.text[p] >= '0' && line.text[p] <= '9'; p++, digits++) {
         v = v * 10 + (line.text[p] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1)
-            overflow = true, v = static_cast<long long>(INT_MAX) + 1;
+        if (v > static_cast<long long>(INT_MAX) + 1) {
+            overflow = true;
+            v = static_cast<long long>(INT_MAX) + 1;
+        }
     }
     if (negative)
         v = -v;

@@ -232,6 +232,23 @@ def reopen_the_page(page, name):
     menu_shown(page, "Esc: back to the menu")
 
 
+def second_tab(page, name):
+    """A second tab sees the stored pages but leaves writing them to the first."""
+    first = page.driver.current_window_handle
+    page.driver.switch_to.new_window("tab")
+    page.driver.get(page.url)
+    page.wait(lambda: page.state()["started"] and page.at(4, 4, 12) == "1 - New game", "a second tab starts too")
+    status = page.driver.find_element(By.ID, "status").text
+    check(not page.state()["storageKept"] and "another tab" in status,
+          "and says that the first one keeps the page files")
+    stored = page.driver.execute_script(
+        "return Array.from(document.querySelectorAll('#stored option')).map(o => o.value)")
+    check(name in stored, "with copies of them: %s" % stored)
+    page.driver.close()
+    page.driver.switch_to.window(first)
+    check(page.state()["storageKept"], "the first tab keeps them")
+
+
 def load_and_download(page, downloads, source):
     upload = os.path.join(downloads, "up.scr")
     shutil.copyfile(os.path.join(source, "1.scr"), upload)
@@ -308,6 +325,7 @@ def main():
             play_a_move(page)
             edit_a_page(page, "web.scr")
             reopen_the_page(page, "web.scr")
+            second_tab(page, "web.scr")
             load_and_download(page, downloads, args.source)
             leave(page)
             for entry in driver.get_log("browser"):

@@ -1,8 +1,5 @@
 // The web backend's key table: the codes of keydown events, and that they are
-// the terminal backend's codes for the same keys.
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-
+// the terminal backend's codes for the same keys (as xterm sends them).
 #include <string>
 #include <vector>
 
@@ -20,28 +17,36 @@ std::vector<int> web(const char* key, int mods = 0)
     return std::vector<int>(out, out + n);
 }
 
-std::vector<int> term(int curses_key)
+// The codes the terminal backend decodes from bytes a terminal sends.
+std::vector<int> term(const char* bytes)
 {
-    int out[2] = {-1, -1};
-    int n = term_key_codes(curses_key, out);
-    return std::vector<int>(out, out + n);
+    term_decoder d;
+    std::vector<int> codes;
+    int out[term_codes_max];
+    for (const char* p = bytes; *p; p++) {
+        int n = term_decode_byte(d, static_cast<unsigned char>(*p), out);
+        codes.insert(codes.end(), out, out + n);
+    }
+    int n = term_decode_pause(d, out);
+    codes.insert(codes.end(), out, out + n);
+    return codes;
 }
 
 TEST(WebKeys, SpecialKeysGiveTheTerminalsCodes)
 {
     const struct {
-        int curses_key;
+        const char* bytes;
         const char* name;
     } same[] = {
-        {KEY_UP, "ArrowUp"},     {KEY_DOWN, "ArrowDown"}, {KEY_LEFT, "ArrowLeft"}, {KEY_RIGHT, "ArrowRight"},
-        {KEY_HOME, "Home"},      {KEY_END, "End"},        {KEY_PPAGE, "PageUp"},   {KEY_NPAGE, "PageDown"},
-        {KEY_IC, "Insert"},      {KEY_DC, "Delete"},      {KEY_F(1), "F1"},        {KEY_F(5), "F5"},
-        {KEY_F(10), "F10"},      {KEY_F(11), "F11"},      {KEY_F(12), "F12"},      {KEY_BACKSPACE, "Backspace"},
-        {KEY_ENTER, "Enter"},
+        {"\033OA", "ArrowUp"}, {"\033OB", "ArrowDown"}, {"\033OD", "ArrowLeft"}, {"\033OC", "ArrowRight"},
+        {"\033OH", "Home"},    {"\033OF", "End"},       {"\033[5~", "PageUp"},   {"\033[6~", "PageDown"},
+        {"\033[2~", "Insert"}, {"\033[3~", "Delete"},   {"\033OP", "F1"},        {"\033[15~", "F5"},
+        {"\033[21~", "F10"},   {"\033[23~", "F11"},     {"\033[24~", "F12"},     {"\x7f", "Backspace"},
+        {"\r", "Enter"},
     };
     for (const auto& k : same) {
         EXPECT_FALSE(web(k.name).empty()) << k.name;
-        EXPECT_EQ(web(k.name), term(k.curses_key)) << k.name;
+        EXPECT_EQ(web(k.name), term(k.bytes)) << k.name;
     }
     EXPECT_EQ(web("ArrowUp"), (std::vector<int>{224, 72}));
     EXPECT_EQ(web("ArrowDown"), (std::vector<int>{224, 80}));
@@ -94,7 +99,7 @@ TEST(WebKeys, ModifiersAsATerminalTellsThemApart)
     // stay themselves.
     EXPECT_EQ(web("A", web_shift), std::vector<int>{65});
     EXPECT_TRUE(web("Tab", web_shift).empty());
-    EXPECT_TRUE(term(KEY_BTAB).empty());
+    EXPECT_TRUE(term("\033[Z").empty());
     EXPECT_TRUE(web("ArrowUp", web_shift).empty());
     EXPECT_TRUE(web("F1", web_shift).empty());
     EXPECT_EQ(web("Enter", web_shift), std::vector<int>{13});

@@ -204,16 +204,47 @@ var Module = (function () {
         downloadButton.disabled = storedList.options.length === 0;
     }
 
+    // One tab at a time keeps the page files: writing its files back makes
+    // the storage equal to them, which would drop what another tab saved.
+    function claimStorage() {
+        if (!navigator.locks)
+            return Promise.resolve(true);
+        return new Promise(resolve => {
+            navigator.locks.request("dweller page files", { ifAvailable: true }, lock => {
+                resolve(lock !== null);
+                return lock ? new Promise(() => {}) : undefined;  // held while the tab lives
+            });
+        });
+    }
+
+    // A tab that does not keep the files works on copies of them in memory.
+    async function copyStored(path) {
+        fs.mount(idbfs, {}, path);
+        const failed = await sync(true);
+        const files = failed ? [] : storedNames().map(n => [n, fs.readFile(path + "/" + n)]);
+        fs.unmount(path);
+        for (const [name, bytes] of files)
+            fs.writeFile(path + "/" + name, bytes);
+    }
+
     async function openStorage(path) {
         dir = path;
         fs.mkdir(path);
+        const owner = await claimStorage();
         try {
-            fs.mount(idbfs, {}, path);
-            storageKept = (await sync(true)) === 0;
+            if (owner) {
+                fs.mount(idbfs, {}, path);
+                storageKept = (await sync(true)) === 0;
+            } else {
+                await copyStored(path);
+            }
         } catch (e) {
             storageKept = false;
         }
-        if (!storageKept)
+        if (!owner)
+            say("dweller is open in another tab, which keeps the page files: pages saved here last only " +
+                "until this tab is closed (download them to keep them).");
+        else if (!storageKept)
             say("This browser keeps no storage for this page: saved page files last only until it is closed (download them).");
         refreshList();
         return storageKept ? 0 : 1;

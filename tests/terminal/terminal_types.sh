@@ -1,0 +1,19 @@
+# A terminal type that cannot place the cursor (TERM=dumb) is refused like an
+# unknown one: a message on standard error, status 1, the terminal untouched.
+source "$(dirname "$0")/lib.sh"
+
+# refused TYPE MESSAGE
+refused() {
+    DWELLER_PREFIX="env TERM=$1" start
+    local status
+    status=$(wait_exit)
+    [ "$status" = 1 ] || fail "TERM=$1: status $status"
+    [ "$(cat "$WORK/stderr")" = "$2" ] || fail "TERM=$1: said '$(cat "$WORK/stderr")'"
+    expect_restored
+    [ -z "$(screen | tr -d ' \n')" ] || fail "TERM=$1: something was drawn"
+    t kill-server
+}
+
+refused dumb "dweller: this terminal (TERM=dumb) cannot place the cursor"
+refused no-such-terminal "dweller: this terminal type is unknown (see TERM)"
+echo ok
