@@ -61,12 +61,15 @@ int extended_color(const int* p, int n, int i, int* color)
 void select_graphic(tcanvas& c, const int* p, int n)
 {
     static const int reset[1] = {0};
-    if (n == 0)
-        p = reset, n = 1;
+    if (n == 0) {
+        p = reset;
+        n = 1;
+    }
     for (int i = 0; i < n; i++) {
         int v = p[i];
         if (v == 0) {
-            c.fg = 7, c.bg = 0;
+            c.fg = 7;
+            c.bg = 0;
             c.bold = c.blink = c.reverse = false;
         } else if (v == 1) {
             c.bold = true;
@@ -119,7 +122,10 @@ void control(tcanvas& c, unsigned char final, const int* p, int n)
     case 'B': move_to(c, c.x, c.y + count); break;
     case 'C': move_to(c, c.x + count, c.y); break;
     case 'D': move_to(c, c.x - count, c.y); break;
-    case 's': c.saved_x = c.x, c.saved_y = c.y; break;
+    case 's':
+        c.saved_x = c.x;
+        c.saved_y = c.y;
+        break;
     case 'u': move_to(c, c.saved_x, c.saved_y); break;
     case 'J':
         if (first == 2) {
@@ -196,11 +202,14 @@ int nearest_color(int r, int g, int b)
     int best = 0;
     long best_d = -1;
     for (int i = 0; i < 16; i++) {
-        long dr = r - static_cast<int>(color_rgb[i] >> 16), dg = g - static_cast<int>((color_rgb[i] >> 8) & 0xFF),
-             db = b - static_cast<int>(color_rgb[i] & 0xFF);
+        long dr = r - static_cast<int>(color_rgb[i] >> 16);
+        long dg = g - static_cast<int>((color_rgb[i] >> 8) & 0xFF);
+        long db = b - static_cast<int>(color_rgb[i] & 0xFF);
         long d = dr * dr + dg * dg + db * db;
-        if (best_d < 0 || d < best_d)
-            best = i, best_d = d;
+        if (best_d < 0 || d < best_d) {
+            best = i;
+            best_d = d;
+        }
     }
     return best;
 }

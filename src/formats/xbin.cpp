@@ -67,14 +67,21 @@ void compress_row(std::string& out, const tsym* row)
                (row[x + same_both].attr & 0xFF) == (row[x].attr & 0xFF))
             same_both++;
         int kind = run_plain, n = 1;
-        if (same_both >= 2)
-            kind = run_both, n = same_both;
-        if (same_glyph >= 3 && same_glyph > n + 1)
-            kind = run_glyph, n = same_glyph;
-        if (same_attr >= 3 && same_attr > n + 1 && same_attr > same_glyph)
-            kind = run_attr, n = same_attr;
+        if (same_both >= 2) {
+            kind = run_both;
+            n = same_both;
+        }
+        if (same_glyph >= 3 && same_glyph > n + 1) {
+            kind = run_glyph;
+            n = same_glyph;
+        }
+        if (same_attr >= 3 && same_attr > n + 1 && same_attr > same_glyph) {
+            kind = run_attr;
+            n = same_attr;
+        }
         if (kind == run_plain) {
-            plain++, x++;
+            plain++;
+            x++;
             if (plain == 64) {
                 add_run(out, run_plain, row + x - plain, plain);
                 plain = 0;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "backend.h"
 #include "colors.h"
 #include "cp437.h"
 #include "keyqueue.h"
@@ -492,6 +493,7 @@ static bool start_curses()
     }
     term.open = true;
     std::atexit(con_close);
+    backend_take_signals = take_signals;  // a long file read acts on them too
     cbreak();
     noecho();
     nonl();
@@ -557,6 +559,7 @@ void con_close()
     if (!term.open)
         return;
     term.open = false;
+    backend_take_signals = nullptr;
     if (term.title_used)
         write_all(title_pop);
     curs_set(1);
