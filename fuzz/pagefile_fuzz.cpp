@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "check.h"
 #include "pagefile.h"
 #include "workdir.h"
 
@@ -94,25 +95,6 @@ std::string format_text(const tpage& page)
     return s;
 }
 
-void expect_same(const tpage& a, const tpage& b, const char* what)
-{
-    for (int y = 0; y < screenh; y++)
-        for (int x = 0; x < screenw; x++)
-            if (a[y][x] != b[y][x]) {
-                std::fprintf(stderr, "%s: cell (%d, %d) is %d/%d, expected %d/%d\n", what, x, y, a[y][x].sym,
-                             a[y][x].attr, b[y][x].sym, b[y][x].attr);
-                std::abort();
-            }
-}
-
-void expect(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -128,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static tpage page, want, back;
     expect(LoadFileToPage(in_path.c_str(), page), "LoadFileToPage is always true");
     reference_read(std::string(reinterpret_cast<const char*>(data), size), want);
-    expect_same(page, want, "the reader against the rules");
+    expect_same_page(page, want, "the reader against the rules");
 
     int error = 0;
     expect(SavePageToFile(out_path.c_str(), page, &error), "SavePageToFile succeeds");
@@ -136,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     expect(saved == format_text(page), "the writer's text is exactly the page file format");
 
     expect(LoadFileToPage(out_path.c_str(), back), "LoadFileToPage is always true");
-    expect_same(back, page, "a saved page read back");
+    expect_same_page(back, page, "a saved page read back");
     expect(SavePageToFile(out_path.c_str(), back, &error), "SavePageToFile succeeds");
     expect(read_file(out_path) == saved, "a second save gives the same bytes");
     return 0;

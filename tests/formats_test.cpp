@@ -65,10 +65,13 @@ const tround rounds[] = {
 
 // Pages that stress each format: every glyph and attribute; long runs of one
 // glyph, one attribute and both (the compressed XBin's three kinds of run);
-// bright backgrounds only; one attribute everywhere.
+// bright backgrounds only; one attribute everywhere; the letters of a SAUCE
+// record where a reader looks for one, in BIN, XBin and compressed XBin
+// alike (the last row: a run of 16 cells, then 64 cells that repeat nothing,
+// one plain run).
 void test_pages(std::vector<tpage*>& pages)
 {
-    static tpage varied, runs, bright, flat;
+    static tpage varied, runs, bright, flat, sauce_letters;
     varied_page(varied);
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
@@ -78,7 +81,14 @@ void test_pages(std::vector<tpage*>& pages)
         for (int x = 0; x < screenw; x++)
             bright[y][x] = tsym{static_cast<uint8_t>('A' + x % 26), 0x80 + (x + y) % 128};
     fill_page(flat, tsym{249, 0x02});
-    pages = {&varied, &runs, &bright, &flat};
+    fill_page(sauce_letters, tsym{176, 0x07});
+    for (int x = 16; x < screenw; x++)
+        sauce_letters[24][x] = tsym{static_cast<uint8_t>('a' + x % 26), 0x10 + x % 16};
+    sauce_letters[24][16] = tsym{'S', 'A'};
+    sauce_letters[24][17] = tsym{'U', 'C'};
+    sauce_letters[24][18] = tsym{'E', '0'};
+    sauce_letters[24][19] = tsym{'0', 0x10};
+    pages = {&varied, &runs, &bright, &flat, &sauce_letters};
 }
 
 TEST(PageFormats, RoundTripsGiveTheSamePage)

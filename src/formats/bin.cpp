@@ -13,7 +13,7 @@ bool bin_read(const unsigned char* data, size_t size, tart& art)
     if (size > 0 && data[size - 1] == 26 && art.sauce.present)
         size--;  // the end-of-file mark before the record
     art.width = screenw;
-    if (art.sauce.present && art.sauce.data_type == 5 && art.sauce.file_type > 0)
+    if (art.sauce.present && art.sauce.data_type == sauce_binary_text && art.sauce.file_type > 0)
         art.width = 2 * art.sauce.file_type;
     size_t row_bytes = 2 * static_cast<size_t>(art.width);
     size_t rows = (size + row_bytes - 1) / row_bytes;
@@ -46,5 +46,6 @@ std::string bin_write(const tpage& page, int* wide_attrs)
             out += static_cast<char>(cell.sym);
             out += static_cast<char>(cell.attr);
         }
+    sauce_keep_whole(out, sauce_binary_text, screenw / 2);
     return out;
 }

@@ -34,6 +34,9 @@ struct tsauce {
 };
 
 constexpr int sauce_ice = 1;  // TFlags: bright backgrounds, not blinking
+// Data types: BinaryText (its file type is the width in pairs of cells) and XBin.
+constexpr int sauce_binary_text = 5;
+constexpr int sauce_xbin = 6;
 
 // What a reader made of a file.
 struct tart {
@@ -60,6 +63,11 @@ std::string sauce_bytes(const tsauce& sauce);
 // A record for art of 80 x 25 characters written now (or at
 // SOURCE_DATE_EPOCH when that is set), the texts cut to their fields.
 tsauce sauce_new(const char* title, const char* author, const char* group, int data_type, int file_type);
+// Readers take the last 128 bytes of a file for a SAUCE record when they
+// start with "SAUCE", and cut them off. A picture that happens to hold those
+// letters at just that place gets a record of its own after it (a 26 and a
+// record of data_type and file_type), so that it is read back whole.
+void sauce_keep_whole(std::string& file, int data_type, int file_type);
 
 // --- ANSI art (ans.cpp) ----------------------------------------------------------
 

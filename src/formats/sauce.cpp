@@ -137,3 +137,13 @@ tsauce sauce_new(const char* title, const char* author, const char* group, int d
     copy_field(sauce.font, sizeof sauce.font, "IBM VGA");
     return sauce;
 }
+
+void sauce_keep_whole(std::string& file, int data_type, int file_type)
+{
+    if (file.size() < record_size || file.compare(file.size() - record_size, 5, "SAUCE") != 0)
+        return;
+    tsauce sauce = sauce_new("", "", "", data_type, file_type);
+    sauce.file_size = static_cast<uint32_t>(file.size());
+    file += static_cast<char>(26);
+    file += sauce_bytes(sauce);
+}

@@ -200,5 +200,6 @@ std::string xbin_write(const tpage& page, bool compress, int* wide_attrs)
             out += static_cast<char>(cell.attr);
         }
     }
+    sauce_keep_whole(out, sauce_xbin, 0);
     return out;
 }
