@@ -59,8 +59,9 @@ key() { t send-keys "$@"; }
 wineboot -i > /dev/null 2>&1 || fail "wineboot could not make a prefix"
 if [ "${3:-}" != --installed ]; then cp "$REPO/1.scr" "$RUN/"; fi
 
+# The whole session is recorded, to be replayed at the end.
 t new-session -d -x 80 -y 25 -c "$RUN" \
-    "wine '$EXE'; echo \$? > '$WORK/exit'"
+    "wine '$EXE' --record run.keys; echo \$? > '$WORK/exit'"
 
 # The main menu.
 wait_menu
@@ -152,4 +153,19 @@ done
 [ -s "$WORK/exit" ] || fail "dweller.exe did not end"
 status=$(cat "$WORK/exit")
 [ "$status" = 0 ] || fail "exit status $status"
+
+# The recording: the format of every platform (a header comment, then
+# "MS CODE" lines ending in LF alone), and the Windows replay of it ends as
+# the run did, on the menu. The page it saves again is the same.
+head -n 1 "$RUN/run.keys" | grep -qx '# dweller [0-9.]*, recorded [0-9-]* [0-9:]* UTC' ||
+    fail "recording header: $(head -n 1 "$RUN/run.keys")"
+! grep -q $'\r' "$RUN/run.keys" || fail "the recording has CR line breaks"
+tail -n +2 "$RUN/run.keys" | grep -vqx '[0-9]* [0-9]*' && fail "a recording line is not MS CODE"
+[ "$(tail -n 1 "$RUN/run.keys")" != "" ] || fail "empty recording"
+cp "$page" "$WORK/saved.scr"
+(cd "$RUN" && wine "$(dirname "$EXE")/dweller-replay.exe" run.keys) > "$WORK/replay.out" 2>&1 ||
+    fail "dweller-replay.exe: $(head -3 "$WORK/replay.out")"
+head -n 1 "$WORK/replay.out" | grep -q '^@[0-9]* end exit 0' || fail "the replay ended '$(head -n 1 "$WORK/replay.out")'"
+grep -q '^    Esc - exit' "$WORK/replay.out" || fail "the replay does not end on the menu"
+cmp -s "$page" "$WORK/saved.scr" || fail "the replay saved another page"
 echo ok
