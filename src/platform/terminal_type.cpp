@@ -11,8 +11,8 @@
 term_type_verdict term_type_check()
 {
     int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
-        return term_type_unknown;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)  // 1: found, but a hardcopy type
+        return error == 1 ? term_type_cannot_place : term_type_unknown;
     char* cup = tigetstr(const_cast<char*>("cup"));
     bool placeable = cup != nullptr && cup != reinterpret_cast<char*>(-1) &&
                      tigetflag(const_cast<char*>("hc")) <= 0;
