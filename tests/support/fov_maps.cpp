@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include "world.h"
+
 namespace {
 
 bool free_cell(const tgame& g, int x, int y)
@@ -10,22 +12,12 @@ bool free_cell(const tgame& g, int x, int y)
     return g.object_at[0][x][y] == -1 && g.char_at[0][x][y] == -1;
 }
 
-void add_wall(tgame& g, int x, int y)
-{
-    tobject& o = g.objects[g.object_count];
-    o = g.objects[0];
-    o.x = x;
-    o.y = y;
-    g.object_at[0][x][y] = g.object_count++;
-}
-
+// A creature like the world's first at (x, y).
 void add_creature(tgame& g, int x, int y)
 {
-    tchar& c = g.chars[g.char_count];
-    c = g.chars[1];
-    c.x = x;
-    c.y = y;
-    g.char_at[0][x][y] = g.char_count++;
+    const int i = g.char_count++;
+    g.chars[i] = g.chars[1];
+    world_move_char(g, i, x, y);
 }
 
 // About pct % of the interior's free cells walled, cell by cell.
@@ -35,7 +27,7 @@ void clutter(tgame& g, unsigned seed, unsigned pct)
     for (int x = 1; x < g.maps[0].w - 1; x++)
         for (int y = 1; y < g.maps[0].h - 1; y++)
             if (rng() % 100 < pct && free_cell(g, x, y))
-                add_wall(g, x, y);
+                world_add_wall(g, x, y);
 }
 
 // A maze dug from a depth-first walk: rooms at odd (x, y), joined through
@@ -79,7 +71,7 @@ void maze(tgame& g, unsigned seed)
     for (int x = 1; x < w - 1; x++)
         for (int y = 1; y < h - 1; y++)
             if (!open[x][y] && free_cell(g, x, y))
-                add_wall(g, x, y);
+                world_add_wall(g, x, y);
 }
 
 // Creatures on free cells picked at random until there are n.
@@ -99,10 +91,7 @@ void creatures(tgame& g, unsigned seed, int n)
 void fov_map_build(tgame& g, const tfov_map& m)
 {
     game_set(g);
-    g.char_at[0][g.chars[0].x][g.chars[0].y] = -1;
-    g.chars[0].x = m.px;
-    g.chars[0].y = m.py;
-    g.char_at[0][m.px][m.py] = 0;
+    world_move_char(g, 0, m.px, m.py);
     switch (m.layout) {
     case tfov_layout::setup:
         break;
