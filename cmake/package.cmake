@@ -9,14 +9,17 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "A single-player game for a text terminal: walk a walled map crossed by a"
     "river, collect gold and keep away from the salamanders, seeing only what"
     "your line of sight reaches. With an editor for full-screen 80 x 25 text"
-    "pages in code page 437 glyphs and colours, and dweller-replay, which runs"
-    "the program from a key script.")
+    "pages in code page 437 glyphs and colours; dweller-replay, which runs"
+    "the program from a key script; and dweller-page, which shows pages and"
+    "converts them to and from ANSI art, XBin, BIN, text, HTML and PNG.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dweller-page reads the console fonts it draws pictures with from these.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-setup-linux, psf-unifont")
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "menu.h"
 #include "screen.h"
 #include "script.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr long long until_cap = 30000;  // 1 s of opening page and 580 ticks
 constexpr size_t codes_cap = 400;
 constexpr int slash = 47;
-
-void expect(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 std::string script_text(const std::vector<vt_key>& keys)
 {

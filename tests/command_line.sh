@@ -36,7 +36,7 @@ ok "$DWELLER" --version
 ok "$REPLAY" --version
 [ "$(cat out)" = "dweller-replay $version" ] || fail "dweller-replay --version: $(cat out)"
 ok "$DWELLER" --help
-head -1 out | grep -qxF "usage: dweller [--help] [--version]" || fail "dweller --help: $(head -1 out)"
+head -1 out | grep -qxF "usage: dweller [--record FILE] [--help] [--version]" || fail "dweller --help: $(head -1 out)"
 for text in "Esc" "arrow keys" "1.scr" "page files" "Ctrl-C"; do
     grep -qF "$text" out || fail "dweller --help does not mention $text"
 done
@@ -67,6 +67,7 @@ dweller|--foo|dweller: unknown option '--foo'
 dweller|-h|dweller: unknown option '-h'
 dweller|--help=x|dweller: option '--help' takes no value
 dweller|-- foo|dweller: unknown option 'foo'
+dweller|--record|dweller: option '--record' needs a value (FILE)
 dweller-replay||dweller-replay: no script given
 dweller-replay|--trace|dweller-replay: no script given
 dweller-replay|--until|dweller-replay: option '--until' needs a value (MS)
@@ -93,4 +94,26 @@ none|No such file or directory
 folder|Is a directory
 $( [ "$(id -u)" = 0 ] || echo "locked|Permission denied" )
 TABLE
+# --record: a file that is there already (even a link to nowhere) is never
+# touched, and one that cannot be created is named with the reason; both
+# before the terminal is looked at (there is none here), status 2.
+printf 'mine\n' > taken
+ln -s nowhere dangling
+while IFS='|' read -r name message; do
+    [ -n "$name" ] || continue
+    run "$DWELLER" --record "$name"
+    [ "$status" = 2 ] && [ ! -s out ] || fail "--record $name: status $status"
+    [ "$(cat err)" = "$message" ] || fail "--record $name: said '$(cat err)'"
+done <<TABLE
+taken|dweller: taken exists; choose another name
+dangling|dweller: dangling exists; choose another name
+folder|dweller: folder exists; choose another name
+no/such/file|dweller: cannot create no/such/file: No such file or directory
+TABLE
+[ "$(cat taken)" = mine ] || fail "--record changed an existing file"
+[ ! -e nowhere ] || fail "--record followed a link"
+# Created: the program then finds no terminal; the recording holds its header.
+run "$DWELLER" --record new.keys
+[ "$status" = 1 ] || fail "--record new.keys without a terminal: status $status"
+grep -qx "# dweller $version, recorded [0-9-]* [0-9:]* UTC" new.keys || fail "header: $(cat new.keys)"
 echo ok

@@ -13,8 +13,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cells.h"
 #include "editor.h"
-#include "files.h"
+#include "files_test_hook.h"
 #include "pagefile.h"
 #include "tempdir.h"
 #include "vscreen.h"
@@ -94,7 +95,7 @@ struct DiskFullTest : TempDirTest {
 
 TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace)
 {
-    tsym old_page[screenh][screenw];
+    tpage old_page;
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
             old_page[y][x] = tsym{static_cast<uint8_t>(x + y), 16 * (y % 8) + x % 16};
@@ -132,13 +133,12 @@ TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace
     EXPECT_EQ(run.pasted_sym, 42) << "the page kept for more editing";
     EXPECT_EQ(run.pasted_attr, 52);
 
-    tsym saved[screenh][screenw];
+    tpage saved;
     LoadFileToPage("pic.scr", saved);
     old_page[0][0] = tsym{42, 52};
     for (int y = 0; y < screenh; y++)
         for (int x = 0; x < screenw; x++)
-            ASSERT_TRUE(saved[y][x].sym == old_page[y][x].sym && saved[y][x].attr == old_page[y][x].attr)
-                << "cell " << x << "," << y;
+            ASSERT_EQ(saved[y][x], old_page[y][x]) << "cell " << x << "," << y;
     EXPECT_EQ(names(), (std::set<std::string>{"pic.scr"})) << "no temporary file left";
 }
 

@@ -1,6 +1,7 @@
 // The page editor on scripted keys: what it shows, the title it sets and the
 // files it leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -110,7 +111,7 @@ TEST_F(EditorTest, NewNameShowsABlankPageAndEscapeWritesZeros)
 
 TEST_F(EditorTest, ThePromptEchoesTheName)
 {
-    EXPECT_EQ(edit("1ab" + std::string("\b") + "c"), "exit 0");  // input ends mid-line
+    EXPECT_EQ(edit("1ab" + std::string("\b") + "c"), "keys");  // the script ends mid-line
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)ac");
     EXPECT_TRUE(names().empty());
 }
@@ -210,11 +211,11 @@ TEST_F(EditorTest, GlyphAndAttributeKeys)
 
 TEST_F(EditorTest, NumberIsEchoedBesideTheCursorWithTheCursorShown)
 {
-    EXPECT_EQ(edit("1n.scr" + enter + right + "s25"), "exit 0");  // input ends mid-number
+    EXPECT_EQ(edit("1n.scr" + enter + right + "s25"), "keys");  // the script ends mid-number
     EXPECT_EQ(glyph_at(1, 0), 42);
     EXPECT_EQ(glyph_at(2, 0), '2');
     EXPECT_EQ(glyph_at(3, 0), '5');
-    EXPECT_TRUE(names().empty());  // input ended: nothing saved
+    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(EditorTest, HelpPageFromEditingTakesTwoKeys)
@@ -282,7 +283,7 @@ TEST_F(EditorTest, TooLongNameIsRefusedAndAskedAgain)
 {
     std::string name31(31, 'n');
     std::string name32(32, 'n');
-    EXPECT_EQ(edit("1" + name32 + enter), "exit 0");
+    EXPECT_EQ(edit("1" + name32 + enter), "keys");
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)");
     EXPECT_EQ(row(5), "    File name too long (at most 31 characters)");
     EXPECT_EQ(screen.cursor, 4 * 80 + 40);  // typing goes after the prompt
@@ -293,9 +294,10 @@ TEST_F(EditorTest, TooLongNameIsRefusedAndAskedAgain)
     EXPECT_EQ(slurp(name31), zeros_file());
 }
 
-TEST_F(EditorTest, InputEndingAtThePromptLeavesWithoutSaving)
+// A script that ends while a name is awaited ends the run in that wait.
+TEST_F(EditorTest, ScriptEndingAtThePromptEndsTheRunThere)
 {
-    EXPECT_EQ(edit("1"), "exit 0");
+    EXPECT_EQ(edit("1"), "keys");
     EXPECT_EQ(row(4), "    Input File Name (e - return to menu)");
     EXPECT_TRUE(names().empty());
 }
@@ -321,10 +323,9 @@ TEST_F(EditorTest, FailedSaveKeepsTheEditsAndEscapeGivesUp)
     struct {
         std::string name;
         const char* reason;
-        int loaded_sym;  // a directory opens for reading and reads as no lines
     } cases[] = {
-        {"sub", "Is a directory", 49},
-        {"nodir/p.scr", "No such file or directory", 0},
+        {"sub", "Is a directory"},
+        {"nodir/p.scr", "No such file or directory"},
     };
     for (const auto& c : cases) {
         std::string keys = "1" + c.name + enter + "v" + esc;
@@ -333,19 +334,175 @@ TEST_F(EditorTest, FailedSaveKeepsTheEditsAndEscapeGivesUp)
         EXPECT_EQ(edit(keys), "keys") << c.name;
         EXPECT_EQ(bottom_text(static_cast<int>(text.size())), text) << c.name;
         EXPECT_EQ(attr_at(0, 24), 7) << c.name;
-        EXPECT_EQ(glyph_at(1, 0), c.loaded_sym) << c.name;  // no "w"
+        EXPECT_EQ(glyph_at(1, 0), 0) << c.name;  // no "w" on the blank page
 
         // Back to editing: the pasted cell is still on the page.
         EXPECT_EQ(edit(keys + "x" + right), "keys") << c.name;
         EXPECT_EQ(glyph_at(0, 0), 42) << c.name;
         EXPECT_EQ(attr_at(0, 0), 52) << c.name;
-        EXPECT_EQ(glyph_at(2, 0), c.loaded_sym) << c.name;
+        EXPECT_EQ(glyph_at(2, 0), 0) << c.name;
         EXPECT_STREQ(screen.title, "X:1 Y:0 attr:52 s:* ") << c.name;
 
         EXPECT_EQ(edit(keys + "x" + right + esc + esc), "exit 0") << c.name;
         EXPECT_EQ(names(), std::set<std::string>{"sub"}) << c.name;
         EXPECT_TRUE(fs::is_empty("sub")) << c.name;
     }
+}
+
+std::string question_text(const std::string& name)
+{
+    return name + " is not a page file; saving replaces what it holds. y - save over it, Esc - leave without "
+                  "saving, any other key - back to editing";
+}
+
+bool question_shown(const std::string& name)
+{
+    std::string text = question_text(name);
+    return bottom_text(static_cast<int>(text.size())) == text && attr_at(0, 24) == 7;
+}
+
+// What a save of the page read from text writes.
+std::string saved_from(const std::string& text)
+{
+    spit("reference", text);
+    tsym page[screenh][screenw];
+    LoadFileToPage("reference", page);
+    EXPECT_TRUE(SavePageToFile("reference", page));
+    std::string saved = slurp("reference");
+    fs::remove("reference");
+    return saved;
+}
+
+std::string numbers(int count)
+{
+    std::string s = "1";
+    for (int i = 1; i < count; i++)
+        s += "\t1";
+    return s;
+}
+
+// A file that is not a page file is saved over only after y; Esc leaves it
+// exactly as it was, and any other key goes back to the page as it was.
+TEST_F(EditorTest, FileThatIsNotAPageFileIsNotOverwrittenWithoutAsking)
+{
+    struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"text", "milk\neggs\nbread\n"},
+        {"12abc", "12abc\t7"},
+        {"glyph 300", "300\t7\t65\t7"},
+        {"26 lines", std::string(25, '\n') + "1"},
+        {"161 numbers in a line", numbers(161)},
+        {"a NUL byte", std::string("65\t7\t\0\t7", 8)},
+    };
+    for (const auto& c : cases) {
+        spit("list", c.text);
+        std::string open = "1list" + enter + right + "v";
+        EXPECT_EQ(edit(open + esc), "keys") << c.what;
+        EXPECT_TRUE(question_shown("list")) << c.what;
+
+        // Esc: back to the menu, the file as it was.
+        EXPECT_EQ(edit(open + esc + esc), "exit 0") << c.what;
+        EXPECT_EQ(slurp("list"), c.text) << c.what;
+        EXPECT_EQ(names(), std::set<std::string>{"list"}) << c.what;
+
+        // Another key: back to editing with the page and the cursor kept; Esc
+        // asks again.
+        EXPECT_EQ(edit(open + esc + "n"), "keys") << c.what;
+        EXPECT_FALSE(question_shown("list")) << c.what;
+        EXPECT_STREQ(screen.title, "X:1 Y:0 attr:52 s:* ") << c.what;
+        EXPECT_EQ(glyph_at(1, 0), 42) << c.what;
+        EXPECT_EQ(edit(open + esc + "n" + esc), "keys") << c.what;
+        EXPECT_TRUE(question_shown("list")) << c.what;
+        EXPECT_EQ(slurp("list"), c.text) << c.what;
+
+        // y: saved as any page, with the pasted cell.
+        std::string want = saved_from(c.text);
+        EXPECT_EQ(edit("1list" + enter + esc + "y"), "exit 0") << c.what;
+        EXPECT_EQ(slurp("list"), want) << c.what;
+        EXPECT_NE(row(24).find("back to editingw"), std::string::npos) << c.what;  // saved
+        spit("list", c.text);
+        EXPECT_EQ(edit(open + esc + "n" + esc + "y"), "exit 0") << c.what;
+        EXPECT_EQ(file_cell("list", 1, 0).sym, 42) << c.what;
+    }
+}
+
+// Page files, short or with CR LF line breaks, and new files save on Esc as
+// they always have.
+TEST_F(EditorTest, PageFilesAndNewFilesSaveAtOnce)
+{
+    struct {
+        const char* what;
+        std::string text;  // empty: no file yet
+    } cases[] = {
+        {"a short page file", "1\t2\n3\t4"},
+        {"a CR LF page file", saved_from(numbers(160) + "\r\n" + numbers(160) + "\r\n")},
+        {"a new file", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove("p.scr");
+        if (!c.text.empty())
+            spit("p.scr", c.text);
+        std::string want = c.text.empty() ? zeros_file() : saved_from(c.text);
+        EXPECT_EQ(edit("1p.scr" + enter + esc), "exit 0") << c.what;
+        EXPECT_EQ(slurp("p.scr"), want) << c.what;
+        EXPECT_EQ(glyph_at(1, 0), 'w') << c.what;
+    }
+}
+
+// A file that cannot be read could hold anything: the same question.
+TEST_F(EditorTest, FileThatCannotBeReadIsNotOverwrittenWithoutAsking)
+{
+    spit("secret", "not mine to lose");
+    ASSERT_EQ(chmod("secret", 0622), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    EXPECT_TRUE(as_ordinary_user([] {
+        bool asked = edit("1secret" + enter + esc) == "keys" && question_shown("secret") && glyph_at(1, 0) == 0;
+        bool left = edit("1secret" + enter + esc + esc) == "exit 0" && slurp_size("secret") == 16;
+        return asked && left && edit("1secret" + enter + esc + "y") == "exit 0";
+    }));
+    EXPECT_EQ(slurp("secret"), zeros_file());
+}
+
+// The name e goes back to the menu through Exit, which asks before it saves
+// over a file e that is not a page file; another key goes back to the prompt.
+TEST_F(EditorTest, NameEAsksBeforeSavingOverAFileEThatIsNotAPageFile)
+{
+    const std::string text = "eggs\n";
+    spit("e", text);
+    EXPECT_EQ(edit("1e" + enter), "keys");
+    EXPECT_TRUE(question_shown("e"));
+    EXPECT_EQ(edit("1e" + enter + esc), "exit 0");
+    EXPECT_EQ(slurp("e"), text);
+    EXPECT_EQ(edit("1e" + enter + "n"), "keys");
+    EXPECT_EQ(row(4), "    Input File Name (e - return to menu)");
+    EXPECT_FALSE(question_shown("e"));
+
+    // From the prompt again, a new name starts from a blank page.
+    EXPECT_EQ(edit("1e" + enter + "n" + "new.scr" + enter + esc), "exit 0");
+    EXPECT_EQ(slurp("new.scr"), zeros_file());
+    EXPECT_EQ(slurp("e"), text);
+
+    EXPECT_EQ(edit("1e" + enter + "y"), "exit 0");
+    EXPECT_EQ(slurp("e"), saved_from(text));
+}
+
+// A device or a FIFO is never read (it could block or never end) and never
+// replaced.
+TEST_F(EditorTest, NameThatIsNotARegularFileIsNeitherReadNorSaved)
+{
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    for (const std::string name : {"/dev/zero", "fifo"}) {
+        std::string text = failure_text(name, "not a regular file");
+        EXPECT_EQ(edit("1" + name + enter), "keys") << name;
+        EXPECT_EQ(glyph_at(1, 0), 0) << name;  // the blank page
+        EXPECT_EQ(edit("1" + name + enter + esc), "keys") << name;
+        EXPECT_EQ(bottom_text(static_cast<int>(text.size())), text) << name;
+        EXPECT_EQ(edit("1" + name + enter + esc + esc), "exit 0") << name;
+    }
+    EXPECT_TRUE(fs::is_fifo("fifo"));
+    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
 
 TEST_F(EditorTest, MenuKeyEOpensTheEditor)

@@ -12,6 +12,7 @@
 #include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"
+#include "world.h"
 
 namespace {
 
@@ -24,14 +25,9 @@ struct FovTest : ::testing::Test {
 
     void SetUp() override { game_set(g); }
 
-    void move_player(int x, int y)
-    {
-        g.char_at[0][g.chars[0].x][g.chars[0].y] = -1;
-        g.chars[0].x = x;
-        g.chars[0].y = y;
-        g.char_at[0][x][y] = 0;
-    }
-    // The field of view reads walls from the grid alone.
+    void move_player(int x, int y) { world_move_char(g, 0, x, y); }
+    // The field of view reads walls from the grid alone, so a test may wall
+    // in more cells than the list of objects holds.
     void add_wall(int x, int y) { g.object_at[0][x][y] = 0; }
     void remove_creature()
     {

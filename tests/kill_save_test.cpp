@@ -1,7 +1,9 @@
 // A save killed by SIGKILL at every system call it makes: the child that
 // saves is traced and stopped at each system call's entry and exit in turn,
 // and killed there. Wherever it dies, the target holds the whole old page or
-// the whole new one.
+// the whole new one, and nothing else is left for good: the new file has no
+// name while it is written, and what a save killed in the moment between
+// naming it and the rename leaves is removed by the next save of the file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,7 +19,7 @@
 
 namespace {
 
-void fill(tsym (&page)[screenh][screenw], int sym, int attr)
+void fill(tpage& page, int sym, int attr)
 {
     for (auto& row : page)
         for (auto& cell : row)
@@ -27,7 +29,7 @@ void fill(tsym (&page)[screenh][screenw], int sym, int attr)
 // Saves page to name in a traced child and kills it at its stop-th system
 // call stop (entry or exit), counted from the save's start; true if the save
 // ended first, without being killed.
-bool save_killed_at(const char* name, const tsym (&page)[screenh][screenw], int stop)
+bool save_killed_at(const char* name, const tpage& page, int stop)
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -56,7 +58,7 @@ using KillSaveTest = TempDirTest;
 
 TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)
 {
-    tsym old_page[screenh][screenw], new_page[screenh][screenw];
+    tpage old_page, new_page;
     fill(old_page, 176, 7);
     fill(new_page, 219, -123456);  // a longer text: the save writes more than one chunk
     ASSERT_TRUE(SavePageToFile("new.scr", new_page));
@@ -79,9 +81,14 @@ TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)
         old_kept += text == old_text;
         EXPECT_TRUE(text == old_text || text == new_text)
             << "killed at system call stop " << stop << ": " << text.size() << " bytes";
-        for (const std::string& name : names())
-            if (name != "pic.scr")
-                std::filesystem::remove(name);
+        std::set<std::string> left = names();
+        left.erase("pic.scr");
+        EXPECT_LE(left.size(), 1u) << "killed at system call stop " << stop;
+        if (!left.empty()) {
+            ASSERT_TRUE(SavePageToFile("pic.scr", new_page));
+            EXPECT_EQ(names(), std::set<std::string>{"pic.scr"})
+                << "the next save removes what the one killed at stop " << stop << " left";
+        }
     }
     // The old page until the rename, the new one from then on.
     EXPECT_GT(kills, 10);

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cells.h"
-#include "files.h"
+#include "files_test_hook.h"
 #include "tempdir.h"
 #include "pagefile.h"
 
@@ -165,6 +165,85 @@ TEST_F(PageFileTest, ReaderRules)
                     EXPECT_EQ(page[y][x], want[y][x]) << c.what << ": cell (" << x << ", " << y << ")";
                 }
     }
+}
+
+// The reader on bytes in memory gives the same page as on a file.
+TEST_F(PageFileTest, ReadingBytesInMemoryGivesTheSamePage)
+{
+    for (const tread_case& c : read_cases) {
+        spit("case.scr", c.text);
+        tsym from_file[screenh][screenw];
+        bool file_kept = false;
+        LoadFileToPage("case.scr", from_file, &file_kept);
+        tsym from_memory[screenh][screenw];
+        fill(from_memory, tsym{0xAA, 12345});
+        bool kept = PageKeepsAll(c.text.data(), c.text.size(), from_memory);
+        EXPECT_EQ(kept, file_kept) << c.what;
+        for (int y = 0; y < screenh; y++)
+            for (int x = 0; x < screenw; x++)
+                ASSERT_TRUE(from_file[y][x].sym == from_memory[y][x].sym &&
+                            from_file[y][x].attr == from_memory[y][x].attr)
+                    << c.what << ": cell " << x << "," << y;
+    }
+}
+
+// Whether the page keeps all a file holds, so that saving over it loses
+// nothing.
+TEST_F(PageFileTest, WhatThePageKeeps)
+{
+    tsym page[screenh][screenw];
+    varied_page(page);
+    std::string whole = page_text(page);
+    std::string row = repeated("1\t2", screenw);
+    struct {
+        const char* what;
+        std::string text;
+        bool kept;
+    } cases[] = {
+        {"a saved page", whole, true},
+        {"CR LF line breaks", page_text(page, "\r\n"), true},
+        {"a final line break", whole + "\n", true},
+        {"a final CR LF", page_text(page, "\r\n") + "\r\n", true},
+        {"an empty file", "", true},
+        {"a short file of short lines", "1\t2\n3", true},
+        {"signs and leading zeros", "+1\t-2\t007\t-0\t-2147483648\t000000000000255", true},
+        {"empty tokens and lines", "1\t\t2\n\n\t", true},
+        {"the longest line", row, true},
+        {"25 lines", repeated(row, 1) + std::string(24, '\n'), true},
+        {"text", "milk\neggs", false},
+        {"12abc", "12abc", false},
+        {"a sign alone", "-", false},
+        {"a blank before a number", "1\t 2", false},
+        {"a CR before a tab", "1\r\t2", false},
+        {"a CR inside a number", "1\r2", false},
+        {"a lone CR line break", "1\r2\r3", false},
+        {"glyph 300", "300\t7", false},
+        {"attribute 256", "1\t256", false},
+        {"beyond the int range", "1\t-2147483649", false},
+        {"glyph 300 before a CR LF", "300\r\n", false},
+        {"attribute 256 before a CR LF", "1\t256\r\n2", false},
+        {"beyond the int range before a CR LF", "1\t-21474836485\r", false},
+        {"26 lines", std::string(25, '\n') + "1", false},
+        {"an empty 26th line", std::string(25, '\n') + "\n", false},
+        {"161 numbers in a line", row + "\t1", false},
+        {"a tab after the 160th number", row + "\t", false},
+        {"a NUL byte", std::string("1\t\0", 3), false},
+        {"a NUL token", std::string("\0", 1), false},
+        {"a Ctrl-Z at the end", whole + "\x1a", false},
+        {"an Escape", "1\t\x1b[2J", false},
+        {"bytes beyond ASCII", "1\t2\xc3\xa9", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PageKeepsAll(c.text.data(), c.text.size(), page), c.kept) << c.what;
+        spit("case.scr", c.text);
+        bool kept = !c.kept;
+        LoadFileToPage("case.scr", page, &kept);
+        EXPECT_EQ(kept, c.kept) << c.what << " (file)";
+    }
+    // A file that cannot be read is not known to be a page file.
+    bool kept = true;
+    LoadFileToPage("missing.scr", page, &kept);
+    EXPECT_FALSE(kept);
 }
 
 TEST_F(PageFileTest, MissingFileAndDirectoryGiveTheDefaultPage)

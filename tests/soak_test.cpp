@@ -143,7 +143,7 @@ using SoakTest = TempDirTest;
 
 TEST_F(SoakTest, HundredsOfGamesWithTheEditorBetweenThemAndTheSameRunReplayed)
 {
-    fs::copy_file(fs::path(DWELLER_TEST_DATA).parent_path().parent_path() / "1.scr", "1.scr");
+    fs::copy_file(fs::path(DWELLER_SOURCE_DIR) / "1.scr", "1.scr");
     gen = {0x5eed, 0, 0, {}};
     vt_start({}, no_end);
     vt_on_keys_out(next_keys);
@@ -170,7 +170,7 @@ TEST_F(SoakTest, HundredsOfGamesWithTheEditorBetweenThemAndTheSameRunReplayed)
             continue;
         saved++;
         // Each saved file is a page file exactly as the writer makes it.
-        tsym page[screenh][screenw];
+        tpage page;
         spit("check.scr", text);
         LoadFileToPage("check.scr", page);
         ASSERT_TRUE(SavePageToFile("check.scr", page));

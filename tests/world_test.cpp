@@ -247,6 +247,35 @@ TEST(CellQueries, AfterSetup)
         EXPECT_EQ(q.query(*game, q.x, q.y, q.level), q.want) << q.what;
 }
 
+// Where a character may stand after setup: ground, a bridge and gold are
+// open; a wall, water, another character and the cells off the map are not.
+TEST(CellQueries, MayStand)
+{
+    auto game = new_game();
+    tgame& g = *game;
+    g.maps[0].cell[20][5] = 1;  // water on ground, away from the river
+    const struct {
+        const char* what;
+        int x, y;
+        bool may;
+    } cells[] = {
+        {"ground", 2, 2, true},
+        {"a bridge", 13, 7, true},
+        {"gold", 3, 3, true},
+        {"a wall", 0, 0, false},
+        {"the river", 13, 3, false},
+        {"water put there", 20, 5, false},
+        {"the player", 1, 1, false},
+        {"the creature", 55, 22, false},
+        {"left of the map", -1, 5, false},
+        {"right of the map", 60, 5, false},
+        {"above the map", 5, -1, false},
+        {"below the map", 5, 25, false},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(game_may_stand(g, c.x, c.y, 0), c.may) << c.what;
+}
+
 // The queries search the lists, not the grids.
 TEST(CellQueries, ReadTheListsNotTheGrids)
 {

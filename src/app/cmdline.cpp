@@ -93,6 +93,11 @@ int cmd_help(const cmd_program& program)
     return finish_output();
 }
 
+const char* cmd_version_number()
+{
+    return DWELLER_VERSION;
+}
+
 int cmd_version(const cmd_program& program)
 {
     std::printf("%s %s\n", program.name, DWELLER_VERSION);

@@ -1,21 +1,25 @@
 // dweller: the game and the page editor, on whatever console the platform
 // layer linked in provides.
+#include <cstdio>
+#include <string>
+
 #include "cmdline.h"
 #include "menu.h"
 #include "platform.h"
 
 namespace {
 
-enum { opt_help, opt_version };
+enum { opt_record, opt_help, opt_version };
 
 const cmd_option options[] = {
+    {"--record", "FILE", "also write the keys to FILE, a new file, for dweller-replay"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
 
 const cmd_program program = {
     "dweller",
-    "dweller [--help] [--version]",
+    "dweller [--record FILE] [--help] [--version]",
     "A game of gold and salamanders, and an editor for 80 x 25 text pages,\n"
     "in a terminal of at least 80 x 24.",
     options,
@@ -32,16 +36,39 @@ const cmd_program program = {
     "  1.scr    the opening page of every game: from the working directory,\n"
     "           else the one installed with dweller\n"
     "  pages    the editor reads and writes the page files you name, relative\n"
-    "           to the working directory; nothing else is written\n",
+    "           to the working directory; nothing else is written\n"
+    "  FILE     with --record: the keys of the run with the time of each, so that\n"
+    "           dweller-replay FILE plays the same run again\n",
 };
+
+// Starts recording the keys into a new file at path, before the terminal is
+// touched; 0, or the exit status after saying why.
+int start_recording(const char* path)
+{
+    std::string what = std::string("dweller ") + cmd_version_number();
+    int error = key_record(path, what.c_str());
+    if (error == record_exists) {
+        std::fprintf(stderr, "dweller: %s exists; choose another name\n", path);
+        return 2;
+    }
+    if (error) {
+        std::fprintf(stderr, "dweller: cannot create %s: %s\n", path, sys_error_text(error));
+        return 2;
+    }
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* record = nullptr;
     cmd_line line = {&program, argc, argv};
     for (int option; (option = cmd_next(line)) != cmd_end;) {
         switch (option) {
+        case opt_record:
+            record = line.value;
+            break;
         case opt_help:
             return cmd_help(program);
         case opt_version:
@@ -52,6 +79,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (record)
+        if (int failed = start_recording(record))
+            return failed;
     int failed = con_open();
     if (failed)
         return failed;

@@ -19,6 +19,10 @@ struct tedit {
     int y;
     tsym cursor;  // the cell the editing cursor carries
     int number;   // the last number read for s and a
+    // Saving would replace something the page does not hold: a file that is
+    // not a page file, or one that could not be read. Exit asks first.
+    bool ask_first;
+    int back;  // where the question goes back to: Editing, or the prompt
 };
 
 // The editor's states: its menu, the file name prompt, editing, saving the
@@ -50,15 +54,6 @@ int menu()
     }
 }
 
-bool file_opens(const char* name)
-{
-    std::FILE* file = std::fopen(name, "r");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
 // Asks for a name until one fits the buffer; st_done once input has ended.
 int prompt(tedit& e)
 {
@@ -77,18 +72,22 @@ int prompt(tedit& e)
         if (!too_long)
             break;
     }
-    // LoadFileToPage starts from a page of '1's even when the file does not
-    // open; a new file must start from the blank page instead, so only a file
-    // that opens is loaded.
-    if (file_opens(e.name))
-        LoadFileToPage(e.name, e.page);
+    // A new name starts from the blank page, also when the prompt comes back.
+    for (auto& line : e.page)
+        for (auto& cell : line)
+            cell = tsym{0, 0};
+    // Only a regular file is read: a device or a FIFO could block or never end.
+    int kind = sys_file_kind(e.name);
+    bool kept_all = true;
+    if (kind == sys_file_regular)
+        LoadFileToPage(e.name, e.page, &kept_all);
+    e.ask_first = !kept_all || kind == sys_file_unreadable;
     e.x = 0;
     e.y = 0;
     e.cursor = tsym{42, 52};
-    // "e" goes back to the menu by the same way out as the end of editing,
-    // which saves: so the page, blank or loaded from a file named e, is saved
-    // under the name e, and "w" is shown, as for any other name.
-    return std::strcmp(e.name, "e") == 0 ? st_save : st_editing;
+    bool to_menu = std::strcmp(e.name, "e") == 0;
+    e.back = to_menu ? st_prompt : st_editing;
+    return to_menu ? st_save : st_editing;
 }
 
 // Reads a number for s or a with the console cursor shown: 1 and the number
@@ -168,27 +167,59 @@ int editing(tedit& e)
                 return st_done;
             break;
         case key_escape:
+            e.back = st_editing;
             return st_save;
         }
     }
 }
 
-// Says over the page why the save failed, ending on its last row.
+// Writes a message over the screen from column 0, ending on its last row.
+void show_at_bottom(const char* text, int n)
+{
+    n = clamp(n, 0, static_cast<int>(std::strlen(text)));
+    int rows = (n + screenw - 1) / screenw;
+    PutsXY(0, clamp(screenh - rows, 0, screenh - 1), text, 7);
+}
+
+// Says over the page why the save failed.
 void show_save_failure(const char* name, int error)
 {
     char text[256];
     int n = std::snprintf(text, sizeof text,
                           "Cannot save %s: %s. Esc - leave without saving, any other key - back to editing",
                           name, sys_error_text(error));
-    n = clamp(n, 0, static_cast<int>(sizeof text) - 1);
-    int rows = (n + screenw - 1) / screenw;
-    PutsXY(0, clamp(screenh - rows, 0, screenh - 1), text, 7);
+    show_at_bottom(text, n);
+}
+
+// Asks before a save replaces what the page does not hold: y saves, Esc
+// leaves without saving, any other key goes back to where Exit came from.
+// st_save to go on with the save, else the state to go to.
+int ask_before_saving(tedit& e)
+{
+    char text[256];
+    int n = std::snprintf(text, sizeof text,
+                          "%s is not a page file; saving replaces what it holds. y - save over it, "
+                          "Esc - leave without saving, any other key - back to editing",
+                          e.name);
+    show_at_bottom(text, n);
+    int key = key_read();
+    if (key == key_escape)
+        return st_done;
+    if (key != 'y')
+        return e.back;
+    e.ask_first = false;
+    return st_save;
 }
 
 // Saves the page; a failed save keeps it for more editing unless Esc gives
 // it up.
 int save(tedit& e)
 {
+    if (e.ask_first) {
+        int next = ask_before_saving(e);
+        if (next != st_save)
+            return next;
+    }
     int error = 0;
     if (SavePageToFile(e.name, e.page, &error)) {
         con_write("w", 1);

@@ -1,12 +1,12 @@
 // Page files: the writer formats the whole file in memory and hands it to the
 // platform to replace the old one; the reader streams the file a byte at a
-// time through a small state machine, so no line or token is ever held.
+// time through a small state machine, so no line or token is ever held, and
+// notes on the way whether the page keeps all the file holds.
 #include "pagefile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -50,6 +50,11 @@ int format_page(const tpage& page, char* text)
 
 enum { number_blanks, number_digits, number_done };
 
+// How a token stands against a whole decimal number: nothing yet, a sign,
+// digits, digits and then a CR (a CR LF line break if the line ends there),
+// or something else.
+enum { form_empty, form_sign, form_digits, form_cr, form_other };
+
 // The number of one token by the leading-integer rule: white space, an
 // optional sign, digits; the first other byte ends it, and no digits give 0.
 // The magnitude stops one past INT_MAX, so the value saturates as strtol's.
@@ -57,6 +62,8 @@ struct tnumber {
     int phase;
     bool negative;
     long long magnitude;
+    bool overflow;  // the digits went past the int range
+    int form;
 };
 
 constexpr long long magnitude_limit = static_cast<long long>(INT_MAX) + 1;
@@ -66,8 +73,54 @@ bool is_space(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool is_digit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// --- what a page keeps of a file -------------------------------------------------
+//
+// A file is a page file when the page keeps everything it holds, so that
+// saving the page over it loses nothing. It loses something when it holds a
+// token that is neither empty nor a whole decimal number (an optional sign and
+// digits, and a CR at the end of a line), a number the reader skips (above
+// 255, or beyond the int range), a token past the 160th of a line or a line
+// past the 25th. Bytes that are not text (NUL, control codes other than tab,
+// CR and LF) are never part of a whole number, so they always count. A
+// shorter file or line, LF or CR LF line breaks, signs and leading zeros lose
+// nothing.
+
+int form_add(int form, unsigned char c)
+{
+    switch (form) {
+    case form_empty:
+        return c == '+' || c == '-' ? form_sign : is_digit(c) ? form_digits : c == '\r' ? form_cr : form_other;
+    case form_sign:
+        return is_digit(c) ? form_digits : form_other;
+    case form_digits:
+        return is_digit(c) ? form_digits : c == '\r' ? form_cr : form_other;
+    default:
+        return form_other;
+    }
+}
+
+// Does the page keep the token that just ended (at a tab, or at the end of
+// its line)?
+bool token_kept(const tnumber& n, int value, bool line_ends)
+{
+    if (n.form == form_empty)
+        return true;
+    // A CR after the digits (or alone) ends the number only at a line's end.
+    if (n.form == form_cr && !line_ends)
+        return false;
+    return (n.form == form_digits || n.form == form_cr) && !n.overflow && value <= 255;
+}
+
+// ---------------------------------------------------------------------------------
+
 void number_add(tnumber& n, unsigned char c)
 {
+    n.form = form_add(n.form, c);
     if (n.phase == number_blanks) {
         if (is_space(c))
             return;
@@ -79,11 +132,14 @@ void number_add(tnumber& n, unsigned char c)
     }
     if (n.phase != number_digits)
         return;
-    if (c < '0' || c > '9') {
+    if (!is_digit(c)) {
         n.phase = number_done;
         return;
     }
-    n.magnitude = std::min(n.magnitude * 10 + (c - '0'), magnitude_limit);
+    long long m = n.magnitude * 10 + (c - '0');
+    if (m > magnitude_limit || (!n.negative && m > INT_MAX))
+        n.overflow = true;
+    n.magnitude = std::min(m, magnitude_limit);
 }
 
 int number_value(const tnumber& n)
@@ -93,6 +149,8 @@ int number_value(const tnumber& n)
     return static_cast<int>(std::min(n.magnitude, static_cast<long long>(INT_MAX)));
 }
 
+constexpr tnumber no_number = {number_blanks, false, 0, false, form_empty};
+
 // Where the reader stands. The row being read is stored in the page only
 // when its line ends, so a read failing within a line leaves that row alone.
 struct treader {
@@ -101,6 +159,7 @@ struct treader {
     int token;     // index on the line; stays at tokens_per_line once past
     bool in_line;  // some bytes of a line not yet ended have been read
     tnumber number;
+    bool lost;     // something read is not kept by the page
 };
 
 void line_start(treader& r, const tpage& page)
@@ -108,27 +167,32 @@ void line_start(treader& r, const tpage& page)
     std::copy(page[r.row], page[r.row] + screenw, r.cells);
     r.token = 0;
     r.in_line = false;
-    r.number = tnumber{number_blanks, false, 0};
+    r.number = no_number;
 }
 
-void token_end(treader& r)
+void token_end(treader& r, bool line_ends)
 {
     int value = number_value(r.number);
-    if (r.token < tokens_per_line && value <= 255) {
-        tsym& cell = r.cells[r.token / 2];
-        if (r.token % 2 == 0)
-            cell.sym = static_cast<uint8_t>(value);
-        else
-            cell.attr = value;
-    }
-    if (r.token < tokens_per_line)
+    if (r.token < tokens_per_line) {
+        if (!token_kept(r.number, value, line_ends))
+            r.lost = true;
+        if (value <= 255) {
+            tsym& cell = r.cells[r.token / 2];
+            if (r.token % 2 == 0)
+                cell.sym = static_cast<uint8_t>(value);
+            else
+                cell.attr = value;
+        }
         r.token++;
-    r.number = tnumber{number_blanks, false, 0};
+        if (r.token == tokens_per_line && !line_ends)
+            r.lost = true;  // a tab after the last token the line can hold
+    }
+    r.number = no_number;
 }
 
 void line_end(treader& r, tpage& page)
 {
-    token_end(r);
+    token_end(r, true);
     std::copy(r.cells, r.cells + screenw, page[r.row]);
     r.row++;
 }
@@ -143,11 +207,50 @@ bool reader_byte(treader& r, tpage& page, unsigned char c)
             return false;
         line_start(r, page);
     } else if (c == '\t') {
-        token_end(r);
+        token_end(r, false);
     } else {
         number_add(r.number, c);
     }
     return true;
+}
+
+void reader_start(treader& r, tpage& page)
+{
+    for (auto& row : page)
+        for (auto& cell : row)
+            cell = tsym{49, 7};
+    r.row = 0;
+    r.lost = false;
+    line_start(r, page);
+}
+
+// Takes the next n bytes of the file; false once the reader wants no more.
+// Bytes after the last row are not read, but their being there is noted.
+bool reader_take(treader& r, tpage& page, const unsigned char* bytes, size_t n)
+{
+    size_t at = 0;
+    while (at < n) {
+        if (r.token == tokens_per_line) {
+            // Past a line's last token only the line's end matters.
+            const void* lf = std::memchr(bytes + at, '\n', n - at);
+            if (!lf)
+                return true;
+            at = static_cast<size_t>(static_cast<const unsigned char*>(lf) - bytes);
+        }
+        if (!reader_byte(r, page, bytes[at++])) {
+            if (at < n)
+                r.lost = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The end of the file ends a last line without a line break.
+void reader_end(treader& r, tpage& page)
+{
+    if (r.in_line)
+        line_end(r, page);
 }
 
 }  // namespace
@@ -161,39 +264,44 @@ bool SavePageToFile(const char* filename, const tpage& page, int* error)
     return code == 0;
 }
 
-bool LoadFileToPage(const char* filename, tpage& page)
+bool PageKeepsAll(const char* bytes, size_t n, tpage& page)
 {
-    for (auto& row : page)
-        for (auto& cell : row)
-            cell = tsym{49, 7};
-    std::FILE* file = std::fopen(filename, "r");
-    if (!file)
-        return true;
     treader r;
-    r.row = 0;
-    line_start(r, page);
-    unsigned char buffer[4096];
-    bool reading = true;
-    while (reading) {
-        size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        size_t at = 0;
-        while (at < got && reading) {
-            if (r.token == tokens_per_line) {
-                // Past a line's last token only the line's end matters.
-                const void* lf = std::memchr(buffer + at, '\n', got - at);
-                if (!lf)
-                    break;
-                at = static_cast<size_t>(static_cast<const unsigned char*>(lf) - buffer);
-            }
-            reading = reader_byte(r, page, buffer[at++]);
-        }
-        if (got < sizeof buffer)
+    reader_start(r, page);
+    if (reader_take(r, page, reinterpret_cast<const unsigned char*>(bytes), n))
+        reader_end(r, page);
+    return !r.lost;
+}
+
+bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
+{
+    treader r;
+    reader_start(r, page);
+    if (kept_all)
+        *kept_all = false;
+    int file = sys_open_file(filename);
+    if (file < 0)
+        return true;
+    unsigned char buffer[16384];
+    for (;;) {
+        int got = sys_read_file(file, reinterpret_cast<char*>(buffer), sizeof buffer);
+        if (got < 0) {
+            r.lost = true;  // a failed read ends the reading, and the line it was in
             break;
+        }
+        if (got == 0) {
+            reader_end(r, page);
+            break;
+        }
+        if (!reader_take(r, page, buffer, static_cast<size_t>(got))) {
+            // Done with the last row: is there more after it?
+            if (!r.lost && sys_read_file(file, reinterpret_cast<char*>(buffer), 1) != 0)
+                r.lost = true;
+            break;
+        }
     }
-    // The end of the file ends a last line without a line break; a failed
-    // read ends the reading without it.
-    if (reading && r.in_line && !std::ferror(file))
-        line_end(r, page);
-    std::fclose(file);
+    sys_close_file(file);
+    if (kept_all)
+        *kept_all = !r.lost;
     return true;
 }

@@ -2,6 +2,8 @@
 // cell's glyph and then its attribute, columns from left to right.
 #pragma once
 
+#include <cstddef>
+
 #include "console.h"
 
 // Writes page to the file filename, replacing an old one atomically: unless
@@ -11,9 +13,22 @@
 bool SavePageToFile(const char* filename, const tpage& page, int* error = nullptr);
 
 // Fills page with glyph 49 and attribute 7, then reads the file filename
-// over it, if it opens: line k sets row k, tokens split at every tab,
-// alternately glyph (its low 8 bits) and attribute (the whole int), each by
-// the leading-integer rule; a number above 255 is skipped, and so are rows
-// after the 25th and tokens after the 160th. CR LF reads as LF. Reads in
-// fixed memory whatever the file holds. Always true.
-bool LoadFileToPage(const char* filename, tpage& page);
+// over it, if it opens as a regular file: line k sets row k, tokens split at
+// every tab, alternately glyph (its low 8 bits) and attribute (the whole int),
+// each by the leading-integer rule; a number above 255 is skipped, and so are
+// rows after the 25th and tokens after the 160th. CR LF reads as LF. Reads the
+// bytes as they are, in fixed memory, whatever the file holds. Always true.
+// With kept_all, says whether the page keeps everything the file holds
+// (PageKeepsAll); false too if the file could not be opened or read to its end.
+bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all = nullptr);
+
+// Reads n bytes of a page file from memory into page, exactly as
+// LoadFileToPage reads a file, and says whether the page keeps everything
+// they hold, so that saving it over them loses nothing. It does not when they
+// hold a token that is neither empty nor a whole decimal number (a sign and
+// digits, and a CR of a CR LF at a line's end), a number the reader skips
+// (above 255 or beyond the int range), a token past the 160th of a line, a
+// line past the 25th, or bytes that are not text (NUL, control codes other
+// than tab, CR and LF). A shorter file or line, LF or CR LF line breaks, signs
+// and leading zeros lose nothing. No input or output of its own.
+bool PageKeepsAll(const char* bytes, size_t n, tpage& page);

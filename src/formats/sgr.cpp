@@ -141,7 +141,7 @@ std::string horizontal(int from, int x)
 // move, or one relative to the cursor when it is known.
 std::string cursor_move(const sgr_state& s, int x, int y)
 {
-    char code[24];
+    char code[32];
     std::snprintf(code, sizeof code, "\033[%d;%dH", y + 1, x + 1);
     std::string best = code;
     if (s.x < 0)

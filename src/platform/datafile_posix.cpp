@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "filename.h"
 #include "platform.h"
 
 const char* sys_data_file(const char* name, char* out, int cap)
@@ -25,5 +27,10 @@ const char* sys_data_file(const char* name, char* out, int cap)
     int len = std::snprintf(out, static_cast<size_t>(cap), "%s/%s/%s", exe, DWELLER_DATA_FROM_BIN, name);
     if (len < 0 || len >= cap || access(out, F_OK) != 0)
         return name;
+    // As the glyph bytes that the file calls take.
+    std::string glyphs;
+    if (!glyph_name(out, &glyphs) || glyphs.size() >= static_cast<size_t>(cap))
+        return name;
+    std::memcpy(out, glyphs.c_str(), glyphs.size() + 1);
     return out;
 }

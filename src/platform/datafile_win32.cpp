@@ -1,37 +1,38 @@
 // The program's installed data files on Windows: beside the executable (or
-// DWELLER_DATA_FROM_BIN relative to it), in the narrow code page that the C
-// runtime's file functions read.
+// DWELLER_DATA_FROM_BIN relative to it), named as glyph bytes like every name
+// the file calls take.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "filename.h"
 #include "platform.h"
 
-static bool exists(const char* path)
+static bool exists(const std::wstring& path)
 {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 const char* sys_data_file(const char* name, char* out, int cap)
 {
-    if (exists(name))
+    if (exists(fs_name(name)))
         return name;
-    char exe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    if (n == 0 || n >= sizeof exe)
+    wchar_t exe[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
         return name;
-    char* slash = std::strrchr(exe, '\\');
-    char* other = std::strrchr(exe, '/');
-    if (other > slash)
-        slash = other;
-    if (!slash)
+    std::wstring path(exe, n);
+    size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
         return name;
-    *slash = 0;
-    int len = std::snprintf(out, static_cast<size_t>(cap), "%s\\%s\\%s", exe, DWELLER_DATA_FROM_BIN, name);
-    if (len < 0 || len >= cap || !exists(out))
+    path.resize(slash);
+    path += L"\\" + fs_name(DWELLER_DATA_FROM_BIN) + L"\\" + fs_name(name);
+    std::string glyphs;
+    if (!exists(path) || !glyph_name(path, &glyphs) || glyphs.size() >= static_cast<size_t>(cap))
         return name;
+    std::memcpy(out, glyphs.c_str(), glyphs.size() + 1);
     return out;
 }

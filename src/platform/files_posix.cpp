@@ -1,8 +1,19 @@
-// Replacing a file safely on a POSIX system: the new contents go to a
-// temporary file beside the target, which is renamed over it only once it is
+// Replacing a file safely on a POSIX system. The new contents go to a file of
+// their own beside the target, which takes the target's name only once it is
 // complete and on disk, so a failure at any step leaves the old file whole.
+// On Linux that file has no name at all until then (O_TMPFILE), so a save
+// killed midway leaves nothing behind; it takes a temporary name only for the
+// moment before the rename, and what a save killed in that moment left is
+// removed by the next save of the same file.
+//
+// Where a rename cannot do it (the folder may not be written, or the file has
+// other hard links that must see the new page), the file is rewritten in
+// place instead, with its old bytes kept in memory and written back if any
+// step fails.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +24,8 @@
 #include <string>
 
 #include "backend.h"
-#include "files.h"
+#include "filename.h"
+#include "files_test_hook.h"
 #include "platform.h"
 
 const char sys_newline[] = "\n";
@@ -49,7 +61,7 @@ std::string directory_of(const std::string& path)
 
 // The file a save really replaces: through symbolic links to what they name
 // (which need not exist yet), so the links themselves survive.
-std::string target_of(const char* path)
+std::string target_of(const std::string& path)
 {
     std::string target = path;
     struct stat st;
@@ -64,14 +76,44 @@ std::string target_of(const char* path)
     return target;
 }
 
-// A template for mkstemp in the target's directory; the name is kept short
-// enough that a long target name still leaves room for the suffix.
+// What a temporary name of a save of base starts with; six letters follow.
+// The name is kept short enough that a long target name still leaves room.
+std::string temporary_prefix(const std::string& base)
+{
+    std::string prefix = ".";
+    prefix.append(base, 0, 200);
+    prefix += ".saving.";
+    return prefix;
+}
+
+// A template for mkstemp: a temporary name in the target's directory.
 std::string temporary_template(const std::string& path)
 {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = path.substr(dir.size()).substr(0, 200);
-    return dir + "." + base + ".XXXXXX";
+    return dir + temporary_prefix(path.substr(dir.size())) + "XXXXXX";
+}
+
+// Removes what a save of target that was killed between naming its new file
+// and renaming it left behind: files of ours of exactly that name's form.
+void remove_leftovers(const std::string& target)
+{
+    std::string dir = directory_of(target);
+    size_t slash = target.rfind('/');
+    std::string prefix = temporary_prefix(slash == std::string::npos ? target : target.substr(slash + 1));
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid())
+            unlink(path.c_str());
+    }
+    closedir(d);
 }
 
 // The mode a new file gets from open(): 0666 less the process's umask.
@@ -82,14 +124,15 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-int write_all(int fd, const char* data, int n)
+// Writes all n bytes at offset at, a chunk (and a step) at a time.
+int write_all(int fd, const char* data, int n, off_t at)
 {
     int done = 0;
     while (done < n) {
         int chunk = n - done < files_chunk ? n - done : files_chunk;
         if (hooked_failure())
             return -1;
-        ssize_t w = write(fd, data + done, static_cast<size_t>(chunk));
+        ssize_t w = pwrite(fd, data + done, static_cast<size_t>(chunk), at + done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w < 0)
@@ -103,18 +146,84 @@ int write_all(int fd, const char* data, int n)
     return 0;
 }
 
+// --- the atomic replace -----------------------------------------------------------
+
+// The new file, while it is being written.
+struct tnew_file {
+    int fd;
+    bool unnamed;      // made with O_TMPFILE: it has no name yet
+    std::string name;  // its temporary name once it has one
+};
+
+// Makes the new file in the target's directory: unnamed where the system can
+// give it a name later, else under a fresh temporary name.
+int create_new_file(const std::string& target, tnew_file* f)
+{
+    f->name = temporary_template(target);
+#ifdef O_TMPFILE
+    // The name is given through /proc; without it the file could not get one.
+    if (access("/proc/self/fd", X_OK) == 0) {
+        f->fd = open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (f->fd >= 0) {
+            f->unnamed = true;
+            return 0;
+        }
+        // A file system without unnamed files: make a named one instead.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return last_error();
+    }
+#endif
+    f->unnamed = false;
+    f->fd = mkstemp(f->name.data());
+    return f->fd < 0 ? last_error() : 0;
+}
+
+// Gives an unnamed new file its name: the target's own if there is no file
+// by that name yet, else a fresh temporary name beside it.
+int name_new_file(tnew_file* f, const std::string& target)
+{
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", f->fd);
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        f->name = target;
+        f->unnamed = false;
+        return 0;
+    }
+    if (errno != EEXIST)
+        return last_error();
+    std::string tmpl = f->name;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
+                              (static_cast<unsigned long long>(getpid()) << 32);
+    for (int tries = 0; tries < 100; tries++) {
+        f->name = tmpl;
+        for (size_t i = f->name.size() - 6; i < f->name.size(); i++) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            f->name[i] = letters[(seed >> 33) % (sizeof letters - 1)];
+        }
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, f->name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            f->unnamed = false;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return last_error();
+    }
+    return EEXIST;
+}
+
 // Gives the new file the old one's owner and permission bits, or the usual
 // mode of a new file.
-int copy_mode(int fd, const std::string& target)
+int copy_mode(int fd, const struct stat* old)
 {
-    struct stat st;
     mode_t mode = new_file_mode();
-    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (old) {
         // Only a privileged process may give the file away; otherwise it
         // stays ours, which is no reason to fail the save.
-        if (fchown(fd, st.st_uid, st.st_gid) != 0)
+        if (fchown(fd, old->st_uid, old->st_gid) != 0)
             errno = 0;
-        mode = st.st_mode & 07777;
+        mode = old->st_mode & 07777;
     }
     if (hooked_failure())
         return -1;
@@ -132,14 +241,143 @@ void sync_directory(const std::string& dir)
     close(fd);
 }
 
-// Writes the temporary file completely and durably; 0 or an error code.
-int fill_temporary(int fd, const std::string& target, const char* data, int n)
+// Writes the new file completely and durably; 0 or an error code.
+int fill_new_file(int fd, const struct stat* old, const char* data, int n)
 {
-    if (write_all(fd, data, n) != 0 || copy_mode(fd, target) != 0)
+    if (write_all(fd, data, n, 0) != 0 || copy_mode(fd, old) != 0)
         return last_error();
     if (hooked_failure() || fsync(fd) != 0)
         return last_error();
     return 0;
+}
+
+// 0, or the error; a created file that failed is not left behind. An unnamed
+// file takes its temporary name while its descriptor is still open, the
+// moment before it is renamed over the target.
+int replace_atomically(const std::string& target, const struct stat* old, const char* data, int n,
+                       tnew_file* f)
+{
+    int error = fill_new_file(f->fd, old, data, n);
+    if (!error && f->unnamed)
+        error = name_new_file(f, target);
+    int close_error = hooked_failure() ? last_error() : 0;  // closed all the same
+    if (close(f->fd) != 0)
+        close_error = last_error();
+    if (!error)
+        error = close_error;
+    if (!error && (hooked_failure() || std::rename(f->name.c_str(), target.c_str()) != 0))
+        error = last_error();
+    if (error && !f->unnamed)
+        unlink(f->name.c_str());  // also a new target whose save failed
+    return error;
+}
+
+// --- the replace in place ----------------------------------------------------------
+
+// A rewrite keeps the old bytes in memory; a file larger than this is left
+// alone rather than held.
+constexpr off_t in_place_limit = 64 << 20;
+
+// Reads the whole file into old; 0 or an error code.
+int read_all(int fd, off_t size, std::string* old)
+{
+    old->resize(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < old->size()) {
+        ssize_t r = pread(fd, old->data() + done, old->size() - done, static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return last_error();
+        if (r == 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    old->resize(done);
+    return 0;
+}
+
+// Writes old back over whatever a failed rewrite left; best effort, as there
+// is nothing better to do with a failure here.
+void write_back(int fd, const std::string& old)
+{
+    int saved_fail_at = files_fail_at;
+    files_fail_at = 0;
+    if (write_all(fd, old.data(), static_cast<int>(old.size()), 0) == 0)
+        (void)!ftruncate(fd, static_cast<off_t>(old.size()));
+    fsync(fd);
+    files_fail_at = saved_fail_at;
+}
+
+// Rewrites the existing file target with data; 0, or an error code with the
+// old bytes back in place. Steps: opening, each write, cutting to length,
+// syncing, closing.
+int replace_in_place(const std::string& target, const char* data, int n)
+{
+    if (hooked_failure())
+        return last_error();
+    int fd = open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return last_error();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISREG(st.st_mode) ? last_error() : sys_error_not_regular;
+        close(fd);
+        return error;
+    }
+    std::string old;
+    int error = st.st_size > in_place_limit ? EFBIG : read_all(fd, st.st_size, &old);
+    if (!error && (write_all(fd, data, n, 0) != 0 || hooked_failure() || ftruncate(fd, n) != 0))
+        error = last_error();
+    if (!error && (hooked_failure() || fsync(fd) != 0))
+        error = last_error();
+    if (error && !old.empty())
+        write_back(fd, old);
+    int close_error = hooked_failure() ? last_error() : 0;
+    if (close(fd) != 0)
+        close_error = last_error();
+    if (!error && close_error) {
+        // The rewrite may not have reached the disk: put the old bytes back.
+        int again = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (again >= 0) {
+            write_back(again, old);
+            close(again);
+        }
+        error = close_error;
+    }
+    return error;
+}
+
+// The save itself, in whichever way it can be made; 0 or the error.
+int replace_file(const char* path, const char* data, int n)
+{
+    std::string target = target_of(fs_name(path));
+    struct stat st;
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (exists && !S_ISREG(st.st_mode))
+        return sys_error_not_regular;
+    // Replacing needs only a writable directory; a file the user may not
+    // write to stays as it is, as it would for a write in place.
+    if (exists && access(target.c_str(), W_OK) != 0)
+        return last_error();
+    // Other names of the file must see the new page too.
+    if (exists && st.st_nlink > 1)
+        return replace_in_place(target, data, n);
+    if (hooked_failure()) {
+        int error = last_error();
+        // A hooked failure to create stands for a directory we may not write.
+        return exists && (error == EACCES || error == EPERM) ? replace_in_place(target, data, n) : error;
+    }
+    remove_leftovers(target);
+    tnew_file f;
+    if (int error = create_new_file(target, &f))
+        return exists && (error == EACCES || error == EPERM) ? replace_in_place(target, data, n) : error;
+    int error = replace_atomically(target, exists ? &st : nullptr, data, n, &f);
+    if (!error)
+        sync_directory(directory_of(target));
+    return error;
 }
 
 }  // namespace
@@ -147,35 +385,14 @@ int fill_temporary(int fd, const std::string& target, const char* data, int n)
 int sys_replace_file(const char* path, const char* data, int n)
 {
     step_count = 0;
-    std::string target = target_of(path);
-    // Replacing needs only a writable directory; a file the user may not
-    // write to stays as it is, as it would for a write in place.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
-        return last_error();
-    std::string temp = temporary_template(target);
-    if (hooked_failure())
-        return last_error();
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return last_error();
-    int error = fill_temporary(fd, target, data, n);
-    int close_error = hooked_failure() ? last_error() : 0;  // closed all the same
-    if (close(fd) != 0)
-        close_error = last_error();
-    if (!error)
-        error = close_error;
-    if (!error && (hooked_failure() || std::rename(temp.c_str(), target.c_str()) != 0))
-        error = last_error();
-    if (error) {
-        unlink(temp.c_str());
-        return error;
-    }
-    sync_directory(directory_of(target));
-    return 0;
+    int error = replace_file(path, data, n);
+    return error ? error : files_replaced();
 }
 
 const char* sys_error_text(int code)
 {
+    if (code == sys_error_not_regular)
+        return "not a regular file";
     return std::strerror(code);
 }
 

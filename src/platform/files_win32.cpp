@@ -1,5 +1,7 @@
-// Page files on Windows: text-mode line breaks, and a file replaced only once
-// its new contents are safely on disk next to it.
+// Files on Windows, through the wide-character calls so that every character
+// of a name survives: page files read as bytes, written with CR LF line
+// breaks, and replaced only once the new contents are safely on disk next to
+// them, or rewritten in place where a rename cannot do it.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -12,23 +14,116 @@
 
 #include "backend.h"
 #include "cp437.h"
+#include "filename.h"
 #include "platform.h"
 
 const char sys_newline[] = "\r\n";
 
-// The path as the C runtime's narrow file functions read it, so that a page
-// saved here is the one the page reader opens.
-static std::wstring wide_path(const char* path)
+std::wstring fs_name(const char* name)
 {
-    UINT page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-    int n = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
-    if (n <= 1)
-        return L"";
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(page, 0, path, -1, w.data(), n);
-    w.resize(static_cast<size_t>(n - 1));
+    std::wstring w;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
+        w += *p < 0x80 ? static_cast<wchar_t>(*p) : static_cast<wchar_t>(cp437_unicode[*p]);
     return w;
 }
+
+bool glyph_name(const std::wstring& name, std::string* out)
+{
+    out->clear();
+    for (wchar_t c : name) {
+        int glyph = c < 0x80 ? static_cast<int>(c) : cp437_from_unicode(static_cast<char32_t>(c));
+        if (glyph < 0 || (c >= 0x80 && glyph < 0x80))
+            return false;
+        *out += static_cast<char>(glyph);
+    }
+    return true;
+}
+
+// --- reading ----------------------------------------------------------------------
+
+// What a handle opened without sharing trouble is: a file on a disk, a
+// directory, or something else (a console, a pipe, a device).
+static int handle_kind(HANDLE h)
+{
+    if (GetFileType(h) != FILE_TYPE_DISK)
+        return sys_file_special;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return sys_file_directory;
+    return sys_file_regular;
+}
+
+static HANDLE open_for_reading(const std::wstring& name, DWORD access)
+{
+    // Backup semantics let a directory open too, so that it can be told apart.
+    return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+int sys_file_kind(const char* path)
+{
+    std::wstring name = fs_name(path);
+    if (name.empty())
+        return sys_file_missing;
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+            return sys_file_missing;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return sys_file_directory;
+    }
+    // Only the kind is asked for here: no device is read.
+    HANDLE h = open_for_reading(name, FILE_READ_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE)
+        return sys_file_unreadable;
+    int kind = handle_kind(h);
+    CloseHandle(h);
+    if (kind != sys_file_regular)
+        return kind;
+    h = open_for_reading(name, GENERIC_READ);
+    if (h == INVALID_HANDLE_VALUE)
+        return sys_file_unreadable;
+    CloseHandle(h);
+    return sys_file_regular;
+}
+
+// The files open for reading; a handle is an index here.
+static HANDLE open_files[4];
+
+int sys_open_file(const char* path)
+{
+    int slot = 0;
+    while (slot < 4 && open_files[slot])
+        slot++;
+    if (slot == 4)
+        return -1;
+    HANDLE h = open_for_reading(fs_name(path), GENERIC_READ);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    if (handle_kind(h) != sys_file_regular) {
+        CloseHandle(h);
+        return -1;
+    }
+    open_files[slot] = h;
+    return slot;
+}
+
+int sys_read_file(int file, char* bytes, int cap)
+{
+    DWORD got = 0;
+    if (!ReadFile(open_files[file], bytes, static_cast<DWORD>(cap), &got, nullptr))
+        return -1;
+    return static_cast<int>(got);
+}
+
+void sys_close_file(int file)
+{
+    CloseHandle(open_files[file]);
+    open_files[file] = nullptr;
+}
+
+// --- replacing --------------------------------------------------------------------
 
 // Creates a file of our own in the target's folder, with the attributes the
 // old file had; its name goes to *temp.
@@ -59,11 +154,80 @@ static DWORD write_durably(HANDLE h, const char* data, int n)
     return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
+// A rewrite keeps the old bytes in memory; a larger file is left alone.
+constexpr DWORD in_place_limit = 64 << 20;
+
+// Writes data over the start of the open file and cuts it there; 0 or the
+// error.
+static DWORD write_at_start(HANDLE h, const char* data, int n)
+{
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(h, zero, nullptr, FILE_BEGIN))
+        return GetLastError();
+    while (n > 0) {
+        DWORD done = 0;
+        if (!WriteFile(h, data, static_cast<DWORD>(n), &done, nullptr))
+            return GetLastError();
+        if (done == 0)
+            return ERROR_WRITE_FAULT;
+        data += done;
+        n -= static_cast<int>(done);
+    }
+    if (!SetEndOfFile(h))
+        return GetLastError();
+    return FlushFileBuffers(h) ? 0 : GetLastError();
+}
+
+// Rewrites the existing file in place, its old bytes written back if any step
+// fails; 0 or the error.
+static DWORD replace_in_place(const std::wstring& target, const char* data, int n)
+{
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    LARGE_INTEGER size;
+    DWORD error = GetFileSizeEx(h, &size) ? 0 : GetLastError();
+    if (!error && size.QuadPart > in_place_limit)
+        error = ERROR_FILE_TOO_LARGE;
+    std::string old;
+    if (!error) {
+        old.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!old.empty() && (!ReadFile(h, old.data(), static_cast<DWORD>(old.size()), &got, nullptr) ||
+                             got != old.size()))
+            error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    }
+    if (!error) {
+        error = write_at_start(h, data, n);
+        if (error)
+            write_at_start(h, old.data(), static_cast<int>(old.size()));
+    }
+    CloseHandle(h);
+    return error;
+}
+
+// Does the open file have other names (hard links) that must see the save?
+static bool has_other_links(const std::wstring& target)
+{
+    HANDLE h = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool linked = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
+    CloseHandle(h);
+    return linked;
+}
+
 int sys_replace_file(const char* path, const char* data, int n)
 {
-    std::wstring target = wide_path(path);
+    std::wstring target = fs_name(path);
     if (target.empty())
         return ERROR_INVALID_NAME;
+    int kind = sys_file_kind(path);
+    if (kind == sys_file_special)
+        return sys_error_not_regular;
     DWORD old = GetFileAttributesW(target.c_str());
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     if (old != INVALID_FILE_ATTRIBUTES) {
@@ -74,11 +238,18 @@ int sys_replace_file(const char* path, const char* data, int n)
                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         if (old & kept)
             attributes = old & kept;
+        if (has_other_links(target))
+            return static_cast<int>(replace_in_place(target, data, n));
     }
     std::wstring temp;
     HANDLE h = create_temp(target, attributes, &temp);
-    if (h == INVALID_HANDLE_VALUE)
-        return static_cast<int>(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        // A folder we may not write to, holding a file we may.
+        DWORD error = GetLastError();
+        if (old != INVALID_FILE_ATTRIBUTES && error == ERROR_ACCESS_DENIED)
+            return static_cast<int>(replace_in_place(target, data, n));
+        return static_cast<int>(error);
+    }
     DWORD error = write_durably(h, data, n);
     CloseHandle(h);
     // A rename within the folder: either the old file or the whole new one.
@@ -92,6 +263,8 @@ int sys_replace_file(const char* path, const char* data, int n)
 
 const char* sys_error_text(int code)
 {
+    if (code == sys_error_not_regular)
+        return "not a regular file";
     static char text[256];
     wchar_t wide[256];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -114,6 +287,20 @@ const char* sys_error_text(int code)
     }
     text[len] = 0;
     return text;
+}
+
+// A path given in the narrow code page, as the command line and the C
+// runtime's narrow file functions have it (not glyph bytes).
+static std::wstring wide_path(const char* path)
+{
+    UINT page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    int n = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
+    if (n <= 1)
+        return L"";
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(page, 0, path, -1, w.data(), n);
+    w.resize(static_cast<size_t>(n - 1));
+    return w;
 }
 
 std::FILE* file_create_new(const char* path, bool* exists, int* error)

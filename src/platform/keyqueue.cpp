@@ -6,6 +6,7 @@
 
 #include "backend.h"
 #include "platform.h"
+#include "record.h"
 
 static struct {
     int codes[key_queue_cap];
@@ -35,21 +36,33 @@ static int take_queued()
     return code;
 }
 
-bool key_waiting()
+static bool code_decoded()
 {
     while (queue.queued == 0 && input_decode()) {
     }
-    if (queue.queued > 0)
+    return queue.queued > 0;
+}
+
+// While the keys are recorded, the recorder may hold a code back for a poll,
+// so that the replay's poll at the same clock gives the same answer.
+bool key_waiting()
+{
+    if (record_poll(code_decoded()))
         return true;
     screen_present();
     return false;
 }
 
+// Each code taken is recorded as it is taken, whichever wait took it.
 int key_read()
 {
-    while (!key_waiting())
+    while (!code_decoded()) {
+        screen_present();
         input_wait();
-    return take_queued();
+    }
+    int code = take_queued();
+    record_taken(code);
+    return code;
 }
 
 // Real input never ends while the program runs: a lost terminal or console

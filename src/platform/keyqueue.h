@@ -23,7 +23,9 @@ int key_queued();
 bool input_decode();
 // Blocks until more input may be there or the backend has something else to
 // see to (a signal, a resize). key_read calls it when nothing was queued,
-// after presenting the screen.
+// after presenting the screen. It tells the recorder how long it blocked for
+// input (record_waited), and only that: not the time it spends on a signal,
+// a suspension or a terminal too small.
 void input_wait();
 // Presents the screen buffer, sending only what changed. key_waiting calls it
 // when it finds no code, key_read before it blocks; the backend's sys_sleep

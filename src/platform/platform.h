@@ -5,7 +5,8 @@
 // cells shared by every backend (screen.cpp); a backend only presents that
 // buffer and supplies keys, sleeps and the start and end of the program.
 // Backends: terminal.cpp (the program), virtual.cpp (tests, dweller-replay),
-// win32.cpp (native Windows). One of them is chosen at link time.
+// win32.cpp (native Windows), web.cpp (a browser, on WebAssembly). One of
+// them is chosen at link time.
 #pragma once
 
 #include <cstdint>
@@ -117,7 +118,30 @@ int read_int(int* value);
 
 // --- files (the page files) ---------------------------------------------------
 //
-// The editor's save calls these (its reading is plain standard C).
+// Every file access of the system goes through these calls: the editor's open
+// test, load and save, and the page reader (also the game's opening page), so
+// that a backend can supply files of its own. A name is the system's glyph bytes, turned into
+// the file system's spelling of the same characters (filename.h).
+
+// What a name stands for (sys_file_kind).
+enum {
+    sys_file_missing,     // nothing by that name: a new file
+    sys_file_regular,     // a regular file that opens for reading
+    sys_file_unreadable,  // something there that cannot be looked at or opened
+    sys_file_directory,
+    sys_file_special,     // a device, FIFO or socket: never opened
+};
+// Looks at what path names without opening anything that could block or
+// never end (a FIFO, a terminal, /dev/zero). The editor's open test.
+int sys_file_kind(const char* path);
+// Opens a regular file for reading, as bytes (no text-mode translation);
+// a handle, or -1 if it does not open or is not a regular file.
+int sys_open_file(const char* path);
+// Reads up to cap bytes from the file into bytes: their number, 0 at the end,
+// -1 on an error. A quit signal that arrived meanwhile ends the program, as
+// in a key wait, so a long read can be cut short.
+int sys_read_file(int file, char* bytes, int cap);
+void sys_close_file(int file);
 
 // The text-mode line break of the platform: "\n", or "\r\n" on Windows.
 extern const char sys_newline[];
@@ -126,6 +150,8 @@ extern const char sys_newline[];
 // existing file keeps its permissions. Returns 0, or an error code for
 // sys_error_text.
 int sys_replace_file(const char* path, const char* data, int n);
+// sys_replace_file's code for a name that stands for a device, FIFO or socket.
+constexpr int sys_error_not_regular = -2;
 // The system's text for an error code of sys_replace_file, such as
 // "Permission denied".
 const char* sys_error_text(int code);

@@ -22,12 +22,14 @@ void readline_reset()
     line.pos = 0;
 }
 
+// Takes back the echo of the last byte typed: the cell before the cursor
+// becomes blank again.
 static void unecho_one()
 {
     screen.cursor--;
     con_cell& c = screen.cells[screen.cursor / con_w][screen.cursor % con_w];
     c = con_cell{32, static_cast<uint16_t>(screen.attr)};
-    screen.version++;
+    screen_changed();
 }
 
 // Reads one line into `line`; false once input has ended.
@@ -122,8 +124,10 @@ int read_int(int* value)
     bool overflow = false;
     for (; p < line.len && line.text[p] >= '0' && line.text[p] <= '9'; p++, digits++) {
         v = v * 10 + (line.text[p] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1)
-            overflow = true, v = static_cast<long long>(INT_MAX) + 1;
+        if (v > static_cast<long long>(INT_MAX) + 1) {
+            overflow = true;
+            v = static_cast<long long>(INT_MAX) + 1;
+        }
     }
     if (negative)
         v = -v;

@@ -11,17 +11,23 @@ screen_state screen;
 
 static constexpr int screen_cells = con_w * con_h;
 
-static void screen_changed()
+void screen_changed()
 {
     screen.version++;
 }
 
-void screen_reset()
+// Glyph 32 in attribute 7 everywhere, the cursor at (0, 0).
+static void blank_screen()
 {
     for (auto& row : screen.cells)
         for (auto& c : row)
             c = con_cell{32, 7};
     screen.cursor = 0;
+}
+
+void screen_reset()
+{
+    blank_screen();
     screen.attr = 7;
     screen.cursor_size = 25;
     screen.cursor_visible = true;
@@ -93,10 +99,7 @@ void con_title(const char* title)
 
 void con_clear()
 {
-    for (auto& row : screen.cells)
-        for (auto& c : row)
-            c = con_cell{32, 7};
-    screen.cursor = 0;
+    blank_screen();
     screen_changed();
 }
 

@@ -23,6 +23,10 @@ extern screen_state screen;
 // visible at 25 %, attribute 7, no title.
 void screen_reset();
 
+// Marks the buffer changed, so that the next present sends it. Whatever
+// writes screen's fields directly calls it when done.
+void screen_changed();
+
 // The cell a presented cursor shows on: the cursor's own, or the last cell
 // once the cursor is past the end.
 int screen_cursor_cell();

@@ -21,12 +21,15 @@
 #include <cstring>
 #include <string>
 
+#include "backend.h"
 #include "colors.h"
 #include "cp437.h"
 #include "keyqueue.h"
 #include "platform.h"
+#include "record.h"
 #include "screen.h"
 #include "terminal_keys.h"
+#include "terminal_type.h"
 
 static struct {
     bool open;
@@ -41,7 +44,13 @@ static struct {
     bool title_used;
     char title_start[32];  // the terminal's way to set its title, or empty
     char title_end[16];
+    term_decoder keys;
+    long long last_input_ms;  // when the last byte came, for the escape delay
+    std::string clear_on_exit;  // for a terminal without an alternate screen
 } term;
+
+// How long a lone ESC waits for the rest of a sequence before it is Escape.
+constexpr int escape_delay_ms = 25;
 
 static volatile sig_atomic_t pending_signal[NSIG];
 
@@ -141,13 +150,24 @@ static void take_signals()
 static bool wait_input(int timeout_ms)
 {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     int n = poll(fds, 2, timeout_ms);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    record_waited((end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec));
     if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The terminal is gone: nobody is left to play or to save for.
         pending_signal[SIGHUP] = 1;
     }
     take_signals();
     return n > 0 && (fds[0].revents & POLLIN);
+}
+
+static long long now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
 // --- presenting the screen buffer -----------------------------------------------
@@ -170,12 +190,16 @@ static attr_t cell_attributes(int attr, short* pair)
         return A_NORMAL;
     }
     if (term.color_mode == 8) {
-        *pair = static_cast<short>(1 + (bg & 7) * 8 + (fg & 7));
-        if (!term.pair_ready[*pair]) {
+        // 64 combinations in pairs 0..63: pair 0 is the terminal's default,
+        // taken to be white on black (combination 7), so black on black
+        // takes pair 7 instead.
+        int combination = (bg & 7) * 8 + (fg & 7);
+        *pair = static_cast<short>(combination == 7 ? 0 : combination == 0 ? 7 : combination);
+        if (*pair != 0 && !term.pair_ready[*pair]) {
             init_pair(*pair, terminal_color(fg & 7), terminal_color(bg & 7));
             term.pair_ready[*pair] = true;
         }
-        return (fg & 8) ? A_BOLD : A_NORMAL;
+        return (fg & 8) ? A_BOLD : A_NORMAL;  // how these terminals show bright text
     }
     return bg ? A_REVERSE : A_NORMAL;
 }
@@ -273,18 +297,45 @@ static void present_title()
     std::snprintf(term.title_shown, sizeof term.title_shown, "%s", screen.title);
 }
 
+// The smallest terminal: a window one row short of the screen still shows
+// all that matters (see view_top).
+constexpr int min_rows = con_h - 1;
+
+// Writes text from the top left, broken between words to fit the width.
+static void show_wrapped(const char* text)
+{
+    int y = 0, x = 0;
+    for (const char* p = text; *p && y < LINES;) {
+        const char* end = std::strchr(p, ' ');
+        int len = static_cast<int>(end ? end - p : static_cast<long>(std::strlen(p)));
+        if (x > 0 && x + 1 + len > COLS) {
+            y++;
+            x = 0;
+        } else if (x > 0) {
+            x++;
+        }
+        if (y >= LINES)
+            break;
+        mvwaddnstr(stdscr, y, x, p, len);  // a word wider than the terminal wraps
+        x += len;
+        y += x / COLS;
+        x %= COLS;
+        p += len + (end ? 1 : 0);
+    }
+}
+
 // While the terminal is too small, says so and waits; the program's clock
 // stands still meanwhile.
 static void wait_for_size()
 {
-    while (LINES < con_h || COLS < con_w) {
+    while (LINES < min_rows || COLS < con_w) {
         char notice[120];
         std::snprintf(notice, sizeof notice,
-                      "dweller needs a terminal of at least %d x %d; this one is %d x %d",
-                      con_w, con_h, COLS, LINES);
+                      "dweller needs a terminal of at least %d x %d; this one is %d x %d. Ctrl-C quits.",
+                      con_w, min_rows, COLS, LINES);
         curs_set(0);
         werase(stdscr);
-        mvwaddstr(stdscr, 0, 0, notice);
+        show_wrapped(notice);
         wrefresh(stdscr);
         // Only a signal can change the size: keys stay queued meanwhile.
         pollfd fd = {term.wake[0], POLLIN, 0};
@@ -292,6 +343,17 @@ static void wait_for_size()
         take_signals();
         term.full_redraw = true;
     }
+}
+
+// The screen row shown on the terminal's first row. A terminal of 24 rows
+// shows rows 0..23, and rows 1..24 while the cursor stands on row 24: what is
+// typed or shown there (the editor's last row, "Loading...") is in view, and
+// in the game the bottom wall is the row left out.
+static int view_top()
+{
+    if (LINES >= con_h)
+        return 0;
+    return screen_cursor_cell() / con_w == con_h - 1 ? 1 : 0;
 }
 
 void screen_present()
@@ -306,11 +368,13 @@ void screen_present()
         werase(stdscr);
         clearok(curscr, TRUE);
     }
-    for (int y = 0; y < con_h; y++)
+    int top = view_top();
+    int rows = LINES >= con_h ? con_h : min_rows;
+    for (int y = 0; y < rows; y++)
         for (int x = 0; x < con_w; x++)
-            draw_cell(y, x, screen.cells[y][x]);
+            draw_cell(y, x, screen.cells[top + y][x]);
     int cursor = screen_cursor_cell();
-    wmove(stdscr, cursor / con_w, cursor % con_w);
+    wmove(stdscr, cursor / con_w - top, cursor % con_w);
     curs_set(screen.cursor_visible ? 1 : 0);
     wnoutrefresh(stdscr);
     doupdate();
@@ -387,23 +451,56 @@ static void catch_signals()
     catch_signal(SIGWINCH, on_signal);
 }
 
-// Curses on the terminal, keys one at a time without echo and without
-// blocking; from here on con_close gives the terminal back, at exit too.
+// The terminal type must be known and able to place the cursor; asked of
+// terminfo before anything on the terminal changes.
+static bool check_terminal_type()
+{
+    switch (term_type_check()) {
+    case term_type_usable:
+        return true;
+    case term_type_unknown:
+        std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
+        return false;
+    case term_type_cannot_place:
+        break;
+    }
+    const char* name = std::getenv("TERM");
+    std::fprintf(stderr, "dweller: this terminal (TERM=%s) cannot place the cursor\n", name ? name : "");
+    return false;
+}
+
+// Flow control off, as in other full-screen programs: Ctrl-S and Ctrl-Q are
+// keys, never a frozen screen. Kept as curses' program mode, so that it
+// comes back after a suspend; con_close restores the terminal's own setting.
+static void flow_control_off()
+{
+    termios tio;
+    if (tcgetattr(STDIN_FILENO, &tio) != 0)
+        return;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &tio);
+    def_prog_mode();
+}
+
+// Curses on the terminal for output; keys are read as bytes one at a time
+// without echo (input_decode). From here on con_close gives the terminal
+// back, at exit too.
 static bool start_curses()
 {
-    set_escdelay(25);
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
         return false;
     }
     term.open = true;
     std::atexit(con_close);
+    backend_take_signals = take_signals;  // a long file read acts on them too
     cbreak();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
+    keypad(stdscr, TRUE);  // the terminal's keypad mode; its keys are decoded here
+    typeahead(-1);         // curses never looks at the input
+    flow_control_off();
     return true;
 }
 
@@ -415,14 +512,20 @@ static void prepare_crash_restore()
     restore += terminfo_string("rmcup");
     restore += terminfo_string("cnorm");
     restore += terminfo_string("sgr0");
+    if (terminfo_string("smcup").empty()) {
+        // Without an alternate screen nothing else takes the menu away.
+        term.clear_on_exit = terminfo_string("clear");
+        restore += term.clear_on_exit;
+    }
     crash_restore_len = restore.size() < sizeof crash_restore ? restore.size() : 0;
     std::memcpy(crash_restore, restore.data(), crash_restore_len);
     for (int sig : crash_signals)
         catch_signal(sig, on_crash);
 }
 
-// 16 colours in pairs of their own, else 8 with bold for the bright ones,
-// else none.
+// 16 colours in pairs of their own, else 8 (the Linux console, xterm,
+// screen, rxvt, ansi) with bold for the bright ones, else none: reverse video
+// for a background that is not black.
 static void choose_colors()
 {
     if (!has_colors())
@@ -430,7 +533,7 @@ static void choose_colors()
     start_color();
     if (COLORS >= 16 && COLOR_PAIRS >= 257)
         term.color_mode = 16;
-    else if (COLORS >= 8 && COLOR_PAIRS >= 65)
+    else if (COLORS >= 8 && COLOR_PAIRS >= 64)
         term.color_mode = 8;
 }
 
@@ -438,7 +541,7 @@ int con_open()
 {
     // The steps that fail say why on standard error; none of them leaves
     // anything that must be given back.
-    if (!find_terminal() || !open_wake_pipe())
+    if (!find_terminal() || !check_terminal_type() || !open_wake_pipe())
         return 1;
     catch_signals();
     if (!start_curses())
@@ -456,41 +559,62 @@ void con_close()
     if (!term.open)
         return;
     term.open = false;
+    backend_take_signals = nullptr;
     if (term.title_used)
         write_all(title_pop);
     curs_set(1);
     endwin();
+    write_all(term.clear_on_exit);
     tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
 }
 
 // --- keys and time -----------------------------------------------------------
 
+// The escape delay left before a pending sequence is ended; -1 if none is.
+static int escape_delay_left()
+{
+    if (!term_decode_pending(term.keys))
+        return -1;
+    long long left = term.last_input_ms + escape_delay_ms - now_ms();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
 bool input_decode()
 {
     take_signals();
-    int codes[2];
-    int n = term_decode(codes);
-    if (n < 0)
-        return false;
-    key_push(codes, n);
-    return true;
+    int codes[term_codes_max];
+    // Few enough bytes that all their codes fit the empty queue.
+    unsigned char bytes[key_queue_cap / term_codes_max];
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0) {
+        ssize_t got = (fd.revents & POLLIN) ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) {
+            pending_signal[SIGHUP] = 1;  // the terminal is gone
+            take_signals();
+        }
+        if (got > 0) {
+            for (ssize_t i = 0; i < got; i++)
+                key_push(codes, term_decode_byte(term.keys, bytes[i], codes));
+            term.last_input_ms = now_ms();
+            return true;
+        }
+    }
+    if (escape_delay_left() == 0) {
+        key_push(codes, term_decode_pause(term.keys, codes));
+        return true;
+    }
+    return false;
 }
 
 void input_wait()
 {
-    wait_input(-1);
-}
-
-static long long now_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+    wait_input(escape_delay_left());
 }
 
 void sys_sleep(int ms)
 {
     screen_present();
+    record_slept(ms);
     long long end = now_ms() + ms;
     for (long long left = ms; left > 0; left = end - now_ms()) {
         pollfd fd = {term.wake[0], POLLIN, 0};

@@ -101,18 +101,23 @@ bool key_waiting()
     return false;
 }
 
-// Waits for the next code; false when the script has none left.
+// Waits for the next code; false when the script has none left. Taking a
+// code that is already waiting is no wait, so only a wait that must let time
+// pass ends the run at until.
 static bool wait_for_code()
 {
-    if (vt.clock >= vt.until)
-        throw vt_end{"until"};
-    if (!have_key(true)) {
-        present();
-        return false;
-    }
-    if (vt.keys[vt.next].ms > vt.clock) {
-        present();
-        vt.clock = vt.keys[vt.next].ms;
+    bool waiting = vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
+    if (!waiting) {
+        if (vt.clock >= vt.until)
+            throw vt_end{"until"};
+        if (!have_key(true)) {
+            present();
+            return false;
+        }
+        if (vt.keys[vt.next].ms > vt.clock) {
+            present();
+            vt.clock = vt.keys[vt.next].ms;
+        }
     }
     if (vt.key_hook)
         vt.key_hook(static_cast<int>(vt.next));
@@ -126,11 +131,11 @@ int key_read()
     return vt.keys[vt.next++].code;
 }
 
+// A script that ends while a name or number is being typed ends the run
+// there, as every other wait for a key does.
 int key_line_wait()
 {
-    if (!wait_for_code())
-        return -1;
-    return vt.keys[vt.next++].code;
+    return key_read();
 }
 
 void sys_sleep(int ms)

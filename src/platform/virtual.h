@@ -17,9 +17,10 @@ struct vt_end {
 };
 
 // Starts a new run: the screen, the generator, typed-line state and the clock
-// all as at program start, with these keys to come. A sleep or key wait that
-// starts at a clock at or past until_ms ends the run ("until"); a key wait
-// with no key left ends it too ("keys").
+// all as at program start, with these keys to come. A sleep, or a key wait
+// that finds no code waiting, that starts at a clock at or past until_ms ends
+// the run ("until"); a key wait with no key left ends it too ("keys"), also
+// one for a typed name or number.
 void vt_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
 
 // The virtual clock in milliseconds.

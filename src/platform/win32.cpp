@@ -15,6 +15,7 @@
 #include "cp437.h"
 #include "keyqueue.h"
 #include "platform.h"
+#include "record.h"
 #include "screen.h"
 
 static struct {
@@ -196,7 +197,14 @@ bool input_decode()
 
 void input_wait()
 {
-    if (WaitForSingleObject(con.in, INFINITE) == WAIT_FAILED)
+    LARGE_INTEGER start, end, rate;
+    QueryPerformanceCounter(&start);
+    DWORD waited = WaitForSingleObject(con.in, INFINITE);
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&rate);
+    long long ticks = end.QuadPart - start.QuadPart;
+    record_waited(ticks / rate.QuadPart * 1000000000LL + ticks % rate.QuadPart * 1000000000LL / rate.QuadPart);
+    if (waited == WAIT_FAILED)
         input_lost();
 }
 
@@ -355,6 +363,7 @@ int con_open()
 void sys_sleep(int ms)
 {
     screen_present();
+    record_slept(ms);
     if (ms > 0)
         Sleep(static_cast<DWORD>(ms));
 }

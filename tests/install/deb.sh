@@ -25,11 +25,15 @@ depends=$(field Depends)
 for lib in libc6 libncursesw6 libstdc++6; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+[[ "$depends" == *libpng16* ]] || fail "Depends lacks libpng (dweller-page): $depends"
+# dweller-page draws its pictures with the console fonts of these.
+[ "$(field Recommends)" = "console-setup-linux, psf-unifont" ] || fail "Recommends: $(field Recommends)"
 [ -n "$(field Description)" ] || fail "no Description"
 
 dpkg-deb --contents "$deb" | awk '{print $NF}' > "$WORK/contents"
-for f in ./usr/bin/dweller ./usr/bin/dweller-replay ./usr/share/dweller/1.scr \
-    ./usr/share/man/man6/dweller.6 ./usr/share/man/man6/dweller-replay.6 ./usr/share/doc/dweller/README.md; do
+for f in ./usr/bin/dweller ./usr/bin/dweller-replay ./usr/bin/dweller-page ./usr/share/dweller/1.scr \
+    ./usr/share/man/man6/dweller.6 ./usr/share/man/man6/dweller-replay.6 ./usr/share/man/man6/dweller-page.6 \
+    ./usr/share/doc/dweller/README.md; do
     grep -qxF "$f" "$WORK/contents" || fail "not in the package: $f"
 done
 

@@ -11,11 +11,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$BUILD" --prefix "$WORK/prefix" > "$WORK/log" || fail "install: $(cat "$WORK/log")"
 cd "$WORK/prefix"
-for f in bin/dweller bin/dweller-replay share/dweller/1.scr share/man/man6/dweller.6 \
-    share/man/man6/dweller-replay.6 share/doc/dweller/README.md; do
+for f in bin/dweller bin/dweller-replay bin/dweller-page share/dweller/1.scr share/man/man6/dweller.6 \
+    share/man/man6/dweller-replay.6 share/man/man6/dweller-page.6 share/doc/dweller/README.md; do
     [ -f "$f" ] || fail "not installed: $f"
 done
-[ -x bin/dweller ] && [ -x bin/dweller-replay ] || fail "programs not executable"
+[ -x bin/dweller ] && [ -x bin/dweller-replay ] && [ -x bin/dweller-page ] || fail "programs not executable"
+bin/dweller-page show --color=never share/dweller/1.scr | grep -qF "a dweller of the deep" || fail "installed dweller-page"
 cmp -s share/dweller/1.scr "$REPO/1.scr" || fail "installed 1.scr differs"
 for page in share/man/man6/*.6; do
     head -1 "$page" | grep -q '^\.TH [A-Z-]* 6 .*"dweller [0-9]' || fail "$page: heading '$(head -1 "$page")'"

@@ -11,56 +11,13 @@ clock must equal that record (text and colours), and so must the final screen
 after every event equal the end record.
 """
 import json
+import os
 import sys
 
 import pyte
 
-NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
-
-
-class Screen16(pyte.Screen):
-    """pyte folds the bright colours (SGR 90-97, 100-107) into its bold flag;
-    this screen keeps all 16 colours apart, and refuses any other SGR code."""
-
-    def select_graphic_rendition(self, *attrs):
-        fg, bg = self.cursor.attrs.fg, self.cursor.attrs.bg
-        for a in attrs or (0,):
-            if a == 0:
-                fg, bg = "default", "default"
-            elif 30 <= a <= 37:
-                fg = NAMES[a - 30]
-            elif 90 <= a <= 97:
-                fg = "bright" + NAMES[a - 90]
-            elif 40 <= a <= 47:
-                bg = NAMES[a - 40]
-            elif 100 <= a <= 107:
-                bg = "bright" + NAMES[a - 100]
-            else:
-                raise ValueError("unexpected SGR code %d" % a)
-        self.cursor.attrs = self.cursor.attrs._replace(fg=fg, bg=bg, bold=False)
-
-
-def console_colour(name):
-    """The console colour (bit 0 blue, 1 green, 2 red, 3 intensity) a pyte
-    colour name stands for."""
-    bright = name.startswith("bright")
-    t = NAMES.index(name[6:] if bright else name)  # terminal order: red, green, blue
-    return (t & 2) | ((t & 1) << 2) | ((t & 4) >> 2) | (8 if bright else 0)
-
-
-def screen_of(s):
-    text = [line for line in s.display]
-    attrs = []
-    for y in range(25):
-        row = []
-        for x in range(80):
-            c = s.buffer[y][x]
-            if c.fg == "default" or c.bg == "default":
-                raise ValueError("cell (%d, %d) was never drawn" % (x, y))
-            row.append("%04x" % (console_colour(c.bg) * 16 + console_colour(c.fg)))
-        attrs.append("".join(row))
-    return text, attrs
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen16 import Screen16, replay_form  # noqa: E402
 
 def read_trace(path):
     records = []
@@ -114,7 +71,7 @@ def main():
     if not events or not events[0][1].startswith("\x1b[0m\x1b[2J"):
         fail("the first event does not clear the screen")
 
-    screen = Screen16(80, 25)
+    screen = Screen16()
     stream = pyte.Stream(screen)
     records = read_trace(trace_path)
     next_event = 0
@@ -131,7 +88,7 @@ def main():
         next_event = upto
         if next_event == 0:
             continue
-        got_text, got_attrs = screen_of(screen)
+        got_text, got_attrs = replay_form(screen)
         for y in range(25):
             if got_text[y] != text[y]:
                 fail("@%d row %d: cast %r, replay %r" % (clock, y, got_text[y], text[y]))

@@ -32,7 +32,8 @@ ends "@700 end keys" "700 120\n"
 # The game does not wait for keys: it runs until Escape, then the menu waits.
 ends "@1250 end keys" "0 49\n1200 27\n"
 
-# until: a sleep or a key wait that starts at or past it.
+# until: a sleep or a key wait that starts at or past it and finds no code
+# waiting.
 ends "@5000 end until" "0 49\n" --until 5000
 ends "@5000 end until" "0 49\n" --until 4999
 ends "@1000 end until" "0 49\n" --until 1
@@ -43,6 +44,23 @@ ends "@3600000 end until" "3600000 120\n"
 ends "@4000000 end until" "4000000 120\n"
 # A game lost while nobody presses a key, and the menu waiting after it.
 ends "@21700 end keys" "0 49\n"
+# Taking a code that is already waiting is no wait: the game's first tick
+# takes the arrow's prefix at 1000 and is drawn before its sleep ends the run.
+ends "@1000 end until" "0 49\n1000 0\n" --until 1000
+grep -q "Gold: 0" out || fail "the first tick is not drawn"
+# A key wait that finds its code at once does not end the run at until
+# either: the menu takes 1, and the opening page's sleep ends it.
+ends "@0 end until" "0 49\n" --until 0
+grep -q "Loading\.\.\." out || fail "the game did not start"
+
+# keys in the editor's wait for a typed name, or for a number: the screen as
+# it is there.
+ends "@0 end keys" "0 101\n0 49\n"
+grep -q "^    Input File Name (e - return to menu) *$" out || fail "no prompt at the end"
+ends "@0 end keys" "0 101\n0 49\n0 110\n0 13\n0 115\n0 50\n"
+sed -n 2p out | grep -q "^\*2 *$" || fail "no number being typed at the end: $(sed -n 2p out)"
+[ ! -e n ] || fail "a page was saved"
+
 # The sleep at the limit prints no record of its own.
 printf '0 49\n' > script
 "$REPLAY" script --until 5000 --trace > out

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,9 +23,33 @@ inline std::string slurp(const std::string& path)
     return s.str();
 }
 
+// The size of a file, -1 if there is none (needs no right to read it).
+inline long long slurp_size(const std::string& path)
+{
+    std::error_code error;
+    auto n = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<long long>(n);
+}
+
 inline void spit(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs f as an ordinary user where the tests run as root (who may read and
+// write anything), in a child process; true if f returned true. The test's
+// directory must let that user in.
+inline bool as_ordinary_user(const std::function<bool()>& f)
+{
+    if (geteuid() != 0)
+        return f();
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(setgid(65534) == 0 && setuid(65534) == 0 && f() ? 0 : 1);
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct TempDirTest : ::testing::Test {

@@ -26,16 +26,26 @@ fail() {
     echo "FAIL: $*" >&2
     echo "--- screen ---" >&2
     t capture-pane -p >&2 || true
+    if [ -s "$WORK/stderr" ]; then
+        echo "--- standard error ---" >&2
+        cat "$WORK/stderr" >&2
+    fi
     exit 1
 }
 
-# start [COLS ROWS [DIR]]: dweller in a new pane, its working directory DIR
-# (the repository by default). The pane's shell records the terminal modes
-# before and after, and the exit status.
+# start [COLS ROWS [DIR [ARG...]]]: dweller in a new pane, its working
+# directory DIR (the repository by default), with the arguments ARG, after
+# the command in DWELLER_PREFIX if set (such as taskset, or env TERM=linux),
+# its standard error in $WORK/stderr. The pane's shell records the terminal
+# modes before and after, and the exit status.
 start() {
     local cols=${1:-80} rows=${2:-25} dir=${3:-$REPO}
+    shift $(($# < 3 ? $# : 3))
+    local args=""
+    [ $# = 0 ] || args=$(printf ' %q' "$@")
+    rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
     t new-session -d -x "$cols" -y "$rows" -c "$dir" \
-        "trap '' INT; stty -g > '$WORK/stty.before'; '$DWELLER'; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
+        "trap '' INT; stty -g > '$WORK/stty.before'; ${DWELLER_PREFIX:-} '$DWELLER'$args 2> '$WORK/stderr'; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
 }
 
 screen() { t capture-pane -p; }
@@ -71,6 +81,27 @@ wait_exit() {
         sleep 0.05
     done
     fail "dweller did not end"
+}
+
+# wait_for_text TEXT [SECONDS]: until the screen shows TEXT, read as words
+# that may be broken over lines.
+wait_for_text() {
+    local text=$1 limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        screen | tr '\n' ' ' | tr -s ' ' | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    fail "waited for: $text"
+}
+
+# wait_title TEXT [SECONDS]: until the window title is TEXT.
+wait_title() {
+    local limit=${2:-10} i
+    for ((i = 0; i < limit * 20; i++)); do
+        [ "$(t display -p '#{pane_title}')" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "waited for the title '$1', it is '$(t display -p '#{pane_title}')'"
 }
 
 # line N: row N of the screen.

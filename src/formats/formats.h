@@ -1,0 +1,132 @@
+// A page's other formats: ANSI art with SAUCE, XBin, BIN and UTF-8 text with
+// SGR colours, read and written; HTML and PNG, written. Page files themselves
+// are read and written by pagefile.h alone.
+//
+// Every reader is a plain function from the bytes of a whole file to a page:
+// it never reads past size, allocates in proportion to nothing but its own
+// output, and ends in a page (true) or a reason (false, in art.error) for
+// any input at all. Writers return the bytes of a whole file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "sgr.h"
+
+// A SAUCE record, the metadata block at the end of art files. Texts are
+// code page 437 bytes, zero-terminated, without their trailing blanks.
+struct tsauce {
+    bool present;
+    char title[36];
+    char author[21];
+    char group[21];
+    char date[9];  // CCYYMMDD
+    uint32_t file_size;
+    int data_type;
+    int file_type;
+    int tinfo[4];
+    int comments;  // lines of the comment block before the record
+    int flags;
+    char font[23];
+};
+
+constexpr int sauce_ice = 1;  // TFlags: bright backgrounds, not blinking
+// Data types: BinaryText (its file type is the width in pairs of cells) and XBin.
+constexpr int sauce_binary_text = 5;
+constexpr int sauce_xbin = 6;
+
+// What a reader made of a file.
+struct tart {
+    tpage page;
+    int width;         // of the picture in the file, in cells
+    int height;
+    int cut_columns;   // columns and rows of the picture beyond the page's 80 x 25
+    int cut_rows;
+    tsauce sauce;
+    std::string error;                  // why the reader gave up
+    std::vector<std::string> warnings;  // what was read but not kept
+};
+
+// A page with every cell glyph 32 in attribute 7.
+void page_blank(tpage& page);
+
+// --- SAUCE (sauce.cpp) ---------------------------------------------------------
+
+// Looks for a SAUCE record at the end of data; returns the length of what
+// comes before it and its comment block (all of data when there is none).
+size_t sauce_read(const unsigned char* data, size_t size, tsauce& sauce);
+// The 128 bytes of a record for a file of file_size bytes (before the 26).
+std::string sauce_bytes(const tsauce& sauce);
+// A record for art of 80 x 25 characters written now (or at
+// SOURCE_DATE_EPOCH when that is set), the texts cut to their fields.
+tsauce sauce_new(const char* title, const char* author, const char* group, int data_type, int file_type);
+// Readers take the last 128 bytes of a file for a SAUCE record when they
+// start with "SAUCE", and cut them off. A picture that happens to hold those
+// letters at just that place gets a record of its own after it (a 26 and a
+// record of data_type and file_type), so that it is read back whole.
+void sauce_keep_whole(std::string& file, int data_type, int file_type);
+
+// --- ANSI art (ans.cpp) ----------------------------------------------------------
+
+bool ans_read(const unsigned char* data, size_t size, tart& art);
+
+struct tans_report {
+    int blanked;        // glyphs that ANSI art cannot hold, written as blanks
+    int wide_attrs;     // attributes outside 0..255, written as their low 8 bits
+};
+// The art, a 26 and the SAUCE record (its file size and iCE flag filled in).
+std::string ans_write(const tpage& page, tsauce sauce, tans_report& report);
+
+// --- XBin (xbin.cpp) -------------------------------------------------------------
+
+bool xbin_read(const unsigned char* data, size_t size, tart& art);
+// 80 x 25, no palette or font; RLE when compress. *wide_attrs counts the
+// attributes outside 0..255.
+std::string xbin_write(const tpage& page, bool compress, int* wide_attrs);
+
+// --- BIN (bin.cpp) ---------------------------------------------------------------
+
+bool bin_read(const unsigned char* data, size_t size, tart& art);
+std::string bin_write(const tpage& page, int* wide_attrs);
+
+// --- UTF-8 text with SGR colours (txt.cpp) ---------------------------------------
+
+bool txt_read(const unsigned char* data, size_t size, tart& art);
+// UTF-8 glyphs, with colour codes when color.
+std::string txt_write(const tpage& page, bool color);
+// Decodes the UTF-8 character at data[at] (at < size); returns how many bytes
+// it takes, with *u set to it, or to 0xFFFD when they are not well-formed.
+size_t utf8_char(const unsigned char* data, size_t size, size_t at, char32_t* u);
+// The page as a terminal shows it (dweller-page show): 25 lines of 80 cells.
+std::string page_show(const tpage& page, sgr_mode mode);
+
+// --- HTML (html.cpp) -------------------------------------------------------------
+
+// A standalone UTF-8 page titled title (UTF-8).
+std::string html_write(const tpage& page, const std::string& title);
+
+// --- bitmap console fonts (psf.cpp) and PNG (png.cpp) -----------------------------
+
+// The 256 code page 437 glyphs of a font, as rows of pixels, bit 7 of
+// each row's first byte leftmost.
+struct tfont {
+    int width;   // 1..32
+    int height;  // 1..64
+    int row_bytes;
+    std::vector<unsigned char> glyphs;  // 256 * height * row_bytes
+    bool have[256];                     // false: the font has no such glyph
+};
+
+// Reads a PSF font (version 1 or 2, gzip-compressed or not) and picks its
+// glyph for each code page 437 character: by its Unicode table when it has
+// one, by position otherwise. False with the reason in *error.
+bool psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error);
+// Takes from extra the glyphs font lacks, when both have the same size.
+void font_merge(tfont& font, const tfont& extra);
+
+// The page as a PNG of cells font.width (or cell_width, 9 for the VGA's
+// column 9 rule) by font.height pixels. False with the reason in *error.
+bool png_write(const tpage& page, const tfont& font, int cell_width, std::string& png, std::string* error);

@@ -1,0 +1,76 @@
+// PNG pictures of pages, drawn with a console font, written by libpng as
+// 16-colour palette images.
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "colors.h"
+#include "formats.h"
+
+namespace {
+
+bool pixel(const tfont& font, unsigned char g, int x, int y)
+{
+    const unsigned char* row = &font.glyphs[(static_cast<size_t>(g) * font.height + y) * font.row_bytes];
+    return row[x / 8] & (0x80 >> (x % 8));
+}
+
+// The VGA draws a 9th column for the line-drawing glyphs as a copy of the
+// 8th, so their lines join; every other glyph has it blank.
+bool ninth_column(unsigned char g)
+{
+    return g >= 192 && g <= 223;
+}
+
+}  // namespace
+
+bool png_write(const tpage& page, const tfont& font, int cell_width, std::string& png, std::string* error)
+{
+    int cw = cell_width > 0 ? cell_width : font.width;
+    if (cw != font.width && !(cw == 9 && font.width == 8)) {
+        *error = "a cell width of 9 needs a font 8 pixels wide";
+        return false;
+    }
+    int width = screenw * cw, height = screenh * font.height;
+    std::vector<unsigned char> image(static_cast<size_t>(width) * height);
+    for (int cy = 0; cy < screenh; cy++)
+        for (int cx = 0; cx < screenw; cx++) {
+            const tsym& cell = page[cy][cx];
+            unsigned char fg = cell.attr & 0xF, bg = (cell.attr >> 4) & 0xF;
+            for (int y = 0; y < font.height; y++) {
+                unsigned char* out = &image[static_cast<size_t>(cy * font.height + y) * width + cx * cw];
+                for (int x = 0; x < font.width; x++)
+                    out[x] = pixel(font, cell.sym, x, y) ? fg : bg;
+                if (cw > font.width)
+                    out[font.width] = ninth_column(cell.sym) && pixel(font, cell.sym, font.width - 1, y) ? fg : bg;
+            }
+        }
+    unsigned char colormap[16 * 3];
+    for (int c = 0; c < 16; c++) {
+        colormap[3 * c] = static_cast<unsigned char>(color_rgb[c] >> 16);
+        colormap[3 * c + 1] = static_cast<unsigned char>(color_rgb[c] >> 8);
+        colormap[3 * c + 2] = static_cast<unsigned char>(color_rgb[c]);
+    }
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    info.width = static_cast<png_uint_32>(width);
+    info.height = static_cast<png_uint_32>(height);
+    info.format = PNG_FORMAT_RGB_COLORMAP;
+    info.colormap_entries = 16;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&info, nullptr, &size, 0, image.data(), 0, colormap)) {
+        *error = std::string("libpng: ") + info.message;
+        return false;
+    }
+    png.assign(size, '\0');
+    if (!png_image_write_to_memory(&info, png.data(), &size, 0, image.data(), 0, colormap)) {
+        *error = std::string("libpng: ") + info.message;
+        png_image_free(&info);
+        return false;
+    }
+    png.resize(size);
+    return true;
+}

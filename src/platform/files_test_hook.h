@@ -1,0 +1,18 @@
+// Test hook of the file writer (files_posix.cpp), for tests only: makes one
+// step of the next sys_replace_file calls fail, to show that a failure midway
+// leaves the old file as it was and no temporary file behind.
+#pragma once
+
+// The steps of one sys_replace_file call are counted from 1: creating the
+// temporary file, each write of at most files_chunk bytes, setting its mode,
+// syncing it, closing it and renaming it over the target. A save in place (a
+// file with other hard links, or in a folder that may not be written) counts
+// opening the file, each write, cutting it to length, syncing and closing;
+// a failure with EACCES or EPERM to create the temporary file for an existing
+// one stands for such a folder, and the steps in place follow. Step
+// files_fail_at of every call fails with files_fail_errno; 0 (the default)
+// is off.
+extern int files_fail_at;
+extern int files_fail_errno;
+
+constexpr int files_chunk = 4096;

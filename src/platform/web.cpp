@@ -1,0 +1,167 @@
+// The browser backend, on WebAssembly. The page (web/page.js) draws the
+// screen buffer on a canvas and hands keydown events to web_key. Every
+// blocking call of the platform layer suspends the program through ASYNCIFY:
+// the browser gets its event loop back until a timer or a key wakes the
+// program, so an idle wait costs nothing. The screen is presented whenever
+// the program is about to block, as on a terminal.
+//
+// Page files live in the browser's storage (IndexedDB), mounted as the
+// working directory and written back after every save.
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "backend.h"
+#include "cp437.h"
+#include "keyqueue.h"
+#include "platform.h"
+#include "screen.h"
+#include "web_keys.h"
+
+// The working directory, kept in the browser's storage.
+static const char storage_dir[] = "/pages";
+// Where the program's own data files are built in. The opening page is
+// copied from there into the storage the first time: from then on the stored
+// one opens every game, and the editor may change it, as it may a terminal's
+// working directory's.
+static const char built_in_dir[] = "/built-in";
+
+static struct {
+    bool open;
+    char key_name[32];  // where the page writes the name of a key for web_key
+    unsigned presented;
+    bool ever_presented;
+} web;
+
+// --- the page's side (page.js) -------------------------------------------------
+
+EM_JS(void, page_start, (const char16_t* glyphs), {
+    Module.dweller.start(FS, IDBFS, glyphs);
+});
+EM_JS(void, page_present, (const con_cell* cells, const char* title, int cursor, int cursor_size, bool visible), {
+    Module.dweller.present(cells, title, cursor, cursor_size, visible);
+});
+EM_ASYNC_JS(void, page_wait_key, (), {
+    await Module.dweller.keyArrival();
+});
+EM_ASYNC_JS(int, page_open_storage, (const char* dir), {
+    return await Module.dweller.openStorage(UTF8ToString(dir));
+});
+EM_ASYNC_JS(int, page_save_storage, (), {
+    return await Module.dweller.saveStorage();
+});
+EM_JS(void, page_ended, (), {
+    Module.dweller.ended();
+});
+
+// --- keys ------------------------------------------------------------------------
+
+// Where the page writes a key's name (UTF-8, zero-terminated) before web_key.
+extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_name()
+{
+    return web.key_name;
+}
+
+// Called by the page for each keydown with the name it wrote to web_key_name:
+// queues the key's codes and returns how many (0: the browser may have the
+// key). Runs while the program is suspended, never in the middle of it.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods)
+{
+    int codes[2];
+    web.key_name[sizeof web.key_name - 1] = 0;
+    int n = web_key_codes(web.key_name, mods, codes);
+    key_push(codes, n);  // far ahead of the program, a key is dropped, still ours
+    return n;
+}
+
+// --- presenting --------------------------------------------------------------------
+
+void screen_present()
+{
+    if (web.ever_presented && screen.version == web.presented)
+        return;
+    page_present(&screen.cells[0][0], screen.title, screen.cursor, screen.cursor_size, screen.cursor_visible);
+    web.presented = screen.version;
+    web.ever_presented = true;
+}
+
+// --- start and end -----------------------------------------------------------------
+
+static std::string read_whole(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int con_open()
+{
+    // The runtime starts with a umask of 777, which would leave every page
+    // file saved unreadable; this is the usual one.
+    umask(022);
+    screen_reset();
+    page_start(cp437_unicode);
+    // Without the browser's storage (a private window may refuse it) the
+    // program still runs; the page says that saved pages will not last.
+    page_open_storage(storage_dir);
+    if (chdir(storage_dir) != 0) {
+        std::perror("dweller: /pages");
+        return 1;
+    }
+    if (access("1.scr", F_OK) != 0) {
+        std::string page = read_whole("/built-in/1.scr");
+        sys_replace_file("1.scr", page.data(), static_cast<int>(page.size()));
+    }
+    web.open = true;
+    return 0;
+}
+
+void con_close()
+{
+    if (!web.open)
+        return;
+    web.open = false;
+    screen_present();
+    page_ended();
+}
+
+// --- blocking calls ------------------------------------------------------------------
+
+// Keys come in through web_key while the program waits: nothing to decode.
+bool input_decode()
+{
+    return false;
+}
+
+// key_read has presented the screen; the page wakes the program on a key.
+void input_wait()
+{
+    page_wait_key();
+}
+
+void sys_sleep(int ms)
+{
+    screen_present();
+    emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
+}
+
+int files_replaced()
+{
+    return page_save_storage() == 0 ? 0 : EIO;
+}
+
+// The program's own data files are built into it.
+const char* sys_data_file(const char* name, char* out, int cap)
+{
+    if (access(name, F_OK) == 0)
+        return name;
+    int len = std::snprintf(out, static_cast<size_t>(cap), "%s/%s", built_in_dir, name);
+    if (len < 0 || len >= cap || access(out, F_OK) != 0)
+        return name;
+    return out;
+}

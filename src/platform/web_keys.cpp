@@ -1,0 +1,99 @@
+#include "web_keys.h"
+
+#include <cstring>
+
+#include "cp437.h"
+#include "keys.h"
+
+namespace {
+
+constexpr int single_code = -1;  // a key of one code has no prefix
+
+// One table, like a console's own: the browser's name of a key, the prefix
+// and the code. Only the keys that a terminal still tells apart when Shift
+// is held give their codes with Shift too.
+const struct {
+    const char* name;
+    int prefix;
+    int code;
+    bool with_shift;
+} key_table[] = {
+    {"ArrowUp", key_extended, key_up, false},
+    {"ArrowDown", key_extended, key_down, false},
+    {"ArrowLeft", key_extended, key_left, false},
+    {"ArrowRight", key_extended, key_right, false},
+    {"Home", key_extended, key_home, false},
+    {"End", key_extended, key_end, false},
+    {"PageUp", key_extended, key_page_up, false},
+    {"PageDown", key_extended, key_page_down, false},
+    {"Insert", key_extended, key_insert, false},
+    {"Delete", key_extended, key_delete, false},
+    {"F1", key_function, key_f1, false},
+    {"F2", key_function, key_f1 + 1, false},
+    {"F3", key_function, key_f1 + 2, false},
+    {"F4", key_function, key_f1 + 3, false},
+    {"F5", key_function, key_f1 + 4, false},
+    {"F6", key_function, key_f1 + 5, false},
+    {"F7", key_function, key_f1 + 6, false},
+    {"F8", key_function, key_f1 + 7, false},
+    {"F9", key_function, key_f1 + 8, false},
+    {"F10", key_function, key_f1 + 9, false},
+    {"F11", key_extended, key_f11, false},
+    {"F12", key_extended, key_f12, false},
+    {"Enter", single_code, key_enter, true},
+    {"Backspace", single_code, key_backspace, true},
+    {"Tab", single_code, key_tab, false},
+    {"Escape", single_code, key_escape, true},
+};
+
+// The one code point that a UTF-8 text holds, or -1 if it holds more or
+// fewer, or is not well formed.
+long single_code_point(const char* s)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    int len = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || std::strlen(s) != static_cast<size_t>(len))
+        return -1;
+    static const unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    long u = p[0] & lead_mask[len];
+    for (int i = 1; i < len; i++) {
+        if ((p[i] & 0xC0) != 0x80)
+            return -1;
+        u = (u << 6) | (p[i] & 0x3F);
+    }
+    return u;
+}
+
+}  // namespace
+
+int web_key_codes(const char* key, int mods, int out[2])
+{
+    // Ctrl, Alt and Meta combinations are the browser's (reload, close, ...).
+    if (mods & (web_ctrl | web_alt | web_meta))
+        return 0;
+    for (const auto& k : key_table) {
+        if (std::strcmp(k.name, key) != 0)
+            continue;
+        if ((mods & web_shift) && !k.with_shift)
+            return 0;
+        if (k.prefix == single_code) {
+            out[0] = k.code;
+            return 1;
+        }
+        out[0] = k.prefix;
+        out[1] = k.code;
+        return 2;
+    }
+    // A printable character is its glyph; names of other keys ("Shift",
+    // "Dead", "CapsLock") are longer than one character and give nothing.
+    // Characters whose glyph is a control code (a typed arrow symbol would be
+    // Escape) give nothing, as in the terminal.
+    long u = single_code_point(key);
+    if (u < 0x20 || u == 0x7F)
+        return 0;
+    int glyph = cp437_from_unicode(static_cast<char32_t>(u));
+    if (glyph < 32 || glyph == 127)
+        return 0;
+    out[0] = glyph;
+    return 1;
+}

@@ -1,0 +1,152 @@
+# dweller-page from the command line: page files converted out and back are
+# byte for byte the editor's; warnings for what a format cannot keep; errors
+# that name the file and the reason with status 2, leaving nothing behind;
+# show's colours and its safety; info.
+#   cli.sh DWELLER_PAGE REPO
+set -euo pipefail
+PAGE=$(realpath "$1")
+REPO=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+export LC_ALL=C.UTF-8
+unset NO_COLOR
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+run() {
+    status=0
+    "$PAGE" "$@" < /dev/null > out 2> err || status=$?
+}
+ok() {
+    run "$@"
+    [ "$status" = 0 ] || fail "$* ended with $status: $(cat err)"
+}
+refused() {  # refused MESSAGE ARGS...: status 2, MESSAGE on standard error
+    local message=$1
+    shift
+    run "$@"
+    [ "$status" = 2 ] || fail "$*: status $status"
+    grep -qF -- "$message" err || fail "$*: said '$(cat err)', not '$message'"
+}
+
+# A page with every glyph and attribute but those ANSI art cannot hold, and
+# no glyph 0 (which text brings back as 32).
+/usr/bin/python3 - <<'PY'
+rows = []
+for y in range(25):
+    cells = []
+    for x in range(80):
+        g = (y * 80 + x) % 256
+        if g in (0, 7, 8, 9, 10, 13, 26, 27):
+            g = 250
+        cells.append("%d\t%d" % (g, (x * 3 + y * 7) % 256))
+    rows.append("\t".join(cells))
+open("all.scr", "w").write("\n".join(rows))
+PY
+cp "$REPO/1.scr" opening.scr
+
+# Out and back again: the editor's own bytes.
+# (The opening page's blanks are glyph 0, which text brings back as 32.)
+for page in opening.scr all.scr; do
+    formats="ans xb bin"
+    [ "$page" = opening.scr ] || formats="$formats txt"
+    for format in $formats; do
+        ok convert "$page" "out.$format"
+        [ ! -s err ] || fail "$page to $format said: $(cat err)"
+        ok convert "out.$format" back.scr
+        cmp -s "$page" back.scr || fail "$page through $format is not the same page"
+    done
+    ok convert --compress "$page" packed.xb
+    ok convert packed.xb back.scr
+    cmp -s "$page" back.scr || fail "$page through compressed xb is not the same page"
+    if [ "$page" = opening.scr ]; then
+        [ "$(stat -c %s packed.xb)" -lt 2000 ] || fail "the opening page compressed is $(stat -c %s packed.xb) bytes"
+    fi
+done
+# --from and --to over the names.
+ok convert --to ans all.scr art.data
+ok convert --from ans --to scr art.data back.page
+cmp -s all.scr back.page || fail "--from / --to"
+
+# What a format cannot keep is said, and the conversion still succeeds.
+printf '7\t7\t0\t-5' > odd.scr
+ok convert odd.scr odd.ans
+grep -qF "odd.ans: 1 glyph that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them" err ||
+    fail "no warning of blanked glyphs: $(cat err)"
+grep -qF "odd.ans: 1 attribute outside 0..255 written as the low 8 bits" err || fail "no warning of attributes: $(cat err)"
+for i in $(seq 30); do printf 'row %d\r\n' "$i"; done > tall.ans
+ok convert tall.ans tall.scr
+grep -qF "tall.ans: 5 rows below the page's 25 were cut" err || fail "no word of the cut: $(cat err)"
+
+# The SAUCE record: texts, the date from SOURCE_DATE_EPOCH, reproducible.
+SOURCE_DATE_EPOCH=1700000000 "$PAGE" convert --title "Opening" --author "Ana Ñ" --group "Dwellers" opening.scr a.ans
+SOURCE_DATE_EPOCH=1700000000 "$PAGE" convert --title "Opening" --author "Ana Ñ" --group "Dwellers" opening.scr b.ans
+cmp -s a.ans b.ans || fail "two conversions differ"
+ok info a.ans
+for text in "a.ans: ANSI art, 80 x 25" "title:   Opening" "author:  Ana Ñ" "group:   Dwellers" "date:    20231114" \
+    "width:   80" "font:    IBM VGA"; do
+    grep -qF -- "$text" out || fail "info does not say '$text': $(cat out)"
+done
+ok info opening.scr
+[ "$(cat out)" = "opening.scr: page file, 80 x 25" ] || fail "info of a page file: $(cat out)"
+ok info tall.ans
+grep -qF "tall.ans: ANSI art, 80 x 30" out || fail "info of tall art: $(cat out)"
+# Formats told from the contents when the name does not tell them.
+cp packed.xb drawing
+ok info drawing
+grep -qF "drawing: XBin, 80 x 25" out || fail "info of an unnamed XBin: $(cat out)"
+
+# show: 25 lines of 80 cells; colour only when asked for or on a terminal.
+ok show --color=always opening.scr
+[ "$(wc -l < out)" = 25 ] || fail "show printed $(wc -l < out) lines"
+grep -q $'\033\\[' out || fail "no colours with --color=always"
+ok show opening.scr all.scr
+[ "$(wc -l < out)" = 50 ] || fail "two pages are not 50 lines"
+grep -q $'\033' out && fail "colours into a pipe"
+NO_COLOR=1 "$PAGE" show --color=always opening.scr | grep -q $'\033\\[' || fail "--color=always loses to NO_COLOR"
+ok show --color=never opening.scr
+sed -n 3p out | grep -qF "██████▄  ██   ██" || fail "the opening page's glyphs: $(sed -n 3p out)"
+# Outside UTF-8: ASCII only. Never a control byte from the page.
+printf '\001\002\033[2J\007\b\t\r\n\032\033]0;title\007\233' > bytes.bin
+LC_ALL=C "$PAGE" show bytes.bin > out 2> /dev/null
+LC_ALL=C grep -q '[^ -~]' out && fail "show outside UTF-8 printed non-ASCII: $(od -c out | head)"
+for locale in C C.UTF-8; do
+    LC_ALL=$locale "$PAGE" show --color=always bytes.bin all.scr > out 2> /dev/null
+    /usr/bin/python3 - out <<'PY' || fail "a control byte reached the terminal ($locale)"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+data = re.sub(rb"\x1b\[[0-9;]*m", b"", data).replace(b"\n", b"")
+sys.exit(1 if re.search(rb"[\x00-\x1f\x7f]", data) or b"\xc2\x9b" in data or len(data.splitlines()) != 1 else 0)
+PY
+done
+
+# Errors: the file and the reason, status 2, nothing left behind.
+refused "dweller-page: nope.scr: No such file or directory" convert nope.scr x.ans
+refused "dweller-page: nope.ans: No such file or directory" show opening.scr nope.ans
+grep -c . out > /dev/null || fail "show stopped at a missing file"
+refused "dweller-page: missing/out.ans: cannot write: No such file or directory" convert opening.scr missing/out.ans
+mkdir folder
+refused "dweller-page: folder: cannot write:" convert --to ans opening.scr folder
+refused "dweller-page: folder: Is a directory" show folder
+refused "cannot tell the format to write from the name x.out" convert opening.scr x.out
+refused "HTML files cannot be read" convert x.html y.scr
+printf 'plain words' > words
+refused "words: cannot tell its format from its name; give it with --from" show words
+printf 'XBIN\032\120\000\031\000\020\020' > wide.xb
+refused "wide.xb: 512-character XBin files are not supported" convert wide.xb x.scr
+refused "unknown option '--bogus'" show --bogus opening.scr
+refused "unknown format 'gif'" convert --to gif opening.scr x
+refused "--color takes auto, always or never" show --color=sometimes opening.scr
+refused "--compress is for .xb output" convert --compress opening.scr x.bin
+refused "unknown command 'draw'" draw opening.scr
+refused "no command given" --color=never
+refused "convert needs an input and an output file" convert opening.scr
+for f in x.ans x.scr x x.bin y.scr; do [ ! -e "$f" ] || fail "$f left behind"; done
+[ -z "$(ls -A folder)" ] || fail "something left in folder"
+[ -z "$(ls -A | grep '^\.')" ] || fail "a temporary file left behind: $(ls -A | grep '^\.')"
+
+ok --version
+grep -qx "dweller-page [0-9.]*" out || fail "--version: $(cat out)"
+ok --help
+head -1 out | grep -qF "usage: dweller-page show" || fail "--help: $(head -1 out)"
+echo ok

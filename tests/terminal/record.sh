@@ -1,0 +1,168 @@
+# dweller --record in a real terminal: a short game (steps, a pickup, Escape)
+# and an editing session (a page typed and saved), recorded and replayed. The
+# replay must show every screen the terminal showed (text and colours) and
+# end as the run did; the file must hold every key as soon as it is taken (a
+# replay of it mid-run shows the screen of that moment, and so does one after
+# Ctrl-C). Once more with a busy loop on the same core as dweller, so that
+# its sleeps and key waits take other real times.
+source "$(dirname "$0")/lib.sh"
+
+REPLAY=$(dirname "$DWELLER")/dweller-replay
+PY=/usr/bin/python3  # Debian's pyte belongs to the system's interpreter
+HERE=$(dirname "$(realpath "$0")")
+$PY -c 'import pyte' || fail "python3-pyte is not installed for $PY"
+
+# shot FILE: the pane's screen in the replay's form, once two captures in a
+# row agree (so no frame is caught half drawn).
+shot() {
+    local a b i
+    for ((i = 0; i < 20; i++)); do
+        a=$(t capture-pane -p -e -N | $PY "$HERE/tmux_screen.py") || fail "capture"
+        b=$(t capture-pane -p -e -N | $PY "$HERE/tmux_screen.py") || fail "capture"
+        if [ "$a" = "$b" ]; then
+            printf '%s\n' "$a" > "$1"
+            return 0
+        fi
+    done
+    fail "the screen never stood still"
+}
+
+# replay_now SCRIPT DIR: the replay of SCRIPT so far, in DIR, as it ends.
+replay_now() {
+    cp "$1" "$2/so-far.keys"
+    (cd "$2" && "$REPLAY" so-far.keys) > "$2/replay.out" || fail "replay of $1"
+}
+
+# same_screen SHOT REPLAY_OUT: the replay's end record shows the shot's screen.
+same_screen() {
+    tail -n 50 "$2" | cmp -s - "$1" || {
+        diff "$1" <(tail -n 50 "$2") | head -20 >&2
+        fail "the replay's screen differs from the terminal's ($1)"
+    }
+}
+
+# wait_row N PATTERN: until row N matches the shell pattern.
+wait_row() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        # shellcheck disable=SC2053
+        [[ "$(line "$1")" == $2 ]] && return 0
+        sleep 0.05
+    done
+    fail "row $1 never matched $2: '$(line "$1")'"
+}
+
+# wait_due: until the player may move (its ctime below gtime on the panel),
+# so that the next arrow is not refused.
+wait_due() {
+    local i c g
+    for ((i = 0; i < 200; i++)); do
+        c=$(line 2 | sed -n 's/.*ctime: \([0-9]*\).*/\1/p')
+        g=$(line 3 | sed -n 's/.*gtime: \([0-9]*\).*/\1/p')
+        [ -n "$c" ] && [ -n "$g" ] && [ "$c" -lt "$g" ] && return 0
+        sleep 0.05
+    done
+    fail "the player never became due"
+}
+
+# session NAME: one recorded run in a folder of its own.
+session() {
+    local dir="$WORK/$1" keys="$WORK/$1/run.keys" n=0
+    mkdir "$dir" "$dir/replay"
+    cp "$REPO/1.scr" "$dir/"
+    cp "$REPO/1.scr" "$dir/replay/"
+    start 80 25 "$dir" --record "$keys"
+    wait_for "Esc - exit"
+    t send-keys 1
+    wait_for "gtime: "
+    wait_gone "Loading..."
+    shot "$dir/game.$((n++))"
+    # Two steps right and two down, each once the last has shown, onto the
+    # gold at (3, 3).
+    wait_due
+    t send-keys Right
+    wait_row 1 "█∙@*"
+    shot "$dir/game.$((n++))"
+    wait_due
+    t send-keys Right
+    wait_row 1 "█∙∙@*"
+    wait_due
+    t send-keys Down
+    wait_row 2 "█∙∙@*"
+    shot "$dir/game.$((n++))"
+    wait_due
+    t send-keys Down
+    wait_row 1 "*Gold: [1-9]*"
+    shot "$dir/game.$((n++))"
+    t send-keys Escape
+    wait_for "Esc - exit"
+
+    # The editor: a page with a yellow-on-blue block, pasted one cell on.
+    t send-keys e
+    wait_for "1 - Open File"
+    t send-keys 1
+    wait_for "Input File Name"
+    t send-keys saved.scr Enter
+    wait_gone "Input File Name"
+    t send-keys s 219 Enter
+    t send-keys a 30 Enter
+    t send-keys Right v Down
+    wait_row 0 " █*"
+    wait_row 1 " █*"
+    shot "$dir/editor"
+    # Every key so far is in the file already: its replay ends waiting for a
+    # key, on this screen.
+    replay_now "$keys" "$dir/replay"
+    grep -q '^@[0-9]* end keys$' "$dir/replay/replay.out" || fail "mid-run replay: $(head -1 "$dir/replay/replay.out")"
+    same_screen "$dir/editor" "$dir/replay/replay.out"
+
+    t send-keys Escape
+    wait_for "Esc - exit"
+    [ -f "$dir/saved.scr" ] || fail "the editor saved nothing"
+    shot "$dir/menu"
+    quit_from_menu
+
+    # The whole run: the same end, every screen shown on the way.
+    (cd "$dir/replay" && "$REPLAY" ../run.keys --trace) > "$dir/trace" || fail "replay"
+    grep -q '^@[0-9]* end exit 0$' "$dir/trace" || fail "the replay did not end with exit 0"
+    same_screen "$dir/menu" "$dir/trace"
+    $PY "$HERE/frames_in_trace.py" "$dir/trace" "$dir"/game.* || fail "a game screen is not in the replay"
+}
+
+echo "calm"
+session calm
+
+# The same under load: a busy loop on dweller's core.
+taskset -c 0 true 2> /dev/null || fail "taskset is needed"
+taskset -c 0 sh -c 'while :; do :; done' &
+busy=$!
+trap 'kill $busy 2> /dev/null || true; finish' EXIT
+DWELLER_PREFIX="taskset -c 0"
+t kill-server 2> /dev/null || true
+rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
+echo "loaded"
+session loaded
+kill $busy
+
+# Ctrl-C in the editor: the file has every key taken before it.
+t kill-server 2> /dev/null || true
+rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
+DWELLER_PREFIX=""
+mkdir "$WORK/cut"
+cp "$REPO/1.scr" "$WORK/cut/"
+start 80 25 "$WORK/cut" --record "$WORK/cut.keys"
+wait_for "Esc - exit"
+t send-keys e
+wait_for "1 - Open File"
+t send-keys 1
+wait_for "Input File Name"
+t send-keys cut.scr Enter
+wait_gone "Input File Name"
+t send-keys Right Right Down c
+shot "$WORK/cut.screen"
+t send-keys C-c
+status=$(wait_exit)
+[ "$status" = 130 ] || fail "Ctrl-C: status $status"
+replay_now "$WORK/cut.keys" "$WORK/cut"
+same_screen "$WORK/cut.screen" "$WORK/cut/replay.out"
+echo ok

@@ -1,0 +1,533 @@
+// dweller-page: shows pages on a terminal, converts them to and from the
+// formats of text-art editors, and tells what a file holds.
+//
+//   dweller-page show [--color=WHEN] [--from FMT] FILE...
+//   dweller-page convert [--from FMT] [--to FMT] [options] IN OUT
+//   dweller-page info [--from FMT] FILE
+//
+// Page files go through the editor's own reader and writer; every other
+// output file through the platform's atomic replace. Errors name the file
+// and the reason and end with status 2; what a conversion could not keep is
+// said on standard error, and the conversion still succeeds.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdline.h"
+#include "cp437.h"
+#include "formats.h"
+#include "output.h"
+#include "pagefile.h"
+
+namespace {
+
+const char name[] = "dweller-page";
+constexpr size_t max_input = 64u << 20;
+
+enum {
+    opt_color,
+    opt_from,
+    opt_to,
+    opt_title,
+    opt_author,
+    opt_group,
+    opt_compress,
+    opt_cell_width,
+    opt_font,
+    opt_plain,
+    opt_help,
+    opt_version,
+};
+
+const cmd_option options[] = {
+    {"--color", "WHEN", "show: colours always, never or auto (the default)"},
+    {"--from", "FMT", "the input's format, whatever its name says"},
+    {"--to", "FMT", "the output's format, whatever its name says"},
+    {"--title", "TEXT", "ans: the SAUCE title (35 characters at most)"},
+    {"--author", "TEXT", "ans: the SAUCE author (20 at most)"},
+    {"--group", "TEXT", "ans: the SAUCE group (20 at most)"},
+    {"--compress", nullptr, "xb: write the compressed form"},
+    {"--cell-width", "N", "png: cells 8 (the default) or 9 pixels wide, as on the VGA"},
+    {"--font", "FILE", "png: the PSF console font to draw with"},
+    {"--plain", nullptr, "txt: glyphs only, no colour codes"},
+    {"--help", nullptr, "show this help and exit"},
+    {"--version", nullptr, "show the version and exit"},
+};
+
+const cmd_program program = {
+    name,
+    "dweller-page show [--color=WHEN] [--from FMT] FILE...\n"
+    "       dweller-page convert [--from FMT] [--to FMT] [OPTIONS] IN OUT\n"
+    "       dweller-page info [--from FMT] FILE",
+    "Shows pages (25 rows of 80 cells of code page 437 glyphs and colours) on a\n"
+    "terminal, converts them between the formats of text-art editors, and tells\n"
+    "what a file holds.",
+    options,
+    sizeof options / sizeof options[0],
+    "formats (from a file name's extension, or --from and --to):\n"
+    "  scr   page file, dweller's own          read, write\n"
+    "  ans   ANSI art with a SAUCE record      read, write\n"
+    "  xb    XBin                              read, write\n"
+    "  bin   BIN: glyph and attribute bytes    read, write\n"
+    "  txt   UTF-8 text with SGR colours       read, write\n"
+    "  html  a standalone HTML page            write\n"
+    "  png   a PNG picture                     write\n"
+    "\n"
+    "--color=auto shows colours when standard output is a terminal and NO_COLOR\n"
+    "is not set. Outside a UTF-8 locale, show prints close ASCII characters.\n"
+    "\n"
+    "exit status: 0 on success, 2 on a wrong command line or a file that cannot be\n"
+    "read or written\n",
+};
+
+enum tformat { fmt_none, fmt_scr, fmt_ans, fmt_xb, fmt_bin, fmt_txt, fmt_html, fmt_png };
+
+struct tformat_info {
+    tformat format;
+    const char* name;
+    const char* title;
+    bool readable;
+};
+
+const tformat_info format_table[] = {
+    {fmt_scr, "scr", "page file", true},
+    {fmt_ans, "ans", "ANSI art", true},
+    {fmt_xb, "xb", "XBin", true},
+    {fmt_bin, "bin", "BIN", true},
+    {fmt_txt, "txt", "UTF-8 text with SGR colours", true},
+    {fmt_html, "html", "HTML", false},
+    {fmt_png, "png", "PNG", false},
+};
+
+const tformat_info& info_of(tformat f)
+{
+    for (const tformat_info& i : format_table)
+        if (i.format == f)
+            return i;
+    return format_table[0];
+}
+
+tformat format_named(const std::string& name)
+{
+    std::string n;
+    for (char c : name)
+        n += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (n == "htm")
+        return fmt_html;
+    for (const tformat_info& i : format_table)
+        if (n == i.name)
+            return i.format;
+    return fmt_none;
+}
+
+tformat format_of_name(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return fmt_none;
+    return format_named(path.substr(dot + 1));
+}
+
+// The command line, taken apart.
+struct toptions {
+    std::string command;
+    std::vector<std::string> files;
+    std::string color = "auto";
+    tformat from = fmt_none, to = fmt_none;
+    std::string title, author, group, font;
+    bool has_sauce_text = false;
+    bool compress = false;
+    bool plain = false;
+    int cell_width = 0;
+};
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", name, message.c_str());
+    return 2;
+}
+
+int usage_error(const std::string& message)
+{
+    return cmd_refuse(program, "%s", message.c_str());
+}
+
+void warn(const std::string& file, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", name, file.c_str(), message.c_str());
+}
+
+// Reads the command line into o; -1 to go on, or the exit status.
+int parse(int argc, char** argv, toptions& o)
+{
+    cmd_line line = {&program, argc, argv};
+    for (int option; (option = cmd_next(line)) != cmd_end;) {
+        std::string v = line.value ? line.value : "";
+        switch (option) {
+        case opt_color:
+            if (v != "auto" && v != "always" && v != "never")
+                return usage_error("--color takes auto, always or never, not '" + v + "'");
+            o.color = v;
+            break;
+        case opt_from:
+        case opt_to: {
+            tformat f = format_named(v);
+            if (f == fmt_none)
+                return usage_error("unknown format '" + v + "' (scr, ans, xb, bin, txt, html, png)");
+            (option == opt_from ? o.from : o.to) = f;
+            break;
+        }
+        case opt_title: o.title = v, o.has_sauce_text = true; break;
+        case opt_author: o.author = v, o.has_sauce_text = true; break;
+        case opt_group: o.group = v, o.has_sauce_text = true; break;
+        case opt_compress: o.compress = true; break;
+        case opt_cell_width:
+            if (v != "8" && v != "9")
+                return usage_error("--cell-width takes 8 or 9, not '" + v + "'");
+            o.cell_width = v[0] - '0';
+            break;
+        case opt_font: o.font = v; break;
+        case opt_plain: o.plain = true; break;
+        case opt_help: return cmd_help(program);
+        case opt_version: return cmd_version(program);
+        case cmd_operand:
+            if (o.command.empty())
+                o.command = v;
+            else
+                o.files.push_back(v);
+            break;
+        default: return 2;
+        }
+    }
+    return -1;
+}
+
+bool read_whole(const std::string& path, std::string& data, std::string* error)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t got;
+    data.clear();
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        data.append(buffer, got);
+        if (data.size() > max_input) {
+            std::fclose(f);
+            *error = "too large for a page (more than 64 MiB)";
+            return false;
+        }
+    }
+    bool failed = std::ferror(f);
+    int code = errno;
+    std::fclose(f);
+    if (failed) {
+        *error = std::strerror(code);
+        return false;
+    }
+    return true;
+}
+
+// The format of data whose name does not tell it.
+tformat sniff(const std::string& data)
+{
+    if (data.rfind("XBIN\x1a", 0) == 0)
+        return fmt_xb;
+    tsauce sauce;
+    sauce_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), sauce);
+    if (sauce.present)
+        return sauce.data_type == 5 ? fmt_bin : sauce.data_type == 6 ? fmt_xb : fmt_ans;
+    if (data.empty())
+        return fmt_none;
+    for (char c : data)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '\t' || c == '\r' || c == '\n'))
+            return fmt_none;
+    return fmt_scr;
+}
+
+// Reads the page of file path into art; 0, or the exit status after saying why.
+int load(const std::string& path, tformat from, tart& art, tformat* format)
+{
+    tformat f = from != fmt_none ? from : format_of_name(path);
+    if (f != fmt_none && !info_of(f).readable)
+        return fail(path + ": " + info_of(f).title + " files cannot be read, only written");
+    std::string data, error;
+    if (!read_whole(path, data, &error))
+        return fail(path + ": " + error);
+    if (f == fmt_none)
+        f = sniff(data);
+    if (f == fmt_none)
+        return fail(path + ": cannot tell its format from its name; give it with --from");
+    *format = f;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    bool ok = true;
+    switch (f) {
+    case fmt_scr:
+        art = tart{};
+        LoadFileToPage(path.c_str(), art.page);
+        art.width = screenw;
+        art.height = screenh;
+        break;
+    case fmt_ans: ok = ans_read(bytes, data.size(), art); break;
+    case fmt_xb: ok = xbin_read(bytes, data.size(), art); break;
+    case fmt_bin: ok = bin_read(bytes, data.size(), art); break;
+    case fmt_txt: ok = txt_read(bytes, data.size(), art); break;
+    default: break;
+    }
+    if (!ok)
+        return fail(path + ": " + art.error);
+    for (const std::string& w : art.warnings)
+        warn(path, w);
+    if (art.cut_rows > 0)
+        warn(path, std::to_string(art.cut_rows) + (art.cut_rows == 1 ? " row" : " rows") +
+                       " below the page's 25 were cut");
+    if (art.cut_columns > 0)
+        warn(path, std::to_string(art.cut_columns) + (art.cut_columns == 1 ? " column" : " columns") +
+                       " right of the page's 80 were cut");
+    return 0;
+}
+
+// --- show ------------------------------------------------------------------------
+
+int show(const toptions& o)
+{
+    if (o.files.empty())
+        return usage_error("show needs a file");
+    bool color = o.color == "always";
+    if (o.color == "auto") {
+        const char* no_color = std::getenv("NO_COLOR");
+        color = out_is_terminal() && !(no_color && *no_color);
+    }
+    sgr_mode mode{color, out_utf8()};
+    int status = 0;
+    for (const std::string& path : o.files) {
+        tart art;
+        tformat format;
+        if (int rc = load(path, o.from, art, &format)) {
+            status = rc;
+            continue;
+        }
+        std::string out = page_show(art.page, mode);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    if (std::fflush(stdout) != 0 && status == 0)
+        return fail(std::string("standard output: ") + std::strerror(errno));
+    return status;
+}
+
+// --- convert ---------------------------------------------------------------------
+
+// A command-line text (UTF-8) as code page 437 bytes, cut to n.
+std::string to_cp437(const std::string& path, const char* field, const std::string& text, size_t n)
+{
+    std::string out;
+    int unknown = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        char32_t u;
+        i += utf8_char(bytes, text.size(), i, &u);
+        int g = u == ' ' ? 32 : cp437_from_unicode(u);
+        if (g < 0 || g < 32 || g == 127) {
+            g = '?';
+            unknown++;
+        }
+        out += static_cast<char>(g);
+    }
+    if (unknown > 0)
+        warn(path, std::string("the ") + field + " has characters that code page 437 lacks; they became '?'");
+    if (out.size() > n) {
+        warn(path, std::string("the ") + field + " is cut to its " + std::to_string(n) + " characters");
+        out.resize(n);
+    }
+    return out;
+}
+
+// The VGA-style console fonts that Debian installs, the first found drawing
+// and the others filling in what it lacks: no one of them has all 256 glyphs.
+const char* const default_fonts[] = {
+    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",         // console-setup-linux
+    "/usr/share/consolefonts/FullCyrSlav-VGA16.psf.gz",  // console-setup-linux
+    "/usr/share/consolefonts/Unifont-APL8x16.psf.gz",    // psf-unifont
+};
+
+bool load_font(const std::string& path, tfont& font, std::string* error)
+{
+    std::string data;
+    if (!read_whole(path, data, error))
+        return false;
+    return psf_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), font, error);
+}
+
+// The font for pictures: --font, or the first default found, with the other
+// defaults filling in the glyphs it lacks. 0, or the exit status.
+int picture_font(const toptions& o, const std::string& out, tfont& font)
+{
+    std::string error;
+    bool have = false;
+    if (!o.font.empty()) {
+        if (!load_font(o.font, font, &error))
+            return fail(o.font + ": " + error);
+        have = true;
+    }
+    for (const char* path : default_fonts) {
+        tfont extra;
+        std::string ignored;
+        if (!load_font(path, extra, &ignored))
+            continue;
+        if (!have)
+            font = extra;
+        else
+            font_merge(font, extra);
+        have = true;
+    }
+    if (!have)
+        return fail(out + ": no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) "
+                          "and psf-unifont, or name a PSF font with --font FILE");
+    std::string missing;
+    int count = 0;
+    for (int b = 0; b < 256; b++)
+        if (!font.have[b]) {
+            missing += (count++ ? ", " : "") + std::to_string(b);
+        }
+    if (count > 0)
+        warn(out, "the font has no glyph for " + std::to_string(count) + (count == 1 ? " code" : " codes") + " (" +
+                      missing + "); drawn blank");
+    return 0;
+}
+
+void warn_wide(const std::string& out, int wide)
+{
+    if (wide > 0)
+        warn(out, std::to_string(wide) + (wide == 1 ? " attribute" : " attributes") +
+                      " outside 0..255 written as the low 8 bits");
+}
+
+int convert(const toptions& o)
+{
+    if (o.files.size() != 2)
+        return usage_error("convert needs an input and an output file");
+    const std::string& in = o.files[0];
+    const std::string& out = o.files[1];
+    tformat to = o.to != fmt_none ? o.to : format_of_name(out);
+    if (to == fmt_none)
+        return usage_error("cannot tell the format to write from the name " + out + "; give it with --to");
+    if (o.has_sauce_text && to != fmt_ans)
+        return usage_error("--title, --author and --group are for .ans output");
+    if (o.compress && to != fmt_xb)
+        return usage_error("--compress is for .xb output");
+    if ((o.cell_width || !o.font.empty()) && to != fmt_png)
+        return usage_error("--cell-width and --font are for .png output");
+    if (o.plain && to != fmt_txt)
+        return usage_error("--plain is for .txt output");
+
+    tart art;
+    tformat from;
+    if (int rc = load(in, o.from, art, &from))
+        return rc;
+
+    std::string bytes, error;
+    int wide = 0;
+    switch (to) {
+    case fmt_scr: {
+        int code = 0;
+        if (!SavePageToFile(out.c_str(), art.page, &code))
+            return fail(out + ": cannot write: " + sys_error_text(code));
+        return 0;
+    }
+    case fmt_ans: {
+        tsauce sauce = sauce_new(to_cp437(out, "title", o.title, 35).c_str(), to_cp437(out, "author", o.author, 20).c_str(),
+                                 to_cp437(out, "group", o.group, 20).c_str(), 1, 1);
+        tans_report report;
+        bytes = ans_write(art.page, sauce, report);
+        if (report.blanked > 0)
+            warn(out, std::to_string(report.blanked) + (report.blanked == 1 ? " glyph" : " glyphs") +
+                          " that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them");
+        wide = report.wide_attrs;
+        break;
+    }
+    case fmt_xb: bytes = xbin_write(art.page, o.compress, &wide); break;
+    case fmt_bin: bytes = bin_write(art.page, &wide); break;
+    case fmt_txt: bytes = txt_write(art.page, !o.plain); break;
+    case fmt_html: {
+        size_t slash = in.find_last_of('/');
+        bytes = html_write(art.page, slash == std::string::npos ? in : in.substr(slash + 1));
+        break;
+    }
+    case fmt_png: {
+        tfont font;
+        if (int rc = picture_font(o, out, font))
+            return rc;
+        if (!png_write(art.page, font, o.cell_width, bytes, &error))
+            return fail(out + ": " + error);
+        break;
+    }
+    default: break;
+    }
+    warn_wide(out, wide);
+    if (int code = sys_replace_file(out.c_str(), bytes.data(), static_cast<int>(bytes.size())))
+        return fail(out + ": cannot write: " + sys_error_text(code));
+    return 0;
+}
+
+// --- info ------------------------------------------------------------------------
+
+std::string shown(const char* cp437, bool utf8)
+{
+    std::string s;
+    for (const char* p = cp437; *p; p++)
+        sgr_glyph(s, utf8, static_cast<unsigned char>(*p));
+    return s;
+}
+
+int info(const toptions& o)
+{
+    if (o.files.size() != 1)
+        return usage_error("info needs one file");
+    tart art;
+    tformat format;
+    if (int rc = load(o.files[0], o.from, art, &format))
+        return rc;
+    bool utf8 = out_utf8();
+    std::printf("%s: %s, %d x %d\n", shown(o.files[0].c_str(), utf8).c_str(), info_of(format).title, art.width,
+                art.height);
+    const tsauce& s = art.sauce;
+    if (s.present) {
+        std::printf("SAUCE:\n");
+        std::printf("  title:   %s\n", shown(s.title, utf8).c_str());
+        std::printf("  author:  %s\n", shown(s.author, utf8).c_str());
+        std::printf("  group:   %s\n", shown(s.group, utf8).c_str());
+        std::printf("  date:    %s\n", shown(s.date, utf8).c_str());
+        std::printf("  width:   %d\n", s.tinfo[0]);
+        std::printf("  height:  %d\n", s.tinfo[1]);
+        std::printf("  font:    %s\n", shown(s.font, utf8).c_str());
+        std::string flags = std::to_string(s.flags);
+        if (s.flags & sauce_ice)
+            flags += " (iCE colours: bright backgrounds)";
+        std::printf("  flags:   %s\n", flags.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    toptions o;
+    if (int rc = parse(argc, argv, o); rc >= 0)
+        return rc;
+    if (o.command == "show")
+        return show(o);
+    if (o.command == "convert")
+        return convert(o);
+    if (o.command == "info")
+        return info(o);
+    if (o.command.empty())
+        return usage_error("no command given (show, convert or info)");
+    return usage_error("unknown command '" + o.command + "' (show, convert or info)");
+}
