@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke test of the Windows build under Wine: the real dweller.exe in a tmux
 # pane of its own server, driven one key at a time, checking what a person
-# would see and the page file the editor writes.
+# would see and the page file the editor writes, that a page file reads as
+# bytes (a byte 26 ends nothing) and that a name beyond ASCII is kept.
 #   bash tests/wine/smoke.sh DWELLER_EXE REPO [--installed]
 # The working directory starts with the repository's 1.scr; with --installed
 # it starts empty, so the opening page must be the one beside the program.
@@ -58,8 +59,9 @@ key() { t send-keys "$@"; }
 wineboot -i > /dev/null 2>&1 || fail "wineboot could not make a prefix"
 if [ "${3:-}" != --installed ]; then cp "$REPO/1.scr" "$RUN/"; fi
 
+# The whole session is recorded, to be replayed at the end.
 t new-session -d -x 80 -y 25 -c "$RUN" \
-    "wine '$EXE'; echo \$? > '$WORK/exit'"
+    "wine '$EXE' --record run.keys; echo \$? > '$WORK/exit'"
 
 # The main menu.
 wait_menu
@@ -108,6 +110,40 @@ tr -d '\r' < "$page" | awk -F'\t' 'NF != 160 { bad = 1 } END { exit bad }' ||
 first=$(head -n 1 "$page" | cut -f 1-6)
 [ "$first" = "$(printf '0\t0\t42\t52\t0\t0')" ] || fail "row 0 of the page file starts '$first'"
 
+# A page file with a byte 26 (Ctrl-Z) in it reads as bytes, as on Linux: what
+# follows the byte is read too. It is not a page file, so Esc asks first, and
+# Esc again leaves it as it was.
+printf '65\t7\t66\t7\032\t67\t7\n68\t7' > "$RUN/z.scr"
+cp "$RUN/z.scr" "$WORK/z.before"
+key e
+wait_at 4 4 "1 - Open File"
+key 1
+wait_at 4 4 "Input File Name (e - return to menu)"
+key -l z.scr
+wait_at ${#prompt} 4 "z.scr"
+key Enter
+wait_title "X:0 Y:0 attr:52 s:* "
+at 0 0 "*BC1" || fail "row 0 is not read past the byte 26: '$(line 0)'"
+at 0 1 "D11" || fail "row 1 is not read after the byte 26: '$(line 1)'"
+key Escape
+wait_at 0 23 "z.scr is not a page file; saving replaces what it holds."
+key Escape
+wait_menu
+cmp -s "$RUN/z.scr" "$WORK/z.before" || fail "z.scr was changed"
+
+# A name beyond ASCII goes to the file system through the wide calls.
+key e
+wait_at 4 4 "1 - Open File"
+key 1
+wait_at 4 4 "Input File Name (e - return to menu)"
+key -l "página.scr"
+wait_at ${#prompt} 4 "página.scr"
+key Enter
+wait_title "X:0 Y:0 attr:52 s:* "
+key Escape
+wait_menu
+[ -f "$RUN/página.scr" ] || fail "no file página.scr: $(ls "$RUN")"
+
 # Escape ends the program.
 key Escape
 for ((i = 0; i < 200; i++)); do
@@ -117,4 +153,19 @@ done
 [ -s "$WORK/exit" ] || fail "dweller.exe did not end"
 status=$(cat "$WORK/exit")
 [ "$status" = 0 ] || fail "exit status $status"
+
+# The recording: the format of every platform (a header comment, then
+# "MS CODE" lines ending in LF alone), and the Windows replay of it ends as
+# the run did, on the menu. The page it saves again is the same.
+head -n 1 "$RUN/run.keys" | grep -qx '# dweller [0-9.]*, recorded [0-9-]* [0-9:]* UTC' ||
+    fail "recording header: $(head -n 1 "$RUN/run.keys")"
+! grep -q $'\r' "$RUN/run.keys" || fail "the recording has CR line breaks"
+tail -n +2 "$RUN/run.keys" | grep -vqx '[0-9]* [0-9]*' && fail "a recording line is not MS CODE"
+[ "$(tail -n 1 "$RUN/run.keys")" != "" ] || fail "empty recording"
+cp "$page" "$WORK/saved.scr"
+(cd "$RUN" && wine "$(dirname "$EXE")/dweller-replay.exe" run.keys) > "$WORK/replay.out" 2>&1 ||
+    fail "dweller-replay.exe: $(head -3 "$WORK/replay.out")"
+head -n 1 "$WORK/replay.out" | grep -q '^@[0-9]* end exit 0' || fail "the replay ended '$(head -n 1 "$WORK/replay.out")'"
+grep -q '^    Esc - exit' "$WORK/replay.out" || fail "the replay does not end on the menu"
+cmp -s "$page" "$WORK/saved.scr" || fail "the replay saved another page"
 echo ok
