@@ -1,7 +1,9 @@
 // A save killed by SIGKILL at every system call it makes: the child that
 // saves is traced and stopped at each system call's entry and exit in turn,
 // and killed there. Wherever it dies, the target holds the whole old page or
-// the whole new one.
+// the whole new one, and nothing else is left for good: the new file has no
+// name while it is written, and what a save killed in the moment between
+// naming it and the rename leaves is removed by the next save of the file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -79,9 +81,14 @@ TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)
         old_kept += text == old_text;
         EXPECT_TRUE(text == old_text || text == new_text)
             << "killed at system call stop " << stop << ": " << text.size() << " bytes";
-        for (const std::string& name : names())
-            if (name != "pic.scr")
-                std::filesystem::remove(name);
+        std::set<std::string> left = names();
+        left.erase("pic.scr");
+        EXPECT_LE(left.size(), 1u) << "killed at system call stop " << stop;
+        if (!left.empty()) {
+            ASSERT_TRUE(SavePageToFile("pic.scr", new_page));
+            EXPECT_EQ(names(), std::set<std::string>{"pic.scr"})
+                << "the next save removes what the one killed at stop " << stop << " left";
+        }
     }
     // The old page until the rename, the new one from then on.
     EXPECT_GT(kills, 10);

@@ -108,11 +108,12 @@ int form_add(int form, unsigned char c)
 // its line)?
 bool token_kept(const tnumber& n, int value, bool line_ends)
 {
-    if (n.form == form_cr)
-        return line_ends;
     if (n.form == form_empty)
         return true;
-    return n.form == form_digits && !n.overflow && value <= 255;
+    // A CR after the digits (or alone) ends the number only at a line's end.
+    if (n.form == form_cr && !line_ends)
+        return false;
+    return (n.form == form_digits || n.form == form_cr) && !n.overflow && value <= 255;
 }
 
 // ---------------------------------------------------------------------------------

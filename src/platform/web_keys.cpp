@@ -86,11 +86,13 @@ int web_key_codes(const char* key, int mods, int out[2])
     }
     // A printable character is its glyph; names of other keys ("Shift",
     // "Dead", "CapsLock") are longer than one character and give nothing.
+    // Characters whose glyph is a control code (a typed arrow symbol would be
+    // Escape) give nothing, as in the terminal.
     long u = single_code_point(key);
     if (u < 0x20 || u == 0x7F)
         return 0;
     int glyph = cp437_from_unicode(static_cast<char32_t>(u));
-    if (glyph < 0)
+    if (glyph < 32 || glyph == 127)
         return 0;
     out[0] = glyph;
     return 1;

@@ -71,8 +71,10 @@ TEST(WebKeys, PrintableCharactersAreTheirGlyphs)
         {"\xE2\x96\x91", 176},  // ░
         {"\xC2\xA0", 255},      // no-break space
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(web(c.key), std::vector<int>{c.glyph}) << c.key;
+        EXPECT_EQ(web(c.key), term(c.key)) << c.key;
+    }
 }
 
 TEST(WebKeys, EverythingElseGivesNothing)
@@ -86,6 +88,17 @@ TEST(WebKeys, EverythingElseGivesNothing)
     };
     for (const char* key : none)
         EXPECT_TRUE(web(key).empty()) << key;
+    // Characters whose glyphs have control codes give nothing either, as
+    // typed into a terminal: the arrow symbol would be Escape.
+    const char* control_glyphs[] = {
+        "\xE2\x86\x90",  // ←, glyph 27
+        "\xE2\x98\xBA",  // ☺, glyph 1
+        "\xE2\x8C\x82",  // ⌂, glyph 127
+    };
+    for (const char* key : control_glyphs) {
+        EXPECT_TRUE(web(key).empty()) << key;
+        EXPECT_EQ(web(key), term(key)) << key;
+    }
 }
 
 TEST(WebKeys, ModifiersAsATerminalTellsThemApart)

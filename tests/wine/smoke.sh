@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke test of the Windows build under Wine: the real dweller.exe in a tmux
 # pane of its own server, driven one key at a time, checking what a person
-# would see and the page file the editor writes.
+# would see and the page file the editor writes, that a page file reads as
+# bytes (a byte 26 ends nothing) and that a name beyond ASCII is kept.
 #   bash tests/wine/smoke.sh DWELLER_EXE REPO [--installed]
 # The working directory starts with the repository's 1.scr; with --installed
 # it starts empty, so the opening page must be the one beside the program.
@@ -108,6 +109,40 @@ tr -d '\r' < "$page" | awk -F'\t' 'NF != 160 { bad = 1 } END { exit bad }' ||
     fail "a line of the page file has not 160 numbers"
 first=$(head -n 1 "$page" | cut -f 1-6)
 [ "$first" = "$(printf '0\t0\t42\t52\t0\t0')" ] || fail "row 0 of the page file starts '$first'"
+
+# A page file with a byte 26 (Ctrl-Z) in it reads as bytes, as on Linux: what
+# follows the byte is read too. It is not a page file, so Esc asks first, and
+# Esc again leaves it as it was.
+printf '65\t7\t66\t7\032\t67\t7\n68\t7' > "$RUN/z.scr"
+cp "$RUN/z.scr" "$WORK/z.before"
+key e
+wait_at 4 4 "1 - Open File"
+key 1
+wait_at 4 4 "Input File Name (e - return to menu)"
+key -l z.scr
+wait_at ${#prompt} 4 "z.scr"
+key Enter
+wait_title "X:0 Y:0 attr:52 s:* "
+at 0 0 "*BC1" || fail "row 0 is not read past the byte 26: '$(line 0)'"
+at 0 1 "D11" || fail "row 1 is not read after the byte 26: '$(line 1)'"
+key Escape
+wait_at 0 23 "z.scr is not a page file; saving replaces what it holds."
+key Escape
+wait_menu
+cmp -s "$RUN/z.scr" "$WORK/z.before" || fail "z.scr was changed"
+
+# A name beyond ASCII goes to the file system through the wide calls.
+key e
+wait_at 4 4 "1 - Open File"
+key 1
+wait_at 4 4 "Input File Name (e - return to menu)"
+key -l "página.scr"
+wait_at ${#prompt} 4 "página.scr"
+key Enter
+wait_title "X:0 Y:0 attr:52 s:* "
+key Escape
+wait_menu
+[ -f "$RUN/página.scr" ] || fail "no file página.scr: $(ls "$RUN")"
 
 # Escape ends the program.
 key Escape
