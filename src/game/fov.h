@@ -12,6 +12,6 @@
 // are. level must be 0..9, with a map of at most 80 x 25.
 void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows]);
 
-// Builds the tables of precomputed rays that game_fov works from, once per
-// process (game_fov does it on first use); returns the bytes they take.
+// The bytes of the precomputed shadow tables that game_fov works from; they
+// are made before the build (fov_tables.cpp), so nothing is built at run time.
 long game_fov_tables();

@@ -12,13 +12,12 @@ bool free_cell(const tgame& g, int x, int y)
     return g.object_at[0][x][y] == -1 && g.char_at[0][x][y] == -1;
 }
 
+// A creature like the world's first at (x, y).
 void add_creature(tgame& g, int x, int y)
 {
-    tchar& c = g.chars[g.char_count];
-    c = g.chars[1];
-    c.x = x;
-    c.y = y;
-    g.char_at[0][x][y] = g.char_count++;
+    const int i = g.char_count++;
+    g.chars[i] = g.chars[1];
+    world_move_char(g, i, x, y);
 }
 
 // About pct % of the interior's free cells walled, cell by cell.

@@ -1,0 +1,33 @@
+// The shadow tables of the field of view: for every cell of the quadrant
+// right of and below the player, which rays are tested in it. Made once by
+// tools/make_fov_tables.cpp into fov_tables.cpp; fov.cpp says how they are
+// used.
+#pragma once
+
+#include <cstdint>
+
+// The rays go to the points (i + 1/2, j + 1/2) from the centre of the
+// player's cell, i = 0..79 and j = 0..24: the corners of the targets.
+constexpr int fov_points_x = 80;
+constexpr int fov_points_y = 25;
+
+// Points lo..hi of one row; none when lo > hi.
+struct tfov_span {
+    uint8_t lo;
+    uint8_t hi;
+};
+
+// A cell (x, y) is only tested by rays to points i >= x, j >= y, so it has a
+// slot for each row j = y..24: fov_first_slot(y) + x * (25 - y) + j - y.
+constexpr int fov_first_slot(int y)
+{
+    return fov_points_x * (y * fov_points_y - y * (y - 1) / 2);
+}
+
+struct tfov_tables {
+    uint8_t rows[fov_points_y][fov_points_x];  // [y][x]: its rays go to the
+                                               // rows y .. y + rows - 1
+    tfov_span spans[fov_first_slot(fov_points_y)];
+};
+
+extern const tfov_tables fov_tables;
