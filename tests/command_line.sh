@@ -41,7 +41,7 @@ for text in "Esc" "arrow keys" "1.scr" "page files" "Ctrl-C"; do
     grep -qF "$text" out || fail "dweller --help does not mention $text"
 done
 ok "$REPLAY" --help
-head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace] [--cast OUT [--title TEXT] [--idle-limit S]]" || fail "dweller-replay --help: $(head -1 out)"
+head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]" || fail "dweller-replay --help: $(head -1 out)"
 # --help wins wherever it stands, before anything runs.
 ok "$REPLAY" script --help
 grep -q '^usage' out || fail "dweller-replay script --help"

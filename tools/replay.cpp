@@ -1,7 +1,7 @@
 // dweller-replay: runs the whole program on the virtual backend from a key
 // script, with no real sleeping, and prints how it ended with the screen.
 //
-//   dweller-replay SCRIPT [--until MS] [--trace] [--cast OUT [--title TEXT] [--idle-limit S]]
+//   dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]
 //
 // SCRIPT: a key script (script.h).
 #include <cerrno>
@@ -102,11 +102,12 @@ static int read_script(const char* path, std::vector<vt_key>* keys)
 
 namespace {
 
-enum { opt_until, opt_trace, opt_cast, opt_title, opt_idle_limit, opt_help, opt_version };
+enum { opt_until, opt_trace, opt_write_files, opt_cast, opt_title, opt_idle_limit, opt_help, opt_version };
 
 const cmd_option options[] = {
     {"--until", "MS", "end the run at a sleep or key wait from MS virtual ms on (3600000)"},
     {"--trace", nullptr, "print the screen at every sleep too"},
+    {"--write-files", nullptr, "let the editor's saves write the files (kept in memory otherwise)"},
     {"--cast", "OUT", "write the run's screens to OUT as an asciicast (version 2)"},
     {"--title", "TEXT", "the cast's title (the script's file name)"},
     {"--idle-limit", "S", "the cast's idle_time_limit: players shorten longer pauses to S seconds"},
@@ -116,7 +117,7 @@ const cmd_option options[] = {
 
 const cmd_program program = {
     "dweller-replay",
-    "dweller-replay SCRIPT [--until MS] [--trace] [--cast OUT [--title TEXT] [--idle-limit S]]",
+    "dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]",
     "Runs dweller, from the menu on, on a virtual 80 x 25 console in the current\n"
     "directory, from a key script, and prints how the run ended and the screen.",
     options,
@@ -129,6 +130,11 @@ const cmd_program program = {
     "  \"@CLOCK end REASON\" (exit N, keys or until), then the screen: 25 lines of\n"
     "  text and 25 lines of hex attributes; with --trace also \"@CLOCK sleep MS\"\n"
     "  and the screen at every sleep\n"
+    "\n"
+    "files:\n"
+    "  read from the current directory; the editor's saves are kept in memory,\n"
+    "  where later loads in the run see them, and change no file unless\n"
+    "  --write-files is given\n"
     "\n"
     "cast:\n"
     "  an asciicast version 2 file of 80 x 25: one event wherever dweller would\n"
@@ -143,6 +149,7 @@ int main(int argc, char** argv)
     const char* script = nullptr;
     long long until = 3600000;
     bool trace = false;
+    bool write_files = false;
     const char* cast_path = nullptr;
     const char* title = nullptr;
     const char* idle_limit = nullptr;
@@ -155,6 +162,9 @@ int main(int argc, char** argv)
             break;
         case opt_trace:
             trace = true;
+            break;
+        case opt_write_files:
+            write_files = true;
             break;
         case opt_cast:
             cast_path = line.value;
@@ -191,6 +201,9 @@ int main(int argc, char** argv)
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     vt_start(keys, until);
+    // A recording may come from anyone: its saves change no file here unless
+    // asked to, and later loads in the run still see them.
+    vt_keep_saves(!write_files);
     vt_on_sleep(trace ? trace_sleep : nullptr);
     std::FILE* cast_file = nullptr;
     if (cast_path) {

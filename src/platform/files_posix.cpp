@@ -24,6 +24,7 @@
 #include <string>
 
 #include "backend.h"
+#include "disk.h"
 #include "filename.h"
 #include "files_test_hook.h"
 #include "platform.h"
@@ -382,7 +383,7 @@ int replace_file(const char* path, const char* data, int n)
 
 }  // namespace
 
-int sys_replace_file(const char* path, const char* data, int n)
+int disk_replace_file(const char* path, const char* data, int n)
 {
     step_count = 0;
     int error = replace_file(path, data, n);
@@ -413,4 +414,18 @@ std::FILE* file_create_new(const char* path, bool* exists, int* error)
         unlink(path);
     }
     return file;
+}
+
+int disk_replace_refusal(const char* path)
+{
+    std::string target = target_of(fs_name(path));
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (!S_ISREG(st.st_mode))
+            return sys_error_not_regular;
+        return access(target.c_str(), W_OK) == 0 ? 0 : last_error();
+    }
+    return access(directory_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : last_error();
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "backend.h"
+#include "disk.h"
 #include "filename.h"
 #include "platform.h"
 
@@ -31,7 +32,7 @@ int open_regular(const std::string& name)
 
 void (*backend_take_signals)() = nullptr;
 
-int sys_file_kind(const char* path)
+int disk_file_kind(const char* path)
 {
     std::string name = fs_name(path);
     struct stat st;
@@ -48,12 +49,12 @@ int sys_file_kind(const char* path)
     return sys_file_regular;
 }
 
-int sys_open_file(const char* path)
+int disk_open_file(const char* path)
 {
     return open_regular(fs_name(path));
 }
 
-int sys_read_file(int file, char* bytes, int cap)
+int disk_read_file(int file, char* bytes, int cap)
 {
     for (;;) {
         if (backend_take_signals)
@@ -66,7 +67,7 @@ int sys_read_file(int file, char* bytes, int cap)
     }
 }
 
-void sys_close_file(int file)
+void disk_close_file(int file)
 {
     close(file);
 }

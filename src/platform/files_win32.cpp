@@ -13,6 +13,7 @@
 #include <string>
 
 #include "backend.h"
+#include "disk.h"
 #include "cp437.h"
 #include "filename.h"
 #include "platform.h"
@@ -60,7 +61,7 @@ static HANDLE open_for_reading(const std::wstring& name, DWORD access)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-int sys_file_kind(const char* path)
+int disk_file_kind(const char* path)
 {
     std::wstring name = fs_name(path);
     if (name.empty())
@@ -91,7 +92,7 @@ int sys_file_kind(const char* path)
 // The files open for reading; a handle is an index here.
 static HANDLE open_files[4];
 
-int sys_open_file(const char* path)
+int disk_open_file(const char* path)
 {
     int slot = 0;
     while (slot < 4 && open_files[slot])
@@ -109,7 +110,7 @@ int sys_open_file(const char* path)
     return slot;
 }
 
-int sys_read_file(int file, char* bytes, int cap)
+int disk_read_file(int file, char* bytes, int cap)
 {
     DWORD got = 0;
     if (!ReadFile(open_files[file], bytes, static_cast<DWORD>(cap), &got, nullptr))
@@ -117,7 +118,7 @@ int sys_read_file(int file, char* bytes, int cap)
     return static_cast<int>(got);
 }
 
-void sys_close_file(int file)
+void disk_close_file(int file)
 {
     CloseHandle(open_files[file]);
     open_files[file] = nullptr;
@@ -220,12 +221,12 @@ static bool has_other_links(const std::wstring& target)
     return linked;
 }
 
-int sys_replace_file(const char* path, const char* data, int n)
+int disk_replace_file(const char* path, const char* data, int n)
 {
     std::wstring target = fs_name(path);
     if (target.empty())
         return ERROR_INVALID_NAME;
-    int kind = sys_file_kind(path);
+    int kind = disk_file_kind(path);
     if (kind == sys_file_special)
         return sys_error_not_regular;
     DWORD old = GetFileAttributesW(target.c_str());
@@ -330,4 +331,17 @@ std::FILE* file_create_new(const char* path, bool* exists, int* error)
         DeleteFileW(name.c_str());
     }
     return file;
+}
+
+int disk_replace_refusal(const char* path)
+{
+    std::wstring target = fs_name(path);
+    if (target.empty())
+        return ERROR_INVALID_NAME;
+    if (disk_file_kind(path) == sys_file_special)
+        return sys_error_not_regular;
+    DWORD old = GetFileAttributesW(target.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_PATH_NOT_FOUND ? ERROR_PATH_NOT_FOUND : 0;
+    return old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY) ? ERROR_ACCESS_DENIED : 0;
 }

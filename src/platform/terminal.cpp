@@ -1,7 +1,9 @@
 // The terminal backend, on ncursesw. The screen buffer stays the truth; curses
 // only presents it, whenever the program is about to block, sending just what
-// changed. Signals only set a flag and wake the wait through a pipe; the work
-// happens here in the main flow. The terminal is restored on every way out.
+// changed. Keys are read from the terminal as bytes and decoded by our own
+// decoder (terminal_keys.cpp). Signals only set a flag and wake the wait
+// through a pipe; the work happens here in the main flow. The terminal is
+// restored on every way out.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -482,9 +484,9 @@ static void flow_control_off()
     def_prog_mode();
 }
 
-// Curses on the terminal for output; keys are read as bytes one at a time
-// without echo (input_decode). From here on con_close gives the terminal
-// back, at exit too.
+// Curses on the terminal, for output only: the keys are the terminal's bytes,
+// read without echo and decoded by input_decode. From here on con_close
+// gives the terminal back, at exit too.
 static bool start_curses()
 {
     if (newterm(nullptr, stdout, stdin) == nullptr) {

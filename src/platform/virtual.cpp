@@ -27,6 +27,7 @@ void vt_start(const std::vector<vt_key>& keys, long long until_ms)
     vt.clock = 0;
     vt.until = until_ms;
     vt.sleeps.clear();
+    vt_files_reset();
     screen_reset();
     rand_reset();
     readline_reset();

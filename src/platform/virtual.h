@@ -52,3 +52,14 @@ void vt_on_key(vt_key_hook hook);
 using vt_keys_out_hook = void (*)(bool waiting);
 void vt_on_keys_out(vt_keys_out_hook hook);
 void vt_add_key(vt_key key);
+
+// Files (virtual_files.cpp). Reads always come from the disk. With keep on,
+// saves go to an overlay in memory instead, which later looks and loads of
+// the same name in the run see, and the disk is never written (a replay's
+// way, unless it is asked to write the files); off, the default, saves are
+// written to the disk as in the program.
+void vt_keep_saves(bool keep);
+// Forgets the overlay's files (vt_start calls it: a run starts from the disk).
+void vt_files_reset();
+// The bytes a kept save left in the overlay under path, or null.
+const std::string* vt_saved(const char* path);

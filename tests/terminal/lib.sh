@@ -44,6 +44,14 @@ start() {
     local args=""
     [ $# = 0 ] || args=$(printf ' %q' "$@")
     rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
+    # A server just killed (a restart) may still be ending: a new session
+    # would reach it and fail, so wait until its socket is gone.
+    local socket="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK" i
+    for ((i = 0; i < 100; i++)); do
+        [ -S "$socket" ] || break
+        t has-session 2>/dev/null && break
+        sleep 0.02
+    done
     t new-session -d -x "$cols" -y "$rows" -c "$dir" \
         "trap '' INT; stty -g > '$WORK/stty.before'; ${DWELLER_PREFIX:-} '$DWELLER'$args 2> '$WORK/stderr'; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
 }

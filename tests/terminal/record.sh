@@ -1,5 +1,6 @@
 # dweller --record in a real terminal: a short game (steps, a pickup, Escape)
-# and an editing session (a page typed and saved), recorded and replayed. The
+# and an editing session (a page typed, saved and opened again), recorded and
+# replayed. The
 # replay must show every screen the terminal showed (text and colours) and
 # end as the run did; the file must hold every key as soon as it is taken (a
 # replay of it mid-run shows the screen of that moment, and so does one after
@@ -16,15 +17,15 @@ $PY -c 'import pyte' || fail "python3-pyte is not installed for $PY"
 # row agree (so no frame is caught half drawn).
 shot() {
     local a b i
-    for ((i = 0; i < 20; i++)); do
-        a=$(t capture-pane -p -e -N | $PY "$HERE/tmux_screen.py") || fail "capture"
-        b=$(t capture-pane -p -e -N | $PY "$HERE/tmux_screen.py") || fail "capture"
+    for ((i = 0; i < 50; i++)); do
+        a=$(t capture-pane -p -e -N)
+        b=$(t capture-pane -p -e -N)
         if [ "$a" = "$b" ]; then
-            printf '%s\n' "$a" > "$1"
+            printf '%s\n' "$a" | $PY "$HERE/tmux_screen.py" > "$1" || fail "capture"
             return 0
         fi
     done
-    fail "the screen never stood still"
+    fail "the screen never stood still ($1)"
 }
 
 # replay_now SCRIPT DIR: the replay of SCRIPT so far, in DIR, as it ends.
@@ -119,6 +120,20 @@ session() {
     t send-keys Escape
     wait_for "Esc - exit"
     [ -f "$dir/saved.scr" ] || fail "the editor saved nothing"
+    # Opened again: a replay, which keeps its saves in memory, loads the page
+    # it saved and shows the same.
+    t send-keys e
+    wait_for "1 - Open File"
+    t send-keys 1
+    wait_for "Input File Name"
+    t send-keys saved.scr Enter
+    wait_gone "Input File Name"
+    wait_row 0 "*█*"
+    shot "$dir/reopened"
+    replay_now "$keys" "$dir/replay"
+    same_screen "$dir/reopened" "$dir/replay/replay.out"
+    t send-keys Escape
+    wait_for "Esc - exit"
     shot "$dir/menu"
     quit_from_menu
 
@@ -127,6 +142,14 @@ session() {
     grep -q '^@[0-9]* end exit 0$' "$dir/trace" || fail "the replay did not end with exit 0"
     same_screen "$dir/menu" "$dir/trace"
     $PY "$HERE/frames_in_trace.py" "$dir/trace" "$dir"/game.* || fail "a game screen is not in the replay"
+    # The replays changed no file; with --write-files the save is the page
+    # the run saved, byte for byte.
+    [ "$(ls "$dir/replay")" = "$(printf '1.scr\nreplay.out\nso-far.keys')" ] ||
+        fail "a replay left files: $(ls "$dir/replay")"
+    mkdir "$dir/written"
+    cp "$REPO/1.scr" "$dir/written/"
+    (cd "$dir/written" && "$REPLAY" ../run.keys --write-files) > /dev/null || fail "replay --write-files"
+    cmp -s "$dir/saved.scr" "$dir/written/saved.scr" || fail "the replay saved another page"
 }
 
 echo "calm"

@@ -160,6 +160,27 @@ def play_a_move(page):
     menu_shown(page, "Esc: back to the menu")
 
 
+def touch_row(page):
+    """Without a keyboard, the row of keys below the screen plays a game."""
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+    page.open()
+    row = page.driver.find_element(By.ID, "touch-keys")
+    check(row.is_displayed(), "a touch screen gets a row of keys")
+
+    def tap(key):
+        page.driver.find_element(By.CSS_SELECTOR, "#touch-keys [data-key='%s']" % key).click()
+
+    tap("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "its 1 starts a game")
+    tap("ArrowDown")
+    page.wait(lambda: page.rows()[2][1] == "@", "its down arrow moves the player to (1, 2)")
+    tap("Escape")
+    menu_shown(page, "its Esc goes back to the menu")
+    check(page.driver.execute_script("return document.activeElement.id") == "screen", "the screen keeps the focus")
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    page.wait(lambda: not row.is_displayed(), "a keyboard's screen has no such row")
+
+
 def same_game(page, records):
     by_gtime = {}
     for r in records:
@@ -323,6 +344,7 @@ def main():
             same_game(page, records)
             page.open()  # a new program: the generator starts again
             play_a_move(page)
+            touch_row(page)
             edit_a_page(page, "web.scr")
             reopen_the_page(page, "web.scr")
             second_tab(page, "web.scr")

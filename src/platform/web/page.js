@@ -25,7 +25,7 @@ var Module = (function () {
         223: [0, 0, 2, 1],  // upper half
     };
     const blank = new Set([0, 32, 255]);
-    const nameCap = 31;             // the editor's longest file name
+    const keyNameCap = 31;          // bytes of a key's name that web_key_name holds
     const fileCap = 1024 * 1024;    // far more than any page file
 
     const canvas = document.getElementById("screen");
@@ -152,26 +152,42 @@ var Module = (function () {
         return target instanceof HTMLElement && target.matches("input, select, button, textarea, a");
     }
 
+    // Hands a key to the program, waking it if it waits for one; true if the
+    // key gave codes (and so is the program's, not the browser's).
+    function press(key, mods) {
+        const name = encoder.encode(key);
+        if (name.length > keyNameCap)
+            return false;  // no key of the table has so long a name
+        const at = Module._web_key_name();
+        Module.HEAPU8.set(name, at);
+        Module.HEAPU8[at + name.length] = 0;
+        if (Module._web_key(mods) === 0)
+            return false;
+        if (keyWaiter) {
+            const wake = keyWaiter;
+            keyWaiter = null;
+            wake();
+        }
+        return true;
+    }
+
     function onKeyDown(e) {
         if (!started || hasEnded || e.isComposing || isControl(e.target))
             return;
         let mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
         if (e.getModifierState && e.getModifierState("AltGraph"))
             mods &= ~(2 | 4);
-        const name = encoder.encode(e.key);
-        if (name.length > nameCap)
-            return;
-        const at = Module._web_key_name();
-        Module.HEAPU8.set(name, at);
-        Module.HEAPU8[at + name.length] = 0;
-        if (Module._web_key(mods) > 0) {
+        if (press(e.key, mods))
             e.preventDefault();
-            if (keyWaiter) {
-                const wake = keyWaiter;
-                keyWaiter = null;
-                wake();
-            }
-        }
+    }
+
+    // The keys of a touch screen's row: the same names as keydown events.
+    function onTouchKey(e) {
+        const key = e.target.closest("[data-key]");
+        if (!key || !started || hasEnded)
+            return;
+        e.preventDefault();  // the screen keeps the focus
+        press(key.dataset.key, 0);
     }
 
     function keyArrival() {
@@ -331,6 +347,7 @@ var Module = (function () {
     }
 
     window.addEventListener("keydown", onKeyDown);
+    document.getElementById("touch-keys").addEventListener("pointerdown", onTouchKey);
     canvas.addEventListener("mousedown", () => canvas.focus());
     loadInput.addEventListener("change", loadFiles);
     downloadButton.addEventListener("click", download);

@@ -1,0 +1,16 @@
+// The file calls of platform.h as the disk does them (files_read_posix.cpp,
+// files_posix.cpp, files_win32.cpp). files_disk.cpp makes them the sys_
+// calls of every backend but the virtual one, whose own versions put a
+// replay's overlay in front of them (virtual_files.cpp).
+#pragma once
+
+int disk_file_kind(const char* path);
+int disk_open_file(const char* path);
+int disk_read_file(int file, char* bytes, int cap);
+void disk_close_file(int file);
+int disk_replace_file(const char* path, const char* data, int n);
+
+// What disk_replace_file would refuse at once, before it writes anything:
+// a device, FIFO or socket (sys_error_not_regular), a folder, a folder that
+// is not there. 0 when it would go ahead; it may still fail on its way.
+int disk_replace_refusal(const char* path);

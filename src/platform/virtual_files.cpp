@@ -1,0 +1,116 @@
+// The virtual backend's file calls. Reads come from the disk; while a run
+// keeps its saves (vt_keep_saves), a save goes to an overlay in memory
+// instead, and later looks and loads of that name in the same run see it. So
+// a replay shows the screens of the run it replays, and a recording from
+// someone else cannot overwrite the files of the folder it is replayed in.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "disk.h"
+#include "platform.h"
+#include "virtual.h"
+
+namespace {
+
+// Handles of files open in the overlay start here; the disk's are small.
+constexpr int overlay_base = 1 << 29;
+
+struct reader {
+    std::string data;
+    size_t pos;
+    bool open;
+};
+
+struct {
+    bool keep;
+    std::map<std::string, std::string> saved;
+    std::vector<reader> readers;
+} files;
+
+const std::string* saved(const char* path)
+{
+    auto it = files.saved.find(path);
+    return it == files.saved.end() ? nullptr : &it->second;
+}
+
+reader* overlay_reader(int file)
+{
+    size_t i = static_cast<size_t>(file - overlay_base);
+    if (file < overlay_base || i >= files.readers.size() || !files.readers[i].open)
+        return nullptr;
+    return &files.readers[i];
+}
+
+}  // namespace
+
+void vt_keep_saves(bool keep)
+{
+    files.keep = keep;
+}
+
+void vt_files_reset()
+{
+    files.saved.clear();
+    files.readers.clear();
+}
+
+const std::string* vt_saved(const char* path)
+{
+    return saved(path);
+}
+
+int sys_file_kind(const char* path)
+{
+    return saved(path) ? sys_file_regular : disk_file_kind(path);
+}
+
+int sys_open_file(const char* path)
+{
+    const std::string* data = saved(path);
+    if (!data)
+        return disk_open_file(path);
+    files.readers.push_back(reader{*data, 0, true});
+    return overlay_base + static_cast<int>(files.readers.size() - 1);
+}
+
+int sys_read_file(int file, char* bytes, int cap)
+{
+    if (file < overlay_base)
+        return disk_read_file(file, bytes, cap);
+    reader* r = overlay_reader(file);
+    if (!r || cap < 0)
+        return -1;
+    size_t n = r->data.size() - r->pos;
+    if (n > static_cast<size_t>(cap))
+        n = static_cast<size_t>(cap);
+    r->data.copy(bytes, n, r->pos);
+    r->pos += n;
+    return static_cast<int>(n);
+}
+
+void sys_close_file(int file)
+{
+    if (file < overlay_base) {
+        disk_close_file(file);
+        return;
+    }
+    if (reader* r = overlay_reader(file)) {
+        r->open = false;
+        r->data.clear();
+    }
+}
+
+// A kept save fails as the disk's would have failed at once (a folder, a
+// device, no such folder), so the screens stay those of the run; otherwise it
+// succeeds, in memory.
+int sys_replace_file(const char* path, const char* data, int n)
+{
+    if (!files.keep)
+        return disk_replace_file(path, data, n);
+    if (!saved(path))
+        if (int refused = disk_replace_refusal(path))
+            return refused;
+    files.saved[path] = std::string(data, static_cast<size_t>(n < 0 ? 0 : n));
+    return 0;
+}
