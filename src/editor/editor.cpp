@@ -202,13 +202,15 @@ int ask_before_saving(tedit& e)
                           "Esc - leave without saving, any other key - back to editing",
                           e.name);
     show_at_bottom(text, n);
-    int key = key_read();
-    if (key == key_escape)
+    switch (key_read()) {
+    case 'y':
+        e.ask_first = false;  // asked and answered for this page
+        return st_save;
+    case key_escape:
         return st_done;
-    if (key != 'y')
+    default:
         return e.back;
-    e.ask_first = false;
-    return st_save;
+    }
 }
 
 // Saves the page; a failed save keeps it for more editing unless Esc gives

@@ -16,7 +16,8 @@ for f in bin/dweller bin/dweller-replay bin/dweller-page share/dweller/1.scr sha
     [ -f "$f" ] || fail "not installed: $f"
 done
 [ -x bin/dweller ] && [ -x bin/dweller-replay ] && [ -x bin/dweller-page ] || fail "programs not executable"
-bin/dweller-page show --color=never share/dweller/1.scr | grep -qF "a dweller of the deep" || fail "installed dweller-page"
+bin/dweller-page show --color=never share/dweller/1.scr > "$WORK/shown"  # a file: no SIGPIPE for pipefail
+grep -qF "a dweller of the deep" "$WORK/shown" || fail "installed dweller-page"
 cmp -s share/dweller/1.scr "$REPO/1.scr" || fail "installed 1.scr differs"
 for page in share/man/man6/*.6; do
     head -1 "$page" | grep -q '^\.TH [A-Z-]* 6 .*"dweller [0-9]' || fail "$page: heading '$(head -1 "$page")'"

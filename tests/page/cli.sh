@@ -103,7 +103,10 @@ grep -q $'\033\\[' out || fail "no colours with --color=always"
 ok show opening.scr all.scr
 [ "$(wc -l < out)" = 50 ] || fail "two pages are not 50 lines"
 grep -q $'\033' out && fail "colours into a pipe"
-NO_COLOR=1 "$PAGE" show --color=always opening.scr | grep -q $'\033\\[' || fail "--color=always loses to NO_COLOR"
+# Into a file, not a pipe: grep -q would leave before the writer is done,
+# and pipefail would count the writer's SIGPIPE as a failure.
+NO_COLOR=1 "$PAGE" show --color=always opening.scr > out
+grep -q $'\033\\[' out || fail "--color=always loses to NO_COLOR"
 ok show --color=never opening.scr
 sed -n 3p out | grep -qF "██████▄  ██   ██" || fail "the opening page's glyphs: $(sed -n 3p out)"
 # Outside UTF-8: ASCII only. Never a control byte from the page.

@@ -66,6 +66,16 @@ wait_due() {
     fail "the player never became due"
 }
 
+# open_page NAME: from the main menu into the editor with the page NAME.
+open_page() {
+    t send-keys e
+    wait_for "1 - Open File"
+    t send-keys 1
+    wait_for "Input File Name"
+    t send-keys "$1" Enter
+    wait_gone "Input File Name"
+}
+
 # session NAME: one recorded run in a folder of its own.
 session() {
     local dir="$WORK/$1" keys="$WORK/$1/run.keys" n=0
@@ -99,12 +109,7 @@ session() {
     wait_for "Esc - exit"
 
     # The editor: a page with a yellow-on-blue block, pasted one cell on.
-    t send-keys e
-    wait_for "1 - Open File"
-    t send-keys 1
-    wait_for "Input File Name"
-    t send-keys saved.scr Enter
-    wait_gone "Input File Name"
+    open_page saved.scr
     t send-keys s 219 Enter
     t send-keys a 30 Enter
     t send-keys Right v Down
@@ -122,12 +127,7 @@ session() {
     [ -f "$dir/saved.scr" ] || fail "the editor saved nothing"
     # Opened again: a replay, which keeps its saves in memory, loads the page
     # it saved and shows the same.
-    t send-keys e
-    wait_for "1 - Open File"
-    t send-keys 1
-    wait_for "Input File Name"
-    t send-keys saved.scr Enter
-    wait_gone "Input File Name"
+    open_page saved.scr
     wait_row 0 "*█*"
     shot "$dir/reopened"
     replay_now "$keys" "$dir/replay"
@@ -156,11 +156,13 @@ echo "calm"
 session calm
 
 # The same under load: a busy loop on dweller's core.
-taskset -c 0 true 2> /dev/null || fail "taskset is needed"
-taskset -c 0 sh -c 'while :; do :; done' &
+# The first core this test may run on.
+cpu=$(taskset -pc $$ 2> /dev/null | sed 's/.*: *//; s/[,-].*//')
+[ -n "$cpu" ] || fail "taskset is needed"
+taskset -c "$cpu" sh -c 'while :; do :; done' &
 busy=$!
 trap 'kill $busy 2> /dev/null || true; finish' EXIT
-DWELLER_PREFIX="taskset -c 0"
+DWELLER_PREFIX="taskset -c $cpu"
 t kill-server 2> /dev/null || true
 rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
 echo "loaded"
@@ -175,12 +177,7 @@ mkdir "$WORK/cut"
 cp "$REPO/1.scr" "$WORK/cut/"
 start 80 25 "$WORK/cut" --record "$WORK/cut.keys"
 wait_for "Esc - exit"
-t send-keys e
-wait_for "1 - Open File"
-t send-keys 1
-wait_for "Input File Name"
-t send-keys cut.scr Enter
-wait_gone "Input File Name"
+open_page cut.scr
 t send-keys Right Right Down c
 shot "$WORK/cut.screen"
 t send-keys C-c
