@@ -136,7 +136,7 @@ int main()
     // Sixteen spans a line, lo and hi.
     constexpr int slots = fov_first_slot(points_y);
     for (int s = 0; s < slots; s++)
-        std::printf("%s%d,%d,%s", s % 16 == 0 ? "        " : "", t->spans[s].lo, t->spans[s].hi,
+        std::printf("%s{%d,%d},%s", s % 16 == 0 ? "        " : "", t->spans[s].lo, t->spans[s].hi,
                     s % 16 == 15 || s == slots - 1 ? "\n" : "");
     std::printf("    },\n};\n");
     return std::fflush(stdout) == 0 ? 0 : 1;
