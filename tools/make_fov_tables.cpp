@@ -133,10 +133,10 @@ int main()
         std::printf("},\n");
     }
     std::printf("    },\n    {\n");
-    // Sixteen spans a line, lo and hi.
+    // Sixteen spans a line, lo and hi, each in its braces (Clang asks for them).
     constexpr int slots = fov_first_slot(points_y);
     for (int s = 0; s < slots; s++)
-        std::printf("%s%d,%d,%s", s % 16 == 0 ? "        " : "", t->spans[s].lo, t->spans[s].hi,
+        std::printf("%s{%d,%d},%s", s % 16 == 0 ? "        " : "", t->spans[s].lo, t->spans[s].hi,
                     s % 16 == 15 || s == slots - 1 ? "\n" : "");
     std::printf("    },\n};\n");
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -79,7 +79,7 @@ uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map
     // conditional, not a shift by y, so that it does.
     uint32_t bits = 0;
     for (int y = 0; y < map_rows - 1; y++)
-        bits |= row_bits.of[y] & ((objects[y] != -1) | (chars[y] >= 1) ? ~0u : 0u);
+        bits |= row_bits.of[y] & (((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u);
     constexpr int last = map_rows - 1;
     return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
 }
