@@ -221,6 +221,44 @@ static bool has_other_links(const std::wstring& target)
     return linked;
 }
 
+// Is name what a save of base left when it was killed before its rename:
+// base.PID.N.tmp, as create_temp names it?
+static bool is_leftover(const std::wstring& name, const std::wstring& base)
+{
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != L'.')
+        return false;
+    std::wstring rest = name.substr(base.size() + 1);
+    size_t dot = rest.find(L'.');
+    if (dot == 0 || dot == std::wstring::npos || rest.compare(dot, std::wstring::npos, L".tmp") == 0)
+        return false;
+    std::wstring pid = rest.substr(0, dot);
+    std::wstring tail = rest.substr(dot + 1);
+    if (tail.size() <= 4 || tail.compare(tail.size() - 4, 4, L".tmp") != 0)
+        return false;
+    std::wstring number = tail.substr(0, tail.size() - 4);
+    auto digits = [](const std::wstring& w) {
+        return !w.empty() && w.find_first_not_of(L"0123456789") == std::wstring::npos;
+    };
+    return digits(pid) && digits(number);
+}
+
+// Removes what earlier saves of target, killed before their rename, left.
+static void remove_leftovers(const std::wstring& target)
+{
+    size_t slash = target.find_last_of(L"\\/");
+    std::wstring dir = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    std::wstring base = target.substr(dir.size());
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((target + L".*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && is_leftover(found.cFileName, base))
+            DeleteFileW((dir + found.cFileName).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
 int disk_replace_file(const char* path, const char* data, int n)
 {
     std::wstring target = fs_name(path);
@@ -242,6 +280,7 @@ int disk_replace_file(const char* path, const char* data, int n)
         if (has_other_links(target))
             return static_cast<int>(replace_in_place(target, data, n));
     }
+    remove_leftovers(target);
     std::wstring temp;
     HANDLE h = create_temp(target, attributes, &temp);
     if (h == INVALID_HANDLE_VALUE) {

@@ -84,6 +84,10 @@ key 1
 wait_at 4 4 "Input File Name (e - return to menu)"
 name=smoke.scr
 prompt="    Input File Name (e - return to menu)"
+# What a save of it killed before its rename would have left, which this save
+# removes, and a file of the user's that only looks like it.
+echo left > "$RUN/$name.4242.0.tmp"
+echo mine > "$RUN/$name.old.tmp"
 for ((i = 0; i < ${#name}; i++)); do
     key -l "${name:i:1}"
     wait_at ${#prompt} 4 "${name:0:i+1}"
@@ -100,6 +104,8 @@ wait_menu
 # The page file, byte for byte: 25 lines of 160 numbers, CR LF between them,
 # nothing after the last.
 page="$RUN/$name"
+[ ! -e "$RUN/$name.4242.0.tmp" ] || fail "the killed save's file is still there"
+[ -f "$RUN/$name.old.tmp" ] || fail "the user's $name.old.tmp was removed"
 [ -f "$page" ] || fail "no page file $name in the working directory"
 [ "$(tr -cd '\n' < "$page" | wc -c)" = 24 ] || fail "the page file has not 24 line breaks"
 [ "$(tr -cd '\r' < "$page" | wc -c)" = 24 ] || fail "the page file has not 24 CRs"
