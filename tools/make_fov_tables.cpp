@@ -88,6 +88,9 @@ bool build_tables(tfov_tables& t)
     for (auto& row : t.rows)
         for (uint8_t& n : row)
             n = 0;
+    for (auto& row : t.own_column)
+        for (uint32_t& bits : row)
+            bits = 0;
     for (int j = 0; j < points_y; j++)
         for (int i = 0; i < points_x; i++)
             march(i, j, [&](int x, int y) {
@@ -100,6 +103,8 @@ bool build_tables(tfov_tables& t)
                     tables_fail("the rays a cell stops in a row are not one span");
                 s.hi = static_cast<uint8_t>(i);
                 t.rows[y][x] = static_cast<uint8_t>(std::max(int(t.rows[y][x]), j - y + 1));
+                if (i == x)
+                    t.own_column[y][x] |= uint32_t{1} << j;
             });
     // A frame stops at the first span of a cell that starts right of the map.
     for (int y = 0; y < points_y; y++)
@@ -138,6 +143,13 @@ int main()
     for (int s = 0; s < slots; s++)
         std::printf("%s{%d,%d},%s", s % 16 == 0 ? "        " : "", t->spans[s].lo, t->spans[s].hi,
                     s % 16 == 15 || s == slots - 1 ? "\n" : "");
+    std::printf("    },\n    {\n");
+    for (const auto& row : t->own_column) {
+        std::printf("        {");
+        for (int x = 0; x < points_x; x++)
+            std::printf(x == 0 ? "%u" : ",%u", row[x]);
+        std::printf("},\n");
+    }
     std::printf("    },\n};\n");
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -87,5 +87,9 @@ int main(int argc, char** argv)
         return failed;
     int result = main_menu();
     con_close();
+    if (int error = record ? key_record_error() : 0) {
+        std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", record, sys_error_text(error));
+        return 1;
+    }
     return result;
 }

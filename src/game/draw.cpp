@@ -30,7 +30,7 @@ struct tframe {
     const tgame& g;
     int level;
     tframe_choice frame;
-    con_cell cells[screenw * screenh];
+    con_cell* cells;  // screenw * screenh
 };
 
 const tsym& tile_frame(const tframe& f, int x, int y)
@@ -39,9 +39,14 @@ const tsym& tile_frame(const tframe& f, int x, int y)
     return tile.frames[f.frame.of_count[tile.nframes]];
 }
 
+con_cell cell_of(const tsym& look, int attr)
+{
+    return con_cell{look.sym, static_cast<uint16_t>(attr)};
+}
+
 void put(tframe& f, int x, int y, const tsym& look, int attr)
 {
-    f.cells[y * screenw + x] = con_cell{look.sym, static_cast<uint16_t>(attr)};
+    f.cells[y * screenw + x] = cell_of(look, attr);
 }
 
 // Paints look at (x, y) on the background of the tile there.
@@ -58,18 +63,35 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
         return false;
     const int w = g.maps[level].w;
     const int h = g.maps[level].h;
-    tframe f{g, level, frames_at(anim), {}};
+    // Every cell of the map's rectangle is written below, and only those go
+    // to the screen, so the buffer needs no clearing first.
+    con_cell cells[screenw * screenh];
+    tframe f{g, level, frames_at(anim), cells};
     bool visible[map_cols][map_rows] = {};
     if (fov)
         game_fov(g, level, visible);
     auto shown = [&](int x, int y) { return !fov || visible[x][y]; };
 
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            if (shown(x, y)) {
-                const tsym& t = tile_frame(f, x, y);
-                put(f, x, y, t, t.attr);
-            }
+    // Each tile's frame of this step, looked up once (the cells of the map
+    // name only tiles of one to eight frames), and after them the blank of a
+    // hidden cell: which to take is an index, not a branch.
+    con_cell looks[max_tiles + 1];
+    for (int t = 0; t < max_tiles; t++) {
+        const ttile& tile = g.tiles[t];
+        const bool drawable = tile.nframes >= 1 && tile.nframes <= max_frames;
+        const tsym& look = tile.frames[drawable ? f.frame.of_count[tile.nframes] : 0];
+        looks[t] = cell_of(look, look.attr);
+    }
+    constexpr int hidden = max_tiles;
+    looks[hidden] = con_cell{0, 0};
+    const tmap& map = g.maps[level];
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++) {
+            // The tile's index if shown, else hidden, without a jump that the
+            // edges of shadows would make hard to predict.
+            const int keep = -static_cast<int>(shown(x, y));
+            cells[y * screenw + x] = looks[hidden ^ ((map.cell[x][y] ^ hidden) & keep)];
+        }
     for (int i = 0; i < g.object_count; i++) {
         const tobject& o = g.objects[i];
         if (o.level == level && shown(o.x, o.y))
@@ -88,6 +110,6 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
 
     // An empty level has no rectangle to write.
     if (w > 0 && h > 0)
-        BufferOut(f.cells, con_rect{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)});
+        BufferOut(cells, con_rect{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)});
     return true;
 }

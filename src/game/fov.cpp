@@ -84,6 +84,15 @@ uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map
     return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
 }
 
+// The bits set in v (std::popcount is a library call without the
+// processor's own instruction).
+int cells_in(uint32_t v)
+{
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // Bit 31 - y for bit y.
 uint32_t reversed(uint32_t v)
 {
@@ -180,7 +189,8 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
     };
 
     const uint32_t in_rows = (uint32_t{2} << q.j_max) - 1;
-    uint32_t dead = 0;  // of the column before
+    uint32_t last_column = 0;  // bit j: the ray to point (i_max, j) is stopped
+    uint32_t dead = 0;         // of the column before
     for (int x = 0; x <= q.i_max; x++) {
         const uint32_t stops = (q.columns[px + q.sx * x] >> q.shift) & in_rows;
         // In shadow: the cells of this column whose rays all come from dead
@@ -197,8 +207,20 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
         if (!test_cells) {
             const uint32_t shadow = shadow_of(stops);
             dead = stops | shadow;
-            for (uint32_t casting = stops & ~shadow; casting != 0; casting &= casting - 1)
-                cast(x, std::countr_zero(casting));
+            for (uint32_t casting = stops & ~shadow; casting != 0; casting &= casting - 1) {
+                const int y = std::countr_zero(casting);
+                // In the last column only rays to the points of its own
+                // column are on the map: one word for the cell, not a span
+                // for each row.
+                // In the last row, one span.
+                if (x == q.i_max)
+                    last_column |= t.own_column[y][x];
+                else if (y == q.j_max)
+                    for (int k = 0; k < words; k++)
+                        stopped[y].w[k] |= span_bits(t.spans[fov_first_slot(y) + x * (points_y - y)], k);
+                else
+                    cast(x, y);
+            }
         } else {
             // Cell by cell, nearest first: those that stop rays and those
             // next to two dead ones.
@@ -226,6 +248,9 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
         if (dead == in_rows)
             break;
     }
+
+    for (int j = 0; j <= q.j_max; j++)
+        stopped[j].w[q.i_max / 64] |= uint64_t{last_column >> j & 1} << (q.i_max % 64);
 
     // Target (i, j) has its corners at points i - 1 and i of rows j - 1 and
     // j. The targets of a row go to the map's columns eight rows at a time.
@@ -294,7 +319,7 @@ void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
     for (int x = 0; x < w; x++) {
         down[x] = stopping_cells(g.object_at[level][x], g.char_at[level][x]) & rows_on_map;
         up[x] = reversed(down[x]);
-        stopping += std::popcount(down[x]);
+        stopping += cells_in(down[x]);
     }
     const bool test_cells = 5 * stopping >= w * h;
 

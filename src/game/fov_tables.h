@@ -28,6 +28,8 @@ struct tfov_tables {
     uint8_t rows[fov_points_y][fov_points_x];  // [y][x]: its rays go to the
                                                // rows y .. y + rows - 1
     tfov_span spans[fov_first_slot(fov_points_y)];
+    uint32_t own_column[fov_points_y][fov_points_x];  // [y][x]: bit j when the
+                                                      // ray to point (x, j) is tested in it
 };
 
 extern const tfov_tables fov_tables;

@@ -133,6 +133,8 @@ void con_close()
 // --- blocking calls ------------------------------------------------------------------
 
 // Keys come in through web_key while the program waits: nothing to decode.
+// A poll (key_waiting) therefore never gives the browser its turn; that is
+// enough, since no loop of the program polls without sleeping in between.
 bool input_decode()
 {
     return false;

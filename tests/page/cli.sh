@@ -89,6 +89,14 @@ for text in "a.ans: ANSI art, 80 x 25" "title:   Opening" "author:  Ana Ñ" "gro
 done
 ok info opening.scr
 [ "$(cat out)" = "opening.scr: page file, 80 x 25" ] || fail "info of a page file: $(cat out)"
+# A file that is not wholly a page file is read as far as it goes, and said.
+printf 'abc\n' > words.scr
+ok info words.scr
+grep -qF "words.scr: not a page file as dweller saves one" err || fail "no word of a broken page file: $(cat err)"
+# A name is shown as it was typed.
+cp opening.scr página.scr
+ok info página.scr
+[ "$(cat out)" = "página.scr: page file, 80 x 25" ] || fail "info of a UTF-8 name: $(cat out)"
 ok info tall.ans
 grep -qF "tall.ans: ANSI art, 80 x 30" out || fail "info of tall art: $(cat out)"
 # Formats told from the contents when the name does not tell them.
