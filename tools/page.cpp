@@ -525,6 +525,8 @@ int info(const toptions& o)
             flags += " (iCE colours: bright backgrounds)";
         std::printf("  flags:   %s\n", flags.c_str());
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
     return 0;
 }
 

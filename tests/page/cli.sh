@@ -156,6 +156,17 @@ for f in x.ans x.scr x x.bin y.scr; do [ ! -e "$f" ] || fail "$f left behind"; d
 [ -z "$(ls -A folder)" ] || fail "something left in folder"
 [ -z "$(ls -A | grep '^\.')" ] || fail "a temporary file left behind: $(ls -A | grep '^\.')"
 
+# Output that cannot be written is an error, never a success.
+if [ -w /dev/full ]; then
+    for args in "info opening.scr" "show opening.scr" "--version"; do
+        status=0
+        # shellcheck disable=SC2086
+        "$PAGE" $args < /dev/null > /dev/full 2> err || status=$?
+        [ "$status" != 0 ] || fail "$args into a full disk: status 0"
+        grep -qF "dweller-page: standard output: No space left on device" err || fail "$args into a full disk said '$(cat err)'"
+    done
+fi
+
 ok --version
 grep -qx "dweller-page [0-9.]*" out || fail "--version: $(cat out)"
 ok --help
