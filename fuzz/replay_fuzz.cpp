@@ -3,7 +3,9 @@
 // - a refused script names a line of the text;
 // - an accepted script, written out again, parses to the same keys;
 // - the run ends as the tool reports it, "exit 0", "keys" or "until", with
-//   no crash, no sanitizer report and no other exception.
+//   no crash, no sanitizer report and no other exception;
+// - as in the tool, the editor's saves stay in the replay's overlay: the
+//   directory the run works in is as empty afterwards as before.
 // The run is capped (virtual time, number of codes) so that an input takes
 // milliseconds; a typed name stays inside the private directory, because
 // the code of '/' is left out of the keys.
@@ -62,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     fuzz_enter_workdir();
     vt_start(keys, until_cap);
+    vt_keep_saves(true);
     std::string reason;
     try {
         reason = "exit " + std::to_string(main_menu());
@@ -70,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     expect(reason == "exit 0" || reason == "keys" || reason == "until", "the run ends as the tool reports it");
     expect(screen_text().size() >= 25 && screen_attrs().size() == 25 * (80 * 4 + 1), "the screen is whole");
+    expect(fuzz_workdir_empty(), "a replay writes no file");
     fuzz_leave_workdir();
     return 0;
 }

@@ -49,6 +49,11 @@ void fuzz_enter_workdir()
     fs::current_path(fuzz_workdir());
 }
 
+bool fuzz_workdir_empty()
+{
+    return fs::is_empty(fuzz_workdir());
+}
+
 void fuzz_leave_workdir()
 {
     for (const auto& entry : fs::directory_iterator(workdir))

@@ -12,5 +12,7 @@ const std::string& fuzz_workdir();
 // names relative to it; libFuzzer's own files (a new corpus entry, a crash)
 // go by the paths it was given, so leave it before returning.
 void fuzz_enter_workdir();
+// Whether it holds no file.
+bool fuzz_workdir_empty();
 // Removes every file in it and goes back to the old working directory.
 void fuzz_leave_workdir();

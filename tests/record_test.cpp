@@ -4,6 +4,7 @@
 // recorded run saw, every read the same code, and the clocks must agree.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <random>
@@ -284,6 +285,21 @@ TEST_F(RecordFile, RecordsIntoANewFileOnly)
     record_stop();
     EXPECT_TRUE(text.starts_with("# dweller 1.2, recorded 20")) << text;
     EXPECT_TRUE(text.ends_with(" UTC\n0 49\n")) << text;
+}
+
+// A recording that cannot be written (a full disk) is reported, not lost in
+// silence.
+TEST(Record, AFailedWriteIsKept)
+{
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    record_start(full, "test");
+    EXPECT_EQ(key_record_error(), ENOSPC);
+    record_poll(true);
+    record_taken(49);
+    EXPECT_EQ(key_record_error(), ENOSPC);
+    record_stop();
 }
 
 }  // namespace

@@ -268,12 +268,16 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     bool ok = true;
     switch (f) {
-    case fmt_scr:
+    case fmt_scr: {
         art = tart{};
-        LoadFileToPage(path.c_str(), art.page);
+        bool kept_all = false;
+        LoadFileToPage(path.c_str(), art.page, &kept_all);
         art.width = screenw;
         art.height = screenh;
+        if (!kept_all)
+            art.warnings.push_back("not a page file as dweller saves one; read as far as it reads as one");
         break;
+    }
     case fmt_ans: ok = ans_read(bytes, data.size(), art); break;
     case fmt_xb: ok = xbin_read(bytes, data.size(), art); break;
     case fmt_bin: ok = bin_read(bytes, data.size(), art); break;
@@ -485,6 +489,16 @@ std::string shown(const char* cp437, bool utf8)
     return s;
 }
 
+// A file name as typed (in the locale's encoding, as the errors give it), but
+// no control code of it reaches the terminal.
+std::string shown_name(const std::string& name)
+{
+    std::string s;
+    for (char c : name)
+        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    return s;
+}
+
 int info(const toptions& o)
 {
     if (o.files.size() != 1)
@@ -494,7 +508,7 @@ int info(const toptions& o)
     if (int rc = load(o.files[0], o.from, art, &format))
         return rc;
     bool utf8 = out_utf8();
-    std::printf("%s: %s, %d x %d\n", shown(o.files[0].c_str(), utf8).c_str(), info_of(format).title, art.width,
+    std::printf("%s: %s, %d x %d\n", shown_name(o.files[0]).c_str(), info_of(format).title, art.width,
                 art.height);
     const tsauce& s = art.sauce;
     if (s.present) {
@@ -511,6 +525,8 @@ int info(const toptions& o)
             flags += " (iCE colours: bright backgrounds)";
         std::printf("  flags:   %s\n", flags.c_str());
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
     return 0;
 }
 

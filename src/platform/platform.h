@@ -63,6 +63,9 @@ constexpr int record_exists = -1;
 // record_exists (the file is left alone), or an error code for
 // sys_error_text.
 int key_record(const char* path, const char* what);
+// 0, or the error code (for sys_error_text) of the first write to the
+// recording that failed, such as a full disk (main, at the end).
+int key_record_error();
 
 // --- output (the console primitives and the page output) --------------------
 //

@@ -23,6 +23,7 @@
 // Stamps never decrease, so the script is always well formed.
 #include "record.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "backend.h"
@@ -35,14 +36,24 @@ static struct {
     long long earliest;       // the next code's stamp is at least this
     long long seen_at;        // the clock at which a poll first saw the next code, or -1
     bool said_no;             // a poll at this clock found nothing
-} rec = {nullptr, 0, 0, 0, -1, false};
+    int error;                // of the first write that failed, or 0
+} rec = {nullptr, 0, 0, 0, -1, false, 0};
+
+// Hands what was written to the system at once, so that it survives any end
+// of the program; the first failure is kept for the program to report.
+static void flush()
+{
+    errno = 0;
+    if ((std::fflush(rec.file) != 0 || std::ferror(rec.file)) && !rec.error)
+        rec.error = errno ? errno : EIO;
+}
 
 void record_start(std::FILE* file, const char* header)
 {
     record_stop();
-    rec = {file, 0, 0, 0, -1, false};
+    rec = {file, 0, 0, 0, -1, false, 0};
     std::fprintf(file, "# %s\n", header);
-    std::fflush(file);
+    flush();
 }
 
 void record_stop()
@@ -103,8 +114,13 @@ void record_taken(int code)
     rec.waited_ns = 0;
     if (rec.file) {
         std::fprintf(rec.file, "%lld %d\n", stamp, code);
-        std::fflush(rec.file);
+        flush();
     }
+}
+
+int key_record_error()
+{
+    return rec.error;
 }
 
 long long record_clock()

@@ -89,6 +89,14 @@ for text in "a.ans: ANSI art, 80 x 25" "title:   Opening" "author:  Ana Ñ" "gro
 done
 ok info opening.scr
 [ "$(cat out)" = "opening.scr: page file, 80 x 25" ] || fail "info of a page file: $(cat out)"
+# A file that is not wholly a page file is read as far as it goes, and said.
+printf 'abc\n' > words.scr
+ok info words.scr
+grep -qF "words.scr: not a page file as dweller saves one" err || fail "no word of a broken page file: $(cat err)"
+# A name is shown as it was typed.
+cp opening.scr página.scr
+ok info página.scr
+[ "$(cat out)" = "página.scr: page file, 80 x 25" ] || fail "info of a UTF-8 name: $(cat out)"
 ok info tall.ans
 grep -qF "tall.ans: ANSI art, 80 x 30" out || fail "info of tall art: $(cat out)"
 # Formats told from the contents when the name does not tell them.
@@ -147,6 +155,17 @@ refused "convert needs an input and an output file" convert opening.scr
 for f in x.ans x.scr x x.bin y.scr; do [ ! -e "$f" ] || fail "$f left behind"; done
 [ -z "$(ls -A folder)" ] || fail "something left in folder"
 [ -z "$(ls -A | grep '^\.')" ] || fail "a temporary file left behind: $(ls -A | grep '^\.')"
+
+# Output that cannot be written is an error, never a success.
+if [ -w /dev/full ]; then
+    for args in "info opening.scr" "show opening.scr" "--version"; do
+        status=0
+        # shellcheck disable=SC2086
+        "$PAGE" $args < /dev/null > /dev/full 2> err || status=$?
+        [ "$status" != 0 ] || fail "$args into a full disk: status 0"
+        grep -qF "dweller-page: standard output: No space left on device" err || fail "$args into a full disk said '$(cat err)'"
+    done
+fi
 
 ok --version
 grep -qx "dweller-page [0-9.]*" out || fail "--version: $(cat out)"

@@ -164,14 +164,12 @@ busy=$!
 trap 'kill $busy 2> /dev/null || true; finish' EXIT
 DWELLER_PREFIX="taskset -c $cpu"
 t kill-server 2> /dev/null || true
-rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
 echo "loaded"
 session loaded
 kill $busy
 
 # Ctrl-C in the editor: the file has every key taken before it.
 t kill-server 2> /dev/null || true
-rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
 DWELLER_PREFIX=""
 mkdir "$WORK/cut"
 cp "$REPO/1.scr" "$WORK/cut/"
@@ -185,4 +183,18 @@ status=$(wait_exit)
 [ "$status" = 130 ] || fail "Ctrl-C: status $status"
 replay_now "$WORK/cut.keys" "$WORK/cut"
 same_screen "$WORK/cut.screen" "$WORK/cut/replay.out"
+
+# A recording that cannot be written on (here: a file size limit of 1 KB) is
+# reported once the terminal is given back, with status 1.
+t kill-server 2> /dev/null || true
+DWELLER_PREFIX="trap '' XFSZ; ulimit -f 1;"
+start 80 25 "$WORK/cut" --record "$WORK/big.keys"
+wait_for "Esc - exit"
+for ((i = 0; i < 20; i++)); do t send-keys xxxxxxxxxx; done
+sleep 0.5
+t send-keys Escape
+status=$(wait_exit)
+[ "$status" = 1 ] || fail "a recording too large: status $status"
+[ "$(cat "$WORK/stderr")" = "dweller: the recording $WORK/big.keys is incomplete: File too large" ] ||
+    fail "message: $(cat "$WORK/stderr")"
 echo ok
