@@ -140,6 +140,25 @@ key Escape
 wait_menu
 [ -f "$RUN/página.scr" ] || fail "no file página.scr: $(ls "$RUN")"
 
+# A page file with a second hard link is saved in place, so both names see
+# the new page.
+cp "$page" "$RUN/linked.scr"
+ln "$RUN/linked.scr" "$RUN/other.scr"
+key e
+wait_at 4 4 "1 - Open File"
+key 1
+wait_at 4 4 "Input File Name (e - return to menu)"
+key -l linked.scr
+wait_at ${#prompt} 4 "linked.scr"
+key Enter
+wait_title "X:0 Y:0 attr:52 s:* "
+key v
+sleep 0.3
+key Escape
+wait_menu
+[ "$(stat -c %i "$RUN/linked.scr")" = "$(stat -c %i "$RUN/other.scr")" ] || fail "the hard link was broken"
+[ "$(head -c 5 "$RUN/other.scr")" = "$(printf '42\t52')" ] || fail "the other name does not see the save"
+
 # Escape ends the program.
 key Escape
 for ((i = 0; i < 200; i++)); do
