@@ -405,6 +405,17 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
     return 0;
 }
 
+// The attributes outside 0..255, which formats of 8-bit attributes (text's
+// colours, HTML, PNG) show as their low 8 bits.
+int wide_attributes(const tpage& page)
+{
+    int wide = 0;
+    for (const auto& row : page)
+        for (const tsym& cell : row)
+            wide += cell.attr < 0 || cell.attr > 255;
+    return wide;
+}
+
 void warn_wide(const std::string& out, int wide)
 {
     if (wide > 0)
@@ -457,10 +468,14 @@ int convert(const toptions& o)
     }
     case fmt_xb: bytes = xbin_write(art.page, o.compress, &wide); break;
     case fmt_bin: bytes = bin_write(art.page, &wide); break;
-    case fmt_txt: bytes = txt_write(art.page, !o.plain); break;
+    case fmt_txt:
+        bytes = txt_write(art.page, !o.plain);
+        wide = o.plain ? 0 : wide_attributes(art.page);
+        break;
     case fmt_html: {
         size_t slash = in.find_last_of('/');
         bytes = html_write(art.page, slash == std::string::npos ? in : in.substr(slash + 1));
+        wide = wide_attributes(art.page);
         break;
     }
     case fmt_png: {
@@ -469,6 +484,7 @@ int convert(const toptions& o)
             return rc;
         if (!png_write(art.page, font, o.cell_width, bytes, &error))
             return fail(out + ": " + error);
+        wide = wide_attributes(art.page);
         break;
     }
     default: break;
