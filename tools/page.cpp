@@ -337,7 +337,7 @@ std::string to_cp437(const std::string& path, const char* field, const std::stri
         char32_t u;
         i += utf8_char(bytes, text.size(), i, &u);
         int g = u == ' ' ? 32 : cp437_from_unicode(u);
-        if (g < 0 || g < 32 || g == 127) {
+        if (g < 32 || g == 127) {  // none, or a control code
             g = '?';
             unknown++;
         }
