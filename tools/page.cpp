@@ -269,9 +269,9 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
     bool ok = true;
     switch (f) {
     case fmt_scr: {
+        // The editor's reader, on the bytes already read: a pipe reads once.
         art = tart{};
-        bool kept_all = false;
-        LoadFileToPage(path.c_str(), art.page, &kept_all);
+        bool kept_all = PageKeepsAll(data.data(), data.size(), art.page);
         art.width = screenw;
         art.height = screenh;
         if (!kept_all)
