@@ -14,6 +14,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "converts them to and from ANSI art, XBin, BIN, text, HTML and PNG.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
+# The package and cpack's work files go into the build tree (cpack -B moves
+# them), never into the folder cpack was started from, the repository's
+# root as the README runs it.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -83,6 +83,20 @@ dweller-replay|script --cast c --idle-limit=-1|dweller-replay: --idle-limit need
 dweller-replay|script --cast c --idle-limit .5|dweller-replay: --idle-limit needs a number of seconds above 0, not '.5'
 TABLE
 
+# --help and --version that cannot reach standard output (a full disk) say
+# so, with status 1, and never pass for done.
+if [ -w /dev/full ]; then
+    for exe in "$DWELLER" "$REPLAY"; do
+        for option in --help --version; do
+            status=0
+            "$exe" "$option" < /dev/null > /dev/full 2> err || status=$?
+            [ "$status" = 1 ] || fail "$exe $option into a full disk: status $status"
+            [ "$(cat err)" = "$(basename "$exe"): standard output: No space left on device" ] ||
+                fail "$exe $option into a full disk said '$(cat err)'"
+        done
+    done
+fi
+
 # A script that cannot be read: named, with the reason, status 2.
 while IFS='|' read -r name reason; do
     [ -n "$name" ] || continue

@@ -65,6 +65,29 @@ TEST_F(ReplayFiles, KeptSavesChangeNoFileAndLaterLoadsSeeThem)
     EXPECT_EQ(vt_saved("p.scr"), nullptr);
 }
 
+con_cell opening_cell;
+
+void look_at_opening(long long, int ms)
+{
+    if (ms == 1000)
+        opening_cell = screen.cells[0][1];
+}
+
+// The opening page of a game is looked for through the same calls: a 1.scr
+// that the replay saved is the one its next game opens with.
+TEST_F(ReplayFiles, AnOpeningPageSavedInTheReplayIsTheOneShown)
+{
+    vt_keep_saves(true);
+    vt_on_sleep(look_at_opening);
+    opening_cell = con_cell{0, 0};
+    std::string keys = "e11.scr" + enter + right + "v" + esc + "1";
+    run_program(keys_typed({}, keys), 1);
+    vt_on_sleep(nullptr);
+    EXPECT_EQ(opening_cell.ch, 42);
+    EXPECT_EQ(opening_cell.attr, 52);
+    EXPECT_TRUE(names().empty());
+}
+
 // The failure screen of a save into a folder or a folder that is not there is
 // the program's own, and nothing is kept.
 TEST_F(ReplayFiles, SavesTheDiskWouldRefuseFailAsTheyWould)

@@ -83,6 +83,7 @@ TEST(XBinRead, BrokenFilesEndInAPageOrAReason)
     } cases[] = {
         {"no header", "XBI", false, "not an XBin"},
         {"another file", "hello world", false, "not an XBin"},
+        {"cut in the header", std::string("XBIN\x1a\x50\x00", 7), false, "ends inside its header"},
         {"512 characters", header(80, 25, 16), false, "512"},
         {"cut in the palette", header(80, 25, 1) + std::string(20, 0), false, "palette"},
         {"cut in the font", header(80, 25, 2) + std::string(4000, 0), false, "font"},

@@ -268,12 +268,16 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     bool ok = true;
     switch (f) {
-    case fmt_scr:
+    case fmt_scr: {
+        // The editor's reader, on the bytes already read: a pipe reads once.
         art = tart{};
-        LoadFileToPage(path.c_str(), art.page);
+        bool kept_all = PageKeepsAll(data.data(), data.size(), art.page);
         art.width = screenw;
         art.height = screenh;
+        if (!kept_all)
+            art.warnings.push_back("not a page file as dweller saves one; read as far as it reads as one");
         break;
+    }
     case fmt_ans: ok = ans_read(bytes, data.size(), art); break;
     case fmt_xb: ok = xbin_read(bytes, data.size(), art); break;
     case fmt_bin: ok = bin_read(bytes, data.size(), art); break;
@@ -333,7 +337,7 @@ std::string to_cp437(const std::string& path, const char* field, const std::stri
         char32_t u;
         i += utf8_char(bytes, text.size(), i, &u);
         int g = u == ' ' ? 32 : cp437_from_unicode(u);
-        if (g < 0 || g < 32 || g == 127) {
+        if (g < 32 || g == 127) {  // none, or a control code
             g = '?';
             unknown++;
         }
@@ -401,6 +405,17 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
     return 0;
 }
 
+// The attributes outside 0..255, which formats of 8-bit attributes (text's
+// colours, HTML, PNG) show as their low 8 bits.
+int wide_attributes(const tpage& page)
+{
+    int wide = 0;
+    for (const auto& row : page)
+        for (const tsym& cell : row)
+            wide += cell.attr < 0 || cell.attr > 255;
+    return wide;
+}
+
 void warn_wide(const std::string& out, int wide)
 {
     if (wide > 0)
@@ -453,10 +468,14 @@ int convert(const toptions& o)
     }
     case fmt_xb: bytes = xbin_write(art.page, o.compress, &wide); break;
     case fmt_bin: bytes = bin_write(art.page, &wide); break;
-    case fmt_txt: bytes = txt_write(art.page, !o.plain); break;
+    case fmt_txt:
+        bytes = txt_write(art.page, !o.plain);
+        wide = o.plain ? 0 : wide_attributes(art.page);
+        break;
     case fmt_html: {
         size_t slash = in.find_last_of('/');
         bytes = html_write(art.page, slash == std::string::npos ? in : in.substr(slash + 1));
+        wide = wide_attributes(art.page);
         break;
     }
     case fmt_png: {
@@ -465,6 +484,7 @@ int convert(const toptions& o)
             return rc;
         if (!png_write(art.page, font, o.cell_width, bytes, &error))
             return fail(out + ": " + error);
+        wide = wide_attributes(art.page);
         break;
     }
     default: break;
@@ -485,6 +505,16 @@ std::string shown(const char* cp437, bool utf8)
     return s;
 }
 
+// A file name as typed (in the locale's encoding, as the errors give it), but
+// no control code of it reaches the terminal.
+std::string shown_name(const std::string& name)
+{
+    std::string s;
+    for (char c : name)
+        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    return s;
+}
+
 int info(const toptions& o)
 {
     if (o.files.size() != 1)
@@ -494,7 +524,7 @@ int info(const toptions& o)
     if (int rc = load(o.files[0], o.from, art, &format))
         return rc;
     bool utf8 = out_utf8();
-    std::printf("%s: %s, %d x %d\n", shown(o.files[0].c_str(), utf8).c_str(), info_of(format).title, art.width,
+    std::printf("%s: %s, %d x %d\n", shown_name(o.files[0]).c_str(), info_of(format).title, art.width,
                 art.height);
     const tsauce& s = art.sauce;
     if (s.present) {
@@ -511,6 +541,8 @@ int info(const toptions& o)
             flags += " (iCE colours: bright backgrounds)";
         std::printf("  flags:   %s\n", flags.c_str());
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
     return 0;
 }
 

@@ -215,7 +215,7 @@ int main(int argc, char** argv)
         std::string name = title ? title : script;
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
-        cast_start(cast.writer, cast_file, name, idle_limit);
+        cast_start(cast.writer, cast_file, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
         vt_on_present(cast_present);
     }
     std::string reason;

@@ -2,6 +2,7 @@
 // options, with all its state in the walk itself.
 #include "cmdline.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -68,9 +69,15 @@ int cmd_next(cmd_line& line)
     return found;
 }
 
-static int finish_output()
+// 0, or 1 after saying why when what was printed did not all reach standard
+// output (a full disk, a closed pipe).
+static int finish_output(const cmd_program& program)
 {
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", program.name, std::strerror(errno ? errno : EIO));
+    return 1;
 }
 
 int cmd_help(const cmd_program& program)
@@ -90,7 +97,7 @@ int cmd_help(const cmd_program& program)
     }
     if (program.more)
         std::printf("\n%s", program.more);
-    return finish_output();
+    return finish_output(program);
 }
 
 const char* cmd_version_number()
@@ -101,5 +108,5 @@ const char* cmd_version_number()
 int cmd_version(const cmd_program& program)
 {
     std::printf("%s %s\n", program.name, DWELLER_VERSION);
-    return finish_output();
+    return finish_output(program);
 }

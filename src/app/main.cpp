@@ -36,7 +36,7 @@ const cmd_program program = {
     "  1.scr    the opening page of every game: from the working directory,\n"
     "           else the one installed with dweller\n"
     "  pages    the editor reads and writes the page files you name, relative\n"
-    "           to the working directory; nothing else is written\n"
+    "           to the working directory; nothing else is written but:\n"
     "  FILE     with --record: the keys of the run with the time of each, so that\n"
     "           dweller-replay FILE plays the same run again\n",
 };

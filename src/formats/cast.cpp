@@ -60,7 +60,7 @@ void json_string(std::string& out, const std::string& s)
     out += '"';
 }
 
-void cast_start(cast_writer& c, std::FILE* file, const std::string& title, const char* idle_limit)
+void cast_start(cast_writer& c, std::FILE* file, const std::string& title, double idle_limit)
 {
     c.file = file;
     c.started = false;
@@ -69,9 +69,10 @@ void cast_start(cast_writer& c, std::FILE* file, const std::string& title, const
     c.term = sgr_start(mode);
     std::string head = "{\"version\": 2, \"width\": ";
     head += std::to_string(con_w) + ", \"height\": " + std::to_string(con_h);
-    if (idle_limit) {
-        head += ", \"idle_time_limit\": ";
-        head += idle_limit;
+    if (idle_limit > 0) {
+        char number[64];
+        std::snprintf(number, sizeof number, ", \"idle_time_limit\": %g", idle_limit);
+        head += number;
     }
     head += ", \"title\": ";
     json_string(head, title);

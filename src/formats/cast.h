@@ -20,9 +20,8 @@ struct cast_writer {
 };
 
 // Starts a recording in file with its header line: 80 x 25, the title, TERM
-// in env, and idle_time_limit when idle_limit is not null (a decimal number
-// of seconds, written as it stands).
-void cast_start(cast_writer& c, std::FILE* file, const std::string& title, const char* idle_limit);
+// in env, and idle_time_limit when idle_limit (seconds) is above 0.
+void cast_start(cast_writer& c, std::FILE* file, const std::string& title, double idle_limit);
 
 // An event at ms (milliseconds from the start) that shows cells with the
 // cursor at cursor (y * 80 + x, clamped to the last cell) if visible. The

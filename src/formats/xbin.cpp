@@ -105,8 +105,10 @@ bool xbin_read(const unsigned char* data, size_t size, tart& art)
     art = tart{};
     page_blank(art.page);
     size = sauce_read(data, size, art.sauce);
-    if (size < header_size || std::string(reinterpret_cast<const char*>(data), 5) != "XBIN\x1a")
+    if (size < 5 || std::string(reinterpret_cast<const char*>(data), 5) != "XBIN\x1a")
         return refuse(art, "not an XBin file (no \"XBIN\" header)");
+    if (size < header_size)
+        return refuse(art, "the file ends inside its header");
     art.width = data[5] | (data[6] << 8);
     art.height = data[7] | (data[8] << 8);
     int font_height = data[9], flags = data[10];

@@ -26,33 +26,39 @@ int merged_attr(int thing, int tile)
     return thing + 16 * (tile / 16);
 }
 
-struct tframe {
-    const tgame& g;
-    int level;
-    tframe_choice frame;
-    con_cell* cells;  // screenw * screenh
-};
-
-const tsym& tile_frame(const tframe& f, int x, int y)
-{
-    const ttile& tile = f.g.tiles[f.g.maps[f.level].cell[x][y]];
-    return tile.frames[f.frame.of_count[tile.nframes]];
-}
-
 con_cell cell_of(const tsym& look, int attr)
 {
     return con_cell{look.sym, static_cast<uint16_t>(attr)};
 }
 
-void put(tframe& f, int x, int y, const tsym& look, int attr)
+// One frame being painted: each tile's frame of this step, looked up once
+// (the cells of the map name only tiles of one to eight frames), and the
+// cell buffer.
+struct tframe {
+    const tmap& map;
+    tframe_choice frame;
+    con_cell tile_looks[2][max_tiles];  // [shown][tile]: hidden, the blank
+    int tile_attrs[max_tiles];          // the full attribute, for the colour merge
+    con_cell* cells;                    // screenw * screenh
+};
+
+void choose_tile_frames(const tgame& g, tframe& f)
 {
-    f.cells[y * screenw + x] = cell_of(look, attr);
+    for (int t = 0; t < max_tiles; t++) {
+        const ttile& tile = g.tiles[t];
+        const bool drawable = tile.nframes >= 1 && tile.nframes <= max_frames;
+        const tsym& look = tile.frames[drawable ? f.frame.of_count[tile.nframes] : 0];
+        f.tile_looks[0][t] = con_cell{0, 0};
+        f.tile_looks[1][t] = cell_of(look, look.attr);
+        f.tile_attrs[t] = look.attr;
+    }
 }
 
 // Paints look at (x, y) on the background of the tile there.
 void put_thing(tframe& f, int x, int y, const tsym& look)
 {
-    put(f, x, y, look, merged_attr(look.attr, tile_frame(f, x, y).attr));
+    const int tile_attr = f.tile_attrs[f.map.cell[x][y]];
+    f.cells[y * screenw + x] = cell_of(look, merged_attr(look.attr, tile_attr));
 }
 
 }  // namespace
@@ -66,32 +72,18 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
     // Every cell of the map's rectangle is written below, and only those go
     // to the screen, so the buffer needs no clearing first.
     con_cell cells[screenw * screenh];
-    tframe f{g, level, frames_at(anim), cells};
+    tframe f{g.maps[level], frames_at(anim), {}, {}, cells};
+    choose_tile_frames(g, f);
     bool visible[map_cols][map_rows] = {};
     if (fov)
         game_fov(g, level, visible);
     auto shown = [&](int x, int y) { return !fov || visible[x][y]; };
 
-    // Each tile's frame of this step, looked up once (the cells of the map
-    // name only tiles of one to eight frames), and after them the blank of a
-    // hidden cell: which to take is an index, not a branch.
-    con_cell looks[max_tiles + 1];
-    for (int t = 0; t < max_tiles; t++) {
-        const ttile& tile = g.tiles[t];
-        const bool drawable = tile.nframes >= 1 && tile.nframes <= max_frames;
-        const tsym& look = tile.frames[drawable ? f.frame.of_count[tile.nframes] : 0];
-        looks[t] = cell_of(look, look.attr);
-    }
-    constexpr int hidden = max_tiles;
-    looks[hidden] = con_cell{0, 0};
-    const tmap& map = g.maps[level];
-    for (int x = 0; x < w; x++)
-        for (int y = 0; y < h; y++) {
-            // The tile's index if shown, else hidden, without a jump that the
-            // edges of shadows would make hard to predict.
-            const int keep = -static_cast<int>(shown(x, y));
-            cells[y * screenw + x] = looks[hidden ^ ((map.cell[x][y] ^ hidden) & keep)];
-        }
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            // Shown or not picks a table, not a branch: a jump would be hard
+            // to predict along the edges of shadows.
+            cells[y * screenw + x] = f.tile_looks[shown(x, y)][f.map.cell[x][y]];
     for (int i = 0; i < g.object_count; i++) {
         const tobject& o = g.objects[i];
         if (o.level == level && shown(o.x, o.y))

@@ -13,7 +13,8 @@
 
 const char* sys_data_file(const char* name, char* out, int cap)
 {
-    if (access(name, F_OK) == 0)
+    // Through the file calls, so a replay sees a copy that it saved itself.
+    if (sys_file_kind(name) != sys_file_missing)
         return name;
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -18,7 +18,8 @@ static bool exists(const std::wstring& path)
 
 const char* sys_data_file(const char* name, char* out, int cap)
 {
-    if (exists(fs_name(name)))
+    // Through the file calls, so a replay sees a copy that it saved itself.
+    if (sys_file_kind(name) != sys_file_missing)
         return name;
     wchar_t exe[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);

@@ -20,7 +20,11 @@
 //          (truncated to whole milliseconds), or the earliest time above; the
 //          clock moves to the stamp, as the replay's jump does.
 //
-// Stamps never decrease, so the script is always well formed.
+// Stamps never decrease, so the script is always well formed. The shared key
+// queue reports the polls and takes; the backends report their sleeps (by the
+// length asked for, however long they really took) and how long they blocked
+// waiting for input, and nothing else: a suspension or a terminal too small
+// is waited out elsewhere.
 #include "record.h"
 
 #include <cerrno>
@@ -61,11 +65,6 @@ void record_stop()
     if (rec.file)
         std::fclose(rec.file);
     rec.file = nullptr;
-}
-
-bool record_on()
-{
-    return rec.file != nullptr;
 }
 
 void record_slept(int ms)

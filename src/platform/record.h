@@ -11,8 +11,6 @@
 void record_start(std::FILE* file, const char* header);
 // Stops recording and closes the file; the clock rule keeps working.
 void record_stop();
-// Is a recording being made?
-bool record_on();
 
 // A sleep of ms milliseconds (every backend's sys_sleep).
 void record_slept(int ms);

@@ -387,12 +387,31 @@ void screen_present()
 
 // --- start and end -------------------------------------------------------------
 
+// A terminfo string as it is written straight to the terminal: without the
+// delays ("$<50>", "$<2*/>") that only tputs acts on, which a terminal would
+// show as text (vt100's clear and sgr0 have them).
 static std::string terminfo_string(const char* cap)
 {
     char* s = tigetstr(cap);
     if (s == nullptr || s == reinterpret_cast<char*>(-1))
         return "";
-    return s;
+    std::string out;
+    for (const char* p = s; *p;) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* q = p + 2;
+            bool digits = false;
+            for (; (*q >= '0' && *q <= '9') || *q == '.'; q++)
+                digits = digits || *q != '.';
+            while (*q == '*' || *q == '/')
+                q++;
+            if (digits && *q == '>') {
+                p = q + 1;
+                continue;
+            }
+        }
+        out += *p++;
+    }
+    return out;
 }
 
 static void find_title_strings()

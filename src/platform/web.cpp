@@ -13,8 +13,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "backend.h"
@@ -93,10 +91,24 @@ void screen_present()
 
 // --- start and end -----------------------------------------------------------------
 
-static std::string read_whole(const char* path)
+// Copies the built-in opening page into the storage the first time.
+static void store_opening_page()
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (sys_file_kind("1.scr") != sys_file_missing)
+        return;
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/1.scr", built_in_dir);
+    int file = sys_open_file(path);
+    if (file < 0)
+        return;
+    std::string page;
+    char bytes[4096];
+    int n;
+    while ((n = sys_read_file(file, bytes, sizeof bytes)) > 0)
+        page.append(bytes, static_cast<size_t>(n));
+    sys_close_file(file);
+    if (n == 0)
+        sys_replace_file("1.scr", page.data(), static_cast<int>(page.size()));
 }
 
 int con_open()
@@ -113,10 +125,7 @@ int con_open()
         std::perror("dweller: /pages");
         return 1;
     }
-    if (access("1.scr", F_OK) != 0) {
-        std::string page = read_whole("/built-in/1.scr");
-        sys_replace_file("1.scr", page.data(), static_cast<int>(page.size()));
-    }
+    store_opening_page();
     web.open = true;
     return 0;
 }

@@ -15,6 +15,12 @@ cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" > "$WORK/log" 2>
 debs=("$WORK"/out/*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "no single package: $(ls "$WORK/out")"
 deb=${debs[0]}
+# Without -B, as the README runs it from the repository: the package goes into
+# the build tree, nothing into the folder cpack was started from.
+mkdir "$WORK/here"
+(cd "$WORK/here" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" > "$WORK/log" 2>&1) || fail "cpack: $(cat "$WORK/log")"
+[ -z "$(ls -A "$WORK/here")" ] || fail "cpack left in the folder it ran from: $(ls -A "$WORK/here")"
+[ -f "$BUILD/$(basename "$deb")" ] || fail "no $(basename "$deb") in the build tree: $(cat "$WORK/log")"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = dweller ] || fail "Package: $(field Package)"

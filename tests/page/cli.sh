@@ -74,6 +74,15 @@ ok convert odd.scr odd.ans
 grep -qF "odd.ans: 1 glyph that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them" err ||
     fail "no warning of blanked glyphs: $(cat err)"
 grep -qF "odd.ans: 1 attribute outside 0..255 written as the low 8 bits" err || fail "no warning of attributes: $(cat err)"
+formats="xb bin txt html"
+[ ! -e /usr/share/consolefonts/Uni2-VGA16.psf.gz ] || formats="$formats png"
+for format in $formats; do
+    ok convert odd.scr "odd.$format"
+    grep -qF "odd.$format: 1 attribute outside 0..255 written as the low 8 bits" err ||
+        fail "no warning of attributes in .$format: $(cat err)"
+done
+ok convert --plain odd.scr plain.txt
+[ ! -s err ] || fail "--plain text, which has no attributes, said: $(cat err)"
 for i in $(seq 30); do printf 'row %d\r\n' "$i"; done > tall.ans
 ok convert tall.ans tall.scr
 grep -qF "tall.ans: 5 rows below the page's 25 were cut" err || fail "no word of the cut: $(cat err)"
@@ -89,6 +98,19 @@ for text in "a.ans: ANSI art, 80 x 25" "title:   Opening" "author:  Ana Ñ" "gro
 done
 ok info opening.scr
 [ "$(cat out)" = "opening.scr: page file, 80 x 25" ] || fail "info of a page file: $(cat out)"
+# A file that is not wholly a page file is read as far as it goes, and said.
+printf 'abc\n' > words.scr
+ok info words.scr
+grep -qF "words.scr: not a page file as dweller saves one" err || fail "no word of a broken page file: $(cat err)"
+# A page file from a pipe, as from a file.
+"$PAGE" show --color=never --from scr <(cat opening.scr) > piped 2> err || fail "a page from a pipe: $(cat err)"
+"$PAGE" show --color=never opening.scr > direct
+cmp -s piped direct || fail "a page from a pipe is not the page: $(head -3 piped)"
+[ ! -s err ] || fail "a page from a pipe said: $(cat err)"
+# A name is shown as it was typed.
+cp opening.scr página.scr
+ok info página.scr
+[ "$(cat out)" = "página.scr: page file, 80 x 25" ] || fail "info of a UTF-8 name: $(cat out)"
 ok info tall.ans
 grep -qF "tall.ans: ANSI art, 80 x 30" out || fail "info of tall art: $(cat out)"
 # Formats told from the contents when the name does not tell them.
@@ -147,6 +169,17 @@ refused "convert needs an input and an output file" convert opening.scr
 for f in x.ans x.scr x x.bin y.scr; do [ ! -e "$f" ] || fail "$f left behind"; done
 [ -z "$(ls -A folder)" ] || fail "something left in folder"
 [ -z "$(ls -A | grep '^\.')" ] || fail "a temporary file left behind: $(ls -A | grep '^\.')"
+
+# Output that cannot be written is an error, never a success.
+if [ -w /dev/full ]; then
+    for args in "info opening.scr" "show opening.scr" "--version"; do
+        status=0
+        # shellcheck disable=SC2086
+        "$PAGE" $args < /dev/null > /dev/full 2> err || status=$?
+        [ "$status" != 0 ] || fail "$args into a full disk: status 0"
+        grep -qF "dweller-page: standard output: No space left on device" err || fail "$args into a full disk said '$(cat err)'"
+    done
+fi
 
 ok --version
 grep -qx "dweller-page [0-9.]*" out || fail "--version: $(cat out)"

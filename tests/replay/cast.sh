@@ -65,7 +65,7 @@ cat > edit.keys <<'KEYS'
 3600 32
 4000 27
 KEYS
-check edit.keys --title "a page, in colour" --idle-limit 2.5
+check edit.keys --title $'a "page",\tin colour' --idle-limit 2.5
 
 # A cast that cannot be written (the command line's errors: command_line.sh).
 status=0

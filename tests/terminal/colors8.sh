@@ -50,12 +50,14 @@ for type in screen linux; do
 done
 check_colors vt100 --mono
 
-# Without an alternate screen, nothing of the menu is left behind.
+# Without an alternate screen, nothing of the menu is left behind, and the
+# delays of vt100's terminfo strings ("$<50>") are not written as text.
 for type in linux vt100; do
     DWELLER_PREFIX="env TERM=$type" start 80 25
     wait_for "Esc - exit"
     quit_from_menu
     screen | grep -q "Esc - exit" && fail "TERM=$type: the menu is left on the screen"
+    screen | grep -qF '$<' && fail "TERM=$type: a terminfo delay is shown: $(screen | grep -F '$<')"
     t kill-server
 done
 echo ok

@@ -44,8 +44,6 @@ quit_from_menu
 # Ctrl-C while a huge file loads: the program ends at once, as on any Ctrl-C.
 truncate -s 64G "$dir/huge"
 rm -f "$WORK/exit" "$WORK/stty.after"
-t kill-server
-SOCK="$SOCK-huge"  # a server of its own: the last one may still be ending
 start 80 25 "$dir"
 wait_for "Esc - exit"
 open huge

@@ -33,6 +33,14 @@ fail() {
     exit 1
 }
 
+# new_server: the next tmux command starts a server of its own, on a socket
+# no server has used. The last one is killed; it may take a while to end, and
+# a client that reaches its socket meanwhile fails.
+new_server() {
+    t kill-server 2>/dev/null || true
+    SOCK="dweller-$$-$RANDOM$RANDOM"
+}
+
 # start [COLS ROWS [DIR [ARG...]]]: dweller in a new pane, its working
 # directory DIR (the repository by default), with the arguments ARG, after
 # the command in DWELLER_PREFIX if set (such as taskset, or env TERM=linux),
@@ -44,14 +52,7 @@ start() {
     local args=""
     [ $# = 0 ] || args=$(printf ' %q' "$@")
     rm -f "$WORK/exit" "$WORK/stty.before" "$WORK/stty.after"
-    # A server just killed (a restart) may still be ending: a new session
-    # would reach it and fail, so wait until its socket is gone.
-    local socket="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK" i
-    for ((i = 0; i < 100; i++)); do
-        [ -S "$socket" ] || break
-        t has-session 2>/dev/null && break
-        sleep 0.02
-    done
+    new_server
     t new-session -d -x "$cols" -y "$rows" -c "$dir" \
         "trap '' INT; stty -g > '$WORK/stty.before'; ${DWELLER_PREFIX:-} '$DWELLER'$args 2> '$WORK/stderr'; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
 }

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 # The terminal tests' helpers: the pane of our own tmux server (t), screen,
-# line, expect_line, expect_menu, fail, and the clean-up at exit.
+# line, expect_line, expect_menu, wait_title, fail, and the clean-up at exit.
 source "$(dirname "$0")/../terminal/lib.sh" "$1" "$2"
 EXE=$DWELLER
 RUN="$WORK/run"  # the program's working directory
@@ -34,16 +34,6 @@ wait_at() {
         sleep 0.05
     done
     fail "waited for '$3' at column $1, row $2"
-}
-
-# wait_title TEXT [SECONDS]: until the window title is TEXT.
-wait_title() {
-    local limit=${2:-10} i
-    for ((i = 0; i < limit * 20; i++)); do
-        [ "$(t display -p '#{pane_title}')" = "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "waited for the title '$1', it is '$(t display -p '#{pane_title}')'"
 }
 
 # wait_menu: until the main menu is drawn (Wine is slow to start), then all
@@ -149,6 +139,25 @@ wait_title "X:0 Y:0 attr:52 s:* "
 key Escape
 wait_menu
 [ -f "$RUN/página.scr" ] || fail "no file página.scr: $(ls "$RUN")"
+
+# A page file with a second hard link is saved in place, so both names see
+# the new page.
+cp "$page" "$RUN/linked.scr"
+ln "$RUN/linked.scr" "$RUN/other.scr"
+key e
+wait_at 4 4 "1 - Open File"
+key 1
+wait_at 4 4 "Input File Name (e - return to menu)"
+key -l linked.scr
+wait_at ${#prompt} 4 "linked.scr"
+key Enter
+wait_title "X:0 Y:0 attr:52 s:* "
+key v
+sleep 0.3
+key Escape
+wait_menu
+[ "$(stat -c %i "$RUN/linked.scr")" = "$(stat -c %i "$RUN/other.scr")" ] || fail "the hard link was broken"
+[ "$(head -c 5 "$RUN/other.scr")" = "$(printf '42\t52')" ] || fail "the other name does not see the save"
 
 # Escape ends the program.
 key Escape
