@@ -269,9 +269,9 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
     bool ok = true;
     switch (f) {
     case fmt_scr: {
+        // The editor's reader, on the bytes already read: a pipe reads once.
         art = tart{};
-        bool kept_all = false;
-        LoadFileToPage(path.c_str(), art.page, &kept_all);
+        bool kept_all = PageKeepsAll(data.data(), data.size(), art.page);
         art.width = screenw;
         art.height = screenh;
         if (!kept_all)
@@ -337,7 +337,7 @@ std::string to_cp437(const std::string& path, const char* field, const std::stri
         char32_t u;
         i += utf8_char(bytes, text.size(), i, &u);
         int g = u == ' ' ? 32 : cp437_from_unicode(u);
-        if (g < 0 || g < 32 || g == 127) {
+        if (g < 32 || g == 127) {  // none, or a control code
             g = '?';
             unknown++;
         }

@@ -50,9 +50,10 @@ int cmd_refuse(const cmd_program& program, const char* format, ...)
 #endif
     ;
 
-// Prints the help on standard output; returns 0 (1 if it could not be written).
+// Prints the help on standard output; returns 0, or 1 after saying on standard
+// error that it could not be written.
 int cmd_help(const cmd_program& program);
-// Prints "NAME VERSION" on standard output; returns 0 (1 if it could not be written).
+// Prints "NAME VERSION" on standard output; returns as cmd_help does.
 int cmd_version(const cmd_program& program);
 // The version of the programs, such as "1.0.0".
 const char* cmd_version_number();

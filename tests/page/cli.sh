@@ -102,6 +102,11 @@ ok info opening.scr
 printf 'abc\n' > words.scr
 ok info words.scr
 grep -qF "words.scr: not a page file as dweller saves one" err || fail "no word of a broken page file: $(cat err)"
+# A page file from a pipe, as from a file.
+"$PAGE" show --color=never --from scr <(cat opening.scr) > piped 2> err || fail "a page from a pipe: $(cat err)"
+"$PAGE" show --color=never opening.scr > direct
+cmp -s piped direct || fail "a page from a pipe is not the page: $(head -3 piped)"
+[ ! -s err ] || fail "a page from a pipe said: $(cat err)"
 # A name is shown as it was typed.
 cp opening.scr página.scr
 ok info página.scr
