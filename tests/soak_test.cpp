@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "menu.h"
 #include "pagefile.h"
 #include "tempdir.h"
 #include "vscreen.h"
@@ -145,14 +144,8 @@ TEST_F(SoakTest, HundredsOfGamesWithTheEditorBetweenThemAndTheSameRunReplayed)
 {
     fs::copy_file(fs::path(DWELLER_SOURCE_DIR) / "1.scr", "1.scr");
     gen = {0x5eed, 0, 0, {}};
-    vt_start({}, no_end);
     vt_on_keys_out(next_keys);
-    std::string reason;
-    try {
-        reason = "exit " + std::to_string(main_menu());
-    } catch (const vt_end& end) {
-        reason = end.reason;
-    }
+    std::string reason = run_program({}, no_end);
     vt_on_keys_out(nullptr);
     tend first = end_of(reason);
 
