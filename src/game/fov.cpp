@@ -138,31 +138,11 @@ void set_flags(bool column[map_rows], uint32_t bits)
         column[24] = true;
 }
 
-// The cells of the map that stop rays, a column at a time, read from the
-// game's grids when a quadrant first reaches the column: where the player is
-// walled in, the far columns are never read.
-struct tstopping {
-    const int32_t (*objects)[map_rows];
-    const int32_t (*chars)[map_rows];
-    uint32_t rows_on_map;
-    uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
-    uint32_t up[map_cols];    // the same, bit 31 - y
-    bool known[map_cols];
-};
-
-void read_column(tstopping& s, int x)
-{
-    if (s.known[x])
-        return;
-    s.down[x] = stopping_cells(s.objects[x], s.chars[x]) & s.rows_on_map;
-    s.up[x] = reversed(s.down[x]);
-    s.known[x] = true;
-}
-
 // One quadrant of the view: sx and sy are its directions (1 or -1), and its
 // targets lie up to i_max columns and j_max rows from the player.
 struct tquadrant {
-    int shift;  // from bit 0 the player's row, towards sy
+    const uint32_t* columns;  // the cells of map column x that stop rays, a bit each
+    int shift;                // from bit 0 the player's row, towards sy
     int sx, sy;
     int i_max, j_max;
 };
@@ -176,8 +156,7 @@ struct trays {
 // ORs the targets of quadrant q that the player at (px, py) sees into
 // seen[x], bit y for cell (x, y).
 template <int words>
-void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool test_cells, tstopping& cells,
-                  uint32_t seen[map_cols])
+void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool test_cells, uint32_t seen[map_cols])
 {
     trays<words> stopped[points_y];  // bit i of row j: the ray to point (i, j) is stopped
     for (int j = 0; j <= q.j_max; j++)
@@ -214,9 +193,7 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
     uint32_t dead = 0;         // of the column before
     int last_seen = q.i_max;   // the last column of targets that may be seen
     for (int x = 0; x <= q.i_max; x++) {
-        const int map_x = px + q.sx * x;
-        read_column(cells, map_x);
-        const uint32_t stops = ((q.sy > 0 ? cells.down : cells.up)[map_x] >> q.shift) & in_rows;
+        const uint32_t stops = (q.columns[px + q.sx * x] >> q.shift) & in_rows;
         // In shadow: the cells of this column whose rays all come from dead
         // cells of the one before, and, the nearest of a run of them apart,
         // from the dead cell above. The player's cell is not in shadow, nor
@@ -341,38 +318,32 @@ void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
     }
 
     const tfov_tables& t = fov_tables;
-    tstopping cells;
-    cells.objects = g.object_at[level];
-    cells.chars = g.char_at[level];
-    cells.rows_on_map = (uint32_t{1} << h) - 1;
-    for (int x = 0; x < w; x++)
-        cells.known[x] = false;
-    // How much of the map stops rays, judged from the columns nearest the
-    // player, which decide most of the shadows.
-    const int near_x0 = std::max(0, px - 8);
-    const int near_x1 = std::min(w - 1, px + 8);
+    uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
+    uint32_t up[map_cols];    // the same, bit 31 - y
+    const uint32_t rows_on_map = (uint32_t{1} << h) - 1;
     int stopping = 0;
-    for (int x = near_x0; x <= near_x1; x++) {
-        read_column(cells, x);
-        stopping += cells_in(cells.down[x]);
+    for (int x = 0; x < w; x++) {
+        down[x] = stopping_cells(g.object_at[level][x], g.char_at[level][x]) & rows_on_map;
+        up[x] = reversed(down[x]);
+        stopping += cells_in(down[x]);
     }
-    const bool test_cells = 5 * stopping >= (near_x1 - near_x0 + 1) * h;
+    const bool test_cells = 5 * stopping >= w * h;
 
     // Bit y: cell (x, y) is seen. The player's row and column without rays.
     uint32_t seen[map_cols];
     for (int x = 0; x < w; x++)
         seen[x] = uint32_t{1} << py;
-    seen[px] = cells.rows_on_map;
+    seen[px] = rows_on_map;
     for (int sy : {1, -1})
         for (int sx : {1, -1}) {
-            const tquadrant q{sy > 0 ? py : 31 - py, sx, sy, sx > 0 ? w - 1 - px : px,
-                              sy > 0 ? h - 1 - py : py};
+            const tquadrant q{sy > 0 ? down : up, sy > 0 ? py : 31 - py, sx, sy,
+                              sx > 0 ? w - 1 - px : px, sy > 0 ? h - 1 - py : py};
             if (q.i_max == 0 || q.j_max == 0)
                 continue;
             if (q.i_max < 64)
-                see_quadrant<1>(t, q, px, py, test_cells, cells, seen);
+                see_quadrant<1>(t, q, px, py, test_cells, seen);
             else
-                see_quadrant<2>(t, q, px, py, test_cells, cells, seen);
+                see_quadrant<2>(t, q, px, py, test_cells, seen);
         }
     for (int x = 0; x < w; x++)
         set_flags(visible[x], seen[x]);
