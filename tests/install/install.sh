@@ -34,4 +34,10 @@ bash "$REPO/tests/install/installed_run.sh" "$WORK/prefix/bin/dweller" "$REPO"
 cd "$WORK"
 mv prefix moved
 bash "$REPO/tests/install/installed_run.sh" "$WORK/moved/bin/dweller" "$REPO"
+# Under a folder whose name has characters without a code page 437 glyph
+# (a user's home, say), and in a locale that cannot read them at all.
+mkdir "$WORK/Дом"
+mv moved "$WORK/Дом/games ü"
+bash "$REPO/tests/install/installed_run.sh" "$WORK/Дом/games ü/bin/dweller" "$REPO"
+DWELLER_PREFIX="env LC_ALL=C" bash "$REPO/tests/install/installed_run.sh" "$WORK/Дом/games ü/bin/dweller" "$REPO"
 echo ok
