@@ -5,6 +5,7 @@
 //
 // SCRIPT: a key script (script.h).
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "cast.h"
 #include "cmdline.h"
+#include "disk.h"
 #include "menu.h"
 #include "screen.h"
 #include "script.h"
@@ -48,6 +50,23 @@ static void cast_present(long long clock)
         return;
     cast.version = screen.version;
     cast_frame(cast.writer, clock, screen.cells, screen.cursor, screen.cursor_visible);
+}
+
+// The whole cast into path: a file is replaced at once, so a failed run or
+// write leaves the old one as it was and no half file; a device or a pipe
+// (--cast /dev/stdout) gets the bytes as they are. 0, or an error code.
+static int write_cast(const char* path, const std::string& out)
+{
+    if (disk_file_kind(path) != sys_file_special)
+        return out.size() > INT_MAX ? EFBIG : disk_replace_file(path, out.data(), static_cast<int>(out.size()));
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return errno;
+    errno = 0;
+    bool failed = std::fwrite(out.data(), 1, out.size(), file) != out.size();
+    failed = std::fflush(file) != 0 || failed;
+    int code = errno ? errno : EIO;
+    return std::fclose(file) != 0 || failed ? code : 0;
 }
 
 // A number of seconds for idle_time_limit: digits, at most one point, not 0.
@@ -205,17 +224,18 @@ int main(int argc, char** argv)
     // asked to, and later loads in the run still see them.
     vt_keep_saves(!write_files);
     vt_on_sleep(trace ? trace_sleep : nullptr);
-    std::FILE* cast_file = nullptr;
     if (cast_path) {
-        cast_file = std::fopen(cast_path, "wb");
-        if (!cast_file) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, std::strerror(errno));
+        // Refused at once where the file could never be written, before
+        // the run; written whole at the end (write_cast).
+        int code = disk_file_kind(cast_path) == sys_file_special ? 0 : disk_replace_refusal(cast_path);
+        if (code) {
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
             return 2;
         }
         std::string name = title ? title : script;
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
-        cast_start(cast.writer, cast_file, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
+        cast_start(cast.writer, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
         vt_on_present(cast_present);
     }
     std::string reason;
@@ -224,16 +244,19 @@ int main(int argc, char** argv)
     } catch (const vt_end& end) {
         reason = end.reason;
     }
-    if (cast_file) {
+    if (cast_path) {
         cast_present(vt_clock());
-        bool failed = std::ferror(cast_file);
-        if (std::fclose(cast_file) != 0 || failed) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, std::strerror(errno ? errno : EIO));
+        if (int code = write_cast(cast_path, cast.writer.out)) {
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
             return 1;
         }
     }
     char head[64];
     std::snprintf(head, sizeof head, "@%lld end %s\n", vt_clock(), reason.c_str());
     print_screen(head);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "dweller-replay: standard output: %s\n", std::strerror(errno ? errno : EIO));
+        return 1;
+    }
+    return 0;
 }

@@ -1,5 +1,6 @@
 #include "cast.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,8 +25,8 @@ int utf8_length(const unsigned char* s, size_t n)
 
 void write_line(cast_writer& c, const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), c.file);
-    std::fputc('\n', c.file);
+    c.out += line;
+    c.out += '\n';
 }
 
 }  // namespace
@@ -60,9 +61,9 @@ void json_string(std::string& out, const std::string& s)
     out += '"';
 }
 
-void cast_start(cast_writer& c, std::FILE* file, const std::string& title, double idle_limit)
+void cast_start(cast_writer& c, const std::string& title, double idle_limit)
 {
-    c.file = file;
+    c.out.clear();
     c.started = false;
     sgr_mode mode{true, true};
     mode.cast = true;

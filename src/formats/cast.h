@@ -3,14 +3,13 @@
 // turns the frame shown before into the new one (sgr.h).
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "platform.h"
 #include "sgr.h"
 
 struct cast_writer {
-    std::FILE* file;
+    std::string out;                // the file so far, lines ending in LF
     bool started;                   // the first frame is out
     con_cell shown[con_h][con_w];   // what a player of the file shows now
     int cursor;                     // y * 80 + x, as shown
@@ -19,9 +18,11 @@ struct cast_writer {
     std::string data;               // the event being made
 };
 
-// Starts a recording in file with its header line: 80 x 25, the title, TERM
-// in env, and idle_time_limit when idle_limit (seconds) is above 0.
-void cast_start(cast_writer& c, std::FILE* file, const std::string& title, double idle_limit);
+// Starts a recording in c.out with its header line: 80 x 25, the title, TERM
+// in env, and idle_time_limit when idle_limit (seconds) is above 0. The
+// caller writes c.out to its file once the recording is whole, so a failed
+// run never leaves half a file.
+void cast_start(cast_writer& c, const std::string& title, double idle_limit);
 
 // An event at ms (milliseconds from the start) that shows cells with the
 // cursor at cursor (y * 80 + x, clamped to the last cell) if visible. The

@@ -77,5 +77,19 @@ if [ -w /dev/full ]; then
     "$REPLAY" edit.keys --cast /dev/full > /dev/null 2> err || status=$?
     [ "$status" = 1 ] || fail "cast on a full disk: status $status"
     grep -q "^dweller-replay: cannot write /dev/full: No space left on device$" err || fail "message: $(cat err)"
+    # The screen records that cannot be written are said too, not lost.
+    status=0
+    "$REPLAY" edit.keys > /dev/full 2> err || status=$?
+    [ "$status" = 1 ] || fail "records on a full disk: status $status"
+    grep -q "^dweller-replay: standard output: No space left on device$" err || fail "message: $(cat err)"
 fi
+
+# A cast replaces an old file whole, and a run refused before it starts
+# leaves the old file as it was.
+echo old > "$WORK/old.cast"
+"$REPLAY" edit.keys --cast "$WORK/old.cast" > /dev/null || fail "cast over an old file"
+head -c 13 "$WORK/old.cast" | grep -qF '{"version": 2' || fail "the old file was not replaced"
+echo old > "$WORK/old.cast"
+"$REPLAY" edit.keys --cast "$WORK/old.cast" --until x > /dev/null 2>&1 && fail "--until x was taken"
+[ "$(cat "$WORK/old.cast")" = old ] || fail "a refused run changed the old cast"
 echo ok
