@@ -156,6 +156,25 @@ int utf8_length(unsigned char byte, unsigned* least)
     return 0;
 }
 
+// The 8-bit form of an escape sequence's or string's introducer (CSI is
+// 0x9B, the same as ESC [), as a byte or as its UTF-8 character U+0080..9F:
+// the byte that follows ESC in the 7-bit form, or 0 for any other.
+unsigned char c1_introducer(unsigned value)
+{
+    switch (value) {
+    case 0x9B: return '[';
+    case 0x8F: return 'O';
+    case 0x9D: return ']';
+    case 0x90: return 'P';
+    case 0x9F: return '_';
+    case 0x9E: return '^';
+    case 0x98: return 'X';
+    default: return 0;
+    }
+}
+
+int from_esc(term_decoder& d, unsigned char byte, int* out);
+
 // A typed character: its code page 437 code, unless that is a control code,
 // which a character must never act as (a typed arrow glyph is not Escape).
 int typed_character(unsigned value, int* out)
@@ -191,7 +210,10 @@ int from_ground(term_decoder& d, unsigned char byte, int* out)
     if (d.need > 0) {
         d.state = utf8;
         d.value = byte & (0x3F >> d.need);
+        return 0;
     }
+    if (unsigned char introducer = c1_introducer(byte))
+        return from_esc(d, introducer, out);  // a sequence in its 8-bit form
     return 0;  // a stray continuation or an invalid byte gives nothing
 }
 
@@ -285,7 +307,11 @@ int term_decode_byte(term_decoder& d, unsigned char byte, int out[term_codes_max
         if (--d.need > 0)
             return 0;
         d.state = ground;
-        return d.value >= d.least ? typed_character(d.value, out) : 0;
+        if (d.value < d.least)
+            return 0;
+        if (unsigned char introducer = c1_introducer(d.value))
+            return from_esc(d, introducer, out);
+        return typed_character(d.value, out);
     case esc:
         return from_esc(d, byte, out);
     case esc_esc:

@@ -8,8 +8,8 @@
 //
 // What is not a key never becomes one: escape sequences and strings
 // (ESC [ ... final, ESC O ..., ESC ] ... BEL or ESC \, ESC P, ESC _, ESC ^,
-// ESC X) are swallowed whole however long they are; only those of known keys
-// give codes. ESC followed at once by anything else is an Alt chord, which
+// ESC X), also in their 8-bit forms (CSI 0x9B, as a byte or as U+009B), are
+// swallowed whole however long they are; only those of known keys give codes. ESC followed at once by anything else is an Alt chord, which
 // gives nothing; a lone ESC is Escape only once the input has paused. Text is
 // read as UTF-8; a character gives its code page 437 code when that is 32..126
 // or 128..255, and malformed bytes give nothing and take no key with them.

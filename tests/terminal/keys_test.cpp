@@ -102,6 +102,11 @@ TEST(TerminalKeys, BytesGiveTheirCodes)
         {{"\033P1$r0m\033\\"}, {}}, {{"\033_e1\033\\"}, {}}, {{"\033^e1\033\\"}, {}}, {{"\033Xe1\033\\"}, {}},
         {{"\033]0;" + repeat("e", 5000) + "\007"}, {}}, {{"\033]0;title\007e"}, {'e'}},
         {{"\033]0;x\033[A"}, {224, 72}}, {{"\033]0;e1"}, {}},
+        // The 8-bit forms, as bytes or as UTF-8 characters (U+009B is CSI):
+        // swallowed whole, and a key's sequence is that key.
+        {{"\x9b" "1~"}, {224, 71}}, {{"\xc2\x9b" "1~"}, {224, 71}}, {{"\x9b" "A"}, {224, 72}}, {{"\x8f" "P"}, {0, 59}},
+        {{"\x9b" "5;1x" "e"}, {'e'}}, {{"\xc2\x9b" "e1"}, {'1'}},
+        {{"\xc2\x9d" "0;e\007"}, {}}, {{"\x90" "e1\033\\"}, {}}, {{"\xc2\x9f" "e\007" "e"}, {'e'}},
         // Pasted text between its markers is typed text.
         {{"\033[200~e1\033[201~"}, {'e', '1'}},
         // Malformed UTF-8 gives nothing and takes no key with it.
