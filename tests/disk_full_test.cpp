@@ -36,7 +36,7 @@ struct {
 
 std::string bottom_rows()
 {
-    return screen_row(screenh - 2) + screen_row(screenh - 1);
+    return bottom_words(2);
 }
 
 void on_key(int index)

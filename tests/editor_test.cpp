@@ -307,14 +307,14 @@ std::string failure_text(const std::string& name, const char* reason)
     return "Cannot save " + name + ": " + reason + ". Esc - leave without saving, any other key - back to editing";
 }
 
-// The message on the screen's last rows, where it starts at column 0.
-std::string bottom_text(int length)
+// Does the screen end in text, from column 0 of a row, broken between words?
+// (The page shows on after the text on its last row.)
+bool shown_at_bottom(const std::string& text)
 {
-    std::string s;
-    int rows = (length + 79) / 80;
-    for (int y = screenh - rows; y < screenh; y++)
-        s += screen_row(y);
-    return s.substr(0, static_cast<size_t>(length));
+    for (int rows = 1; rows <= 3; rows++)
+        if (bottom_words(rows).compare(0, text.size(), text) == 0)
+            return true;
+    return false;
 }
 
 TEST_F(EditorTest, FailedSaveKeepsTheEditsAndEscapeGivesUp)
@@ -332,7 +332,10 @@ TEST_F(EditorTest, FailedSaveKeepsTheEditsAndEscapeGivesUp)
         std::string text = failure_text(c.name, c.reason);
 
         EXPECT_EQ(edit(keys), "keys") << c.name;
-        EXPECT_EQ(bottom_text(static_cast<int>(text.size())), text) << c.name;
+        EXPECT_TRUE(shown_at_bottom(text)) << c.name << ": " << bottom_words(2);
+        if (c.name == "sub") {
+            EXPECT_EQ(row(24), "back to editing");  // broken between words
+        }
         EXPECT_EQ(attr_at(0, 24), 7) << c.name;
         EXPECT_EQ(glyph_at(1, 0), 0) << c.name;  // no "w" on the blank page
 
@@ -358,7 +361,7 @@ std::string question_text(const std::string& name)
 bool question_shown(const std::string& name)
 {
     std::string text = question_text(name);
-    return bottom_text(static_cast<int>(text.size())) == text && attr_at(0, 24) == 7;
+    return shown_at_bottom(text) && attr_at(0, 24) == 7;
 }
 
 // What a save of the page read from text writes.
@@ -498,7 +501,7 @@ TEST_F(EditorTest, NameThatIsNotARegularFileIsNeitherReadNorSaved)
         EXPECT_EQ(edit("1" + name + enter), "keys") << name;
         EXPECT_EQ(glyph_at(1, 0), 0) << name;  // the blank page
         EXPECT_EQ(edit("1" + name + enter + esc), "keys") << name;
-        EXPECT_EQ(bottom_text(static_cast<int>(text.size())), text) << name;
+        EXPECT_TRUE(shown_at_bottom(text)) << name << ": " << bottom_words(2);
         EXPECT_EQ(edit("1" + name + enter + esc + esc), "exit 0") << name;
     }
     EXPECT_TRUE(fs::is_fifo("fifo"));

@@ -173,12 +173,33 @@ int editing(tedit& e)
     }
 }
 
-// Writes a message over the screen from column 0, ending on its last row.
+// Writes a message over the screen from column 0, ending on its last row,
+// broken between words (a word longer than a row is broken where it must).
+// Rows above the last are written whole; the cursor stays right after the
+// text, where the "w" of a save goes.
 void show_at_bottom(const char* text, int n)
 {
     n = clamp(n, 0, static_cast<int>(std::strlen(text)));
-    int rows = (n + screenw - 1) / screenw;
-    PutsXY(0, clamp(screenh - rows, 0, screenh - 1), text, 7);
+    char lines[screenh][screenw + 1];
+    int rows = 0;
+    for (int at = 0; at < n && rows < screenh; rows++) {
+        int len = n - at;
+        if (len > screenw) {
+            len = screenw;
+            while (len > 0 && text[at + len] != ' ')
+                len--;
+            if (len == 0)
+                len = screenw;
+        }
+        int start = at;
+        at += len;
+        while (at < n && text[at] == ' ')
+            at++;
+        int width = at < n ? screenw : len;
+        std::snprintf(lines[rows], sizeof lines[rows], "%-*.*s", width, len, text + start);
+    }
+    for (int i = 0; i < rows; i++)
+        PutsXY(0, screenh - rows + i, lines[i], 7);
 }
 
 // Says over the page why the save failed.

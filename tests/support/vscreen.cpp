@@ -30,3 +30,14 @@ std::string row(int y)
         s.pop_back();
     return s;
 }
+
+std::string bottom_words(int rows)
+{
+    std::string s;
+    for (int y = con_h - rows; y < con_h; y++) {
+        if (y > con_h - rows)
+            s += ' ';
+        s += row(y);
+    }
+    return s;
+}

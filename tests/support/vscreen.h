@@ -31,6 +31,9 @@ std::string run_with(const std::vector<vt_key>& keys, F f, long long until_ms = 
 
 // Row y of the screen as UTF-8 text, with trailing blanks removed.
 std::string row(int y);
+// The screen's last rows as one text: each row without its trailing blanks,
+// joined by one blank (a message broken between words reads whole).
+std::string bottom_words(int rows);
 // The glyph and attribute of one screen cell.
 inline int glyph_at(int x, int y) { return screen.cells[y][x].ch; }
 inline int attr_at(int x, int y) { return screen.cells[y][x].attr; }
