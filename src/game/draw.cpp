@@ -37,7 +37,8 @@ con_cell cell_of(const tsym& look, int attr)
 struct tframe {
     const tmap& map;
     tframe_choice frame;
-    con_cell tile_looks[2][max_tiles];  // [shown][tile]: hidden, the blank
+    con_cell tile_looks[max_tiles][2];  // [tile][shown]: hidden, the blank;
+                                        // a cell's two looks side by side
     int tile_attrs[max_tiles];          // the full attribute, for the colour merge
     con_cell* cells;                    // screenw * screenh
 };
@@ -48,8 +49,8 @@ void choose_tile_frames(const tgame& g, tframe& f)
         const ttile& tile = g.tiles[t];
         const bool drawable = tile.nframes >= 1 && tile.nframes <= max_frames;
         const tsym& look = tile.frames[drawable ? f.frame.of_count[tile.nframes] : 0];
-        f.tile_looks[0][t] = con_cell{0, 0};
-        f.tile_looks[1][t] = cell_of(look, look.attr);
+        f.tile_looks[t][0] = con_cell{0, 0};
+        f.tile_looks[t][1] = cell_of(look, look.attr);
         f.tile_attrs[t] = look.attr;
     }
 }
@@ -79,11 +80,11 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
         game_fov(g, level, visible);
     auto shown = [&](int x, int y) { return !fov || visible[x][y]; };
 
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
             // Shown or not picks a table, not a branch: a jump would be hard
             // to predict along the edges of shadows.
-            cells[y * screenw + x] = f.tile_looks[shown(x, y)][f.map.cell[x][y]];
+            cells[y * screenw + x] = f.tile_looks[f.map.cell[x][y]][shown(x, y)];
     for (int i = 0; i < g.object_count; i++) {
         const tobject& o = g.objects[i];
         if (o.level == level && shown(o.x, o.y))

@@ -1,18 +1,60 @@
 // Which entry stands on a cell, found by searching the lists, whether a
 // character may stand there, and the removal of an item.
 // The index grids are not consulted: the lists are the truth.
+#include <cstddef>
+#include <cstring>
+
 #include "game.h"
 
 namespace {
+
+// x and y of an entry lie side by side, so one 64-bit word holds both and a
+// single compare tests the cell. The word is read as bytes of the record,
+// which is well defined whatever the types.
+template <typename T>
+uint64_t cell_key(const T& e)
+{
+    static_assert(offsetof(T, y) == offsetof(T, x) + sizeof(int32_t));
+    uint64_t key;
+    std::memcpy(&key, reinterpret_cast<const unsigned char*>(&e) + offsetof(T, x), sizeof key);
+    return key;
+}
+
+// The same word for a cell asked about.
+uint64_t cell_key(int32_t x, int32_t y)
+{
+    const int32_t xy[2] = {x, y};
+    uint64_t key;
+    std::memcpy(&key, xy, sizeof key);
+    return key;
+}
 
 // The first entry in index order on (x, y) of level, or -1.
 template <typename T>
 int find_on_cell(const T* list, int count, int x, int y, int level)
 {
+    const uint64_t want = cell_key(x, y);
     for (int i = 0; i < count; i++)
-        if (list[i].x == x && list[i].y == y && list[i].level == level)
+        if (cell_key(list[i]) == want && list[i].level == level)
             return i;
     return -1;
+}
+
+// Whether any entry stands on (x, y) of level. The moves ask this most, and
+// of cells that are nearly always free: so four entries are tested a step,
+// with one branch, and only a step that finds the cell looks closer.
+template <typename T>
+bool any_on_cell(const T* list, int count, int x, int y, int level)
+{
+    const uint64_t want = cell_key(x, y);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const int hits = (cell_key(list[i]) == want) + (cell_key(list[i + 1]) == want)
+                       + (cell_key(list[i + 2]) == want) + (cell_key(list[i + 3]) == want);
+        if (hits != 0 && find_on_cell(list + i, 4, x, y, level) != -1)
+            return true;
+    }
+    return find_on_cell(list + i, count - i, x, y, level) != -1;
 }
 
 }  // namespace
@@ -37,8 +79,8 @@ bool game_may_stand(const tgame& g, int x, int y, int level)
     const tmap& map = g.maps[level];
     if (x < 0 || x >= map.w || y < 0 || y >= map.h)
         return false;
-    return game_get_objectidxy(g, x, y, level) == -1
-        && game_get_charidxy(g, x, y, level) == -1
+    return !any_on_cell(g.objects, g.object_count, x, y, level)
+        && !any_on_cell(g.chars, g.char_count, x, y, level)
         && g.tiles[map.cell[x][y]].walk == tile_walkable;
 }
 

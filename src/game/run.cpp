@@ -1,7 +1,8 @@
 // One game: the opening page, then ticks until Escape or Game Over.
 #include "run.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <memory>
 
 #include "console.h"
@@ -21,9 +22,12 @@ static void clear_page(tpage& page)
 static void status_line(int y, const char* label, int label_attr, long long value)
 {
     PutsXY(62, y, label, label_attr);
+    // to_chars, not snprintf: this runs three times a tick, and snprintf's
+    // format parsing was a twentieth of a replay.
     char text[32];
-    int n = std::snprintf(text, sizeof text, "%lld    ", value);
-    con_write(text, n);
+    char* end = std::to_chars(text, text + sizeof text - 4, value).ptr;
+    std::memcpy(end, "    ", 4);
+    con_write(text, static_cast<int>(end + 4 - text));
 }
 
 int game_run()

@@ -64,10 +64,18 @@ void con_cursor(int size, bool visible)
 
 void con_write(const char* bytes, int n)
 {
-    for (int i = 0; i < n && screen.cursor < screen_cells; i++, screen.cursor++) {
-        con_cell& c = screen.cells[screen.cursor / con_w][screen.cursor % con_w];
-        c.ch = static_cast<unsigned char>(bytes[i]);
-        c.attr = static_cast<uint16_t>(screen.attr);
+    // A row at a time, so that no cell costs a division; the text stops at
+    // the end of the buffer.
+    const uint16_t attr = static_cast<uint16_t>(screen.attr);
+    int i = 0;
+    while (i < n && screen.cursor < screen_cells) {
+        con_cell* row = screen.cells[screen.cursor / con_w];
+        const int x = screen.cursor % con_w;
+        const int run = n - i < con_w - x ? n - i : con_w - x;
+        for (int k = 0; k < run; k++)
+            row[x + k] = con_cell{static_cast<unsigned char>(bytes[i + k]), attr};
+        i += run;
+        screen.cursor += run;
     }
     screen_changed();
 }
@@ -83,11 +91,23 @@ void con_block(const con_cell* cells, con_rect r)
         right = r.left + con_w - 1;
     if (bottom > r.top + con_h - 1)
         bottom = r.top + con_h - 1;
-    for (int y = top; y <= bottom; y++)
-        for (int x = left; x <= right; x++) {
-            const con_cell& src = cells[(y - r.top) * con_w + (x - r.left)];
-            screen.cells[y][x] = con_cell{static_cast<uint16_t>(src.ch & 0xFF), src.attr};
+    // Only the low byte of a glyph is kept. A cell is copied as one 32-bit
+    // word and masked, which the compiler makes a few vector instructions a
+    // row; the mask is made from a cell, so it fits either byte order.
+    static_assert(sizeof(con_cell) == sizeof(uint32_t));
+    const con_cell keep{0xFF, 0xFFFF};
+    uint32_t mask;
+    std::memcpy(&mask, &keep, sizeof mask);
+    for (int y = top; y <= bottom; y++) {
+        const con_cell* src = cells + (y - r.top) * con_w + (left - r.left);
+        con_cell* dst = screen.cells[y] + left;
+        for (int x = 0; x <= right - left; x++) {
+            uint32_t word;
+            std::memcpy(&word, src + x, sizeof word);
+            word &= mask;
+            std::memcpy(dst + x, &word, sizeof word);
         }
+    }
     screen_changed();
 }
 
