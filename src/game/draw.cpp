@@ -75,16 +75,23 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
     con_cell cells[screenw * screenh];
     tframe f{g.maps[level], frames_at(anim), {}, {}, cells};
     choose_tile_frames(g, f);
-    bool visible[map_cols][map_rows] = {};
+    // Bit y of seen[x]: cell (x, y) is shown.
+    uint32_t seen[map_cols];
     if (fov)
-        game_fov(g, level, visible);
-    auto shown = [&](int x, int y) { return !fov || visible[x][y]; };
+        game_fov_columns(g, level, seen);
+    else
+        for (uint32_t& column : seen)
+            column = ~0u;
+    auto shown = [&](int x, int y) { return seen[x] >> y & 1; };
 
-    for (int x = 0; x < w; x++)
-        for (int y = 0; y < h; y++)
-            // Shown or not picks a table, not a branch: a jump would be hard
-            // to predict along the edges of shadows.
-            cells[y * screenw + x] = f.tile_looks[f.map.cell[x][y]][shown(x, y)];
+    for (int x = 0; x < w; x++) {
+        // Shown or not picks a table, not a branch: a jump would be hard to
+        // predict along the edges of shadows. The column's bits are shifted
+        // down a row at a time.
+        uint32_t column = seen[x];
+        for (int y = 0; y < h; y++, column >>= 1)
+            cells[y * screenw + x] = f.tile_looks[f.map.cell[x][y]][column & 1];
+    }
     for (int i = 0; i < g.object_count; i++) {
         const tobject& o = g.objects[i];
         if (o.level == level && shown(o.x, o.y))

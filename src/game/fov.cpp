@@ -298,29 +298,30 @@ long game_fov_tables()
     return static_cast<long>(sizeof fov_tables);
 }
 
-void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
+void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
 {
     const int w = g.maps[level].w;
     const int h = g.maps[level].h;
     const int px = g.chars[0].x;
     const int py = g.chars[0].y;
+    const uint32_t rows_on_map = (uint32_t{1} << h) - 1;
+    for (int x = 0; x < map_cols; x++)
+        seen[x] = 0;
     // Every ray is first tested in the player's own cell; off the map, or
     // holding a wall or a creature, that stops them all.
     const bool on_map = px >= 0 && px < w && py >= 0 && py < h;
     if (!on_map || g.object_at[level][px][py] != -1 || g.char_at[level][px][py] >= 1) {
         if (py >= 0 && py < h)
             for (int x = 0; x < w; x++)
-                visible[x][py] = true;
+                seen[x] = uint32_t{1} << py;
         if (px >= 0 && px < w)
-            for (int y = 0; y < h; y++)
-                visible[px][y] = true;
+            seen[px] = rows_on_map;
         return;
     }
 
     const tfov_tables& t = fov_tables;
     uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
     uint32_t up[map_cols];    // the same, bit 31 - y
-    const uint32_t rows_on_map = (uint32_t{1} << h) - 1;
     int stopping = 0;
     for (int x = 0; x < w; x++) {
         down[x] = stopping_cells(g.object_at[level][x], g.char_at[level][x]) & rows_on_map;
@@ -329,8 +330,7 @@ void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
     }
     const bool test_cells = 5 * stopping >= w * h;
 
-    // Bit y: cell (x, y) is seen. The player's row and column without rays.
-    uint32_t seen[map_cols];
+    // The player's row and column without rays.
     for (int x = 0; x < w; x++)
         seen[x] = uint32_t{1} << py;
     seen[px] = rows_on_map;
@@ -345,6 +345,13 @@ void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
             else
                 see_quadrant<2>(t, q, px, py, test_cells, seen);
         }
+}
+
+void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
+{
+    uint32_t seen[map_cols];
+    game_fov_columns(g, level, seen);
+    const int w = g.maps[level].w;
     for (int x = 0; x < w; x++)
         set_flags(visible[x], seen[x]);
 }

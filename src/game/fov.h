@@ -12,6 +12,11 @@
 // are. level must be 0..9, with a map of at most 80 x 25.
 void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows]);
 
+// The same cells as bits: bit y of seen[x] for each seen cell (x, y), and
+// every other bit of the 80 columns clear. The frame draws from these,
+// which spares it a flag a cell.
+void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols]);
+
 // The bytes of the precomputed shadow tables that game_fov works from; they
 // are made before the build (fov_tables.cpp), so nothing is built at run time.
 long game_fov_tables();
