@@ -16,7 +16,7 @@ TEST(Cast, JsonStringsEscapeWhatJsonMustAndMendWhatIsNotUtf8)
     } cases[] = {
         {"plain", "\"plain\""},
         {"a \"quoted\" \\ back", "\"a \\\"quoted\\\" \\\\ back\""},
-        {"\033[1;1H\r\n\b\t\x7f", "\"\\u001b[1;1H\\r\\n\\b\\u0009\\u007f\""},
+        {"\033[1;1H\r\n\b\t\x7f", "\"\\u001b[1;1H\\r\\n\\b\\t\\u007f\""},
         {"\u2591\u00e9", "\"\u2591\u00e9\""},             // UTF-8 stays as it is
         {"\xff\xc3(\xe2\x82", "\"\\ufffd\\ufffd(\\ufffd\\ufffd\""},  // not UTF-8
         {"\xc0\xaf\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\""},  // overlong, surrogate

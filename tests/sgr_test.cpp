@@ -93,6 +93,14 @@ struct tmodel {
                     y = params[0] - 1, x = params[1] - 1, pending = false;
                 else if (pending && (s[j] == 'B' || s[j] == 'C' || s[j] == 'D'))
                     return fault("relative move with a wrap pending");
+                else if (pending && s[j] == 'A')
+                    return fault("relative move with a wrap pending");
+                else if (s[j] == 'A' && n == 0 && y - count >= 0)
+                    y -= count;
+                else if (pending && s[j] == 'A')
+                    return fault("relative move with a wrap pending");
+                else if (s[j] == 'A' && n == 0 && y - count >= 0)
+                    y -= count;
                 else if (s[j] == 'B' && n == 0 && y + count < con_h)
                     y += count;
                 else if (s[j] == 'C' && n == 0 && x + count < con_w)
@@ -106,6 +114,12 @@ struct tmodel {
                 if (!raw)
                     x = 0;
                 y++, pending = false;
+                i++;
+            } else if (c == '\t') {
+                // Only to the stops every 8 columns short of the last column.
+                if (pending || x >= 72)
+                    return fault("tab with a wrap pending or past the last stop");
+                x = (x / 8 + 1) * 8;
                 i++;
             } else if (c == '\r') {
                 x = 0, pending = false;
@@ -272,9 +286,13 @@ TEST(SgrChanges, TakesTheCheapestWayToTheNextChange)
         {false, 11, 6, 7, "\033[Bb"},              // down, the same column
         {false, 0, 7, 7, "\r\n\nb"},              // to the start of a row below
         {false, 11, 2, 0x0E, "\033[3;12H\033[93mb"}, // up: absolute
-        {true, 16, 5, 7, "     b"},                 // escapes weigh more in a cast
-        {true, 22, 5, 7, "\033[11Cb"},
+        {true, 14, 5, 7, "   b"},                  // escapes weigh more in a cast
+        {true, 16, 5, 7, "\tb"},                  // a tab weighs two bytes
+        {true, 22, 5, 7, "\t\t\b\bb"},
+        {true, 40, 5, 7, "\t\t\t\tb"},
+        {true, 50, 5, 7, "\033[39Cb"},
         {true, 11, 7, 7, "\n\nb"},               // line feeds go straight down
+        {true, 11, 2, 0x0E, "\033[3A\033[93mb"},  // up, relative
     };
     for (const step& st : steps) {
         tcells a, b;

@@ -41,9 +41,9 @@ void json_string(std::string& out, const std::string& s)
             out += '\\';
             out += static_cast<char>(b);
             i++;
-        } else if (b == '\n' || b == '\r' || b == '\b') {
+        } else if (b == '\n' || b == '\r' || b == '\b' || b == '\t') {
             out += '\\';
-            out += b == '\n' ? 'n' : b == '\r' ? 'r' : 'b';
+            out += b == '\n' ? 'n' : b == '\r' ? 'r' : b == '\b' ? 'b' : 't';
             i++;
         } else if (b < 0x20 || b == 0x7F) {
             char esc[8];

@@ -107,7 +107,7 @@ std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode)
 namespace {
 
 // What bytes cost where they go: in a cast's JSON strings an escape
-// character takes six bytes and the other control characters two.
+// character takes six bytes and the other control characters made here two.
 int cost(const sgr_state& s, const std::string& bytes)
 {
     int n = static_cast<int>(bytes.size());
@@ -116,13 +116,13 @@ int cost(const sgr_state& s, const std::string& bytes)
     for (char c : bytes) {
         if (c == '\033')
             n += 5;
-        else if (c == '\b' || c == '\n' || c == '\r')
+        else if (c == '\b' || c == '\n' || c == '\r' || c == '\t')
             n += 1;
     }
     return n;
 }
 
-std::string horizontal(int from, int x)
+std::string horizontal_plain(int from, int x)
 {
     if (x == from)
         return "";
@@ -135,6 +135,30 @@ std::string horizontal(int from, int x)
     else
         std::snprintf(c, sizeof c, "\033[%d%c", n, x > from ? 'C' : 'D');
     return c;
+}
+
+// Tab stops every 8 columns, as a terminal has them from the start; only
+// those short of the last one count, since past it terminals of other widths
+// stop elsewhere.
+const int tab_width = 8;
+const int last_tab = (con_w - 1) / tab_width * tab_width;
+
+// A move along the row from column from to x. In a cast, where a tab weighs
+// two bytes and a forward move nine or more, also tabs forward followed by
+// the rest of the way.
+std::string horizontal(const sgr_state& s, int from, int x)
+{
+    std::string best = horizontal_plain(from, x);
+    if (!s.mode.cast || x <= from)
+        return best;
+    std::string tabs;
+    for (int t = (from / tab_width + 1) * tab_width; t <= last_tab && t <= x + 3; t += tab_width) {
+        tabs += '\t';
+        std::string m = tabs + horizontal_plain(t, x);
+        if (cost(s, m) < cost(s, best))
+            best = m;
+    }
+    return best;
 }
 
 // The cheapest way from where the terminal's cursor is to (x, y): an absolute
@@ -151,7 +175,11 @@ std::string cursor_move(const sgr_state& s, int x, int y)
             best = m;
     };
     if (y == s.y) {
-        consider(horizontal(s.x, x));
+        consider(horizontal(s, s.x, x));
+        if (s.mode.cast && x < s.x) {
+            std::string back(1, '\r');
+            consider(back += horizontal(s, 0, x));
+        }
     } else if (y > s.y) {
         // A carriage return and line feeds reach the start of a row below
         // even through a terminal driver that adds a return to each feed; a
@@ -161,8 +189,12 @@ std::string cursor_move(const sgr_state& s, int x, int y)
         char c[16];
         std::snprintf(c, sizeof c, y - s.y == 1 ? "\033[B" : "\033[%dB", y - s.y);
         std::string down = s.mode.cast && cost(s, feeds) < cost(s, c) ? feeds : c;
-        consider(down + horizontal(s.x, x));
-        consider("\r" + feeds + horizontal(0, x));
+        consider(down + horizontal(s, s.x, x));
+        consider("\r" + feeds + horizontal(s, 0, x));
+    } else if (s.mode.cast) {
+        char c[16];
+        std::snprintf(c, sizeof c, s.y - y == 1 ? "\033[A" : "\033[%dA", s.y - y);
+        consider(c + horizontal(s, s.x, x));
     }
     return best;
 }

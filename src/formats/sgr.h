@@ -52,7 +52,8 @@ std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode);
 // changed cells one colour at a time (the terminal's current one first), each
 // colour's in reading order, getting from one to the next by the cheapest of
 // an absolute move, a relative one (forward, back, down, or a carriage return
-// and line feeds) and writing a short gap's cells again. before == nullptr:
+// and line feeds; in cast mode also up, and tabs to the stops every 8 columns
+// that a terminal starts with) and writing a short gap's cells again. before == nullptr:
 // every cell has changed. The colours are left as the last cell set them
 // (sgr_reset ends them).
 void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w]);

@@ -140,8 +140,8 @@ static HANDLE create_temp(const std::wstring& target, DWORD attributes, std::wst
     return INVALID_HANDLE_VALUE;
 }
 
-// Writes all n bytes and flushes them to the disk; 0 or the error.
-static DWORD write_durably(HANDLE h, const char* data, int n)
+// Writes all n bytes at the file's position; 0 or the error.
+static DWORD write_all(HANDLE h, const char* data, int n)
 {
     while (n > 0) {
         DWORD done = 0;
@@ -152,6 +152,14 @@ static DWORD write_durably(HANDLE h, const char* data, int n)
         data += done;
         n -= static_cast<int>(done);
     }
+    return 0;
+}
+
+// Writes all n bytes and flushes them to the disk; 0 or the error.
+static DWORD write_durably(HANDLE h, const char* data, int n)
+{
+    if (DWORD error = write_all(h, data, n))
+        return error;
     return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
@@ -165,15 +173,8 @@ static DWORD write_at_start(HANDLE h, const char* data, int n)
     LARGE_INTEGER zero = {};
     if (!SetFilePointerEx(h, zero, nullptr, FILE_BEGIN))
         return GetLastError();
-    while (n > 0) {
-        DWORD done = 0;
-        if (!WriteFile(h, data, static_cast<DWORD>(n), &done, nullptr))
-            return GetLastError();
-        if (done == 0)
-            return ERROR_WRITE_FAULT;
-        data += done;
-        n -= static_cast<int>(done);
-    }
+    if (DWORD error = write_all(h, data, n))
+        return error;
     if (!SetEndOfFile(h))
         return GetLastError();
     return FlushFileBuffers(h) ? 0 : GetLastError();
