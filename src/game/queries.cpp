@@ -41,17 +41,19 @@ int find_on_cell(const T* list, int count, int x, int y, int level)
 }
 
 // Whether any entry stands on (x, y) of level. The moves ask this most, and
-// of cells that are nearly always free: so four entries are tested a step,
+// of cells that are nearly always free: so eight entries are tested a step,
 // with one branch, and only a step that finds the cell looks closer.
 template <typename T>
 bool any_on_cell(const T* list, int count, int x, int y, int level)
 {
+    constexpr int step = 8;
     const uint64_t want = cell_key(x, y);
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const int hits = (cell_key(list[i]) == want) + (cell_key(list[i + 1]) == want)
-                       + (cell_key(list[i + 2]) == want) + (cell_key(list[i + 3]) == want);
-        if (hits != 0 && find_on_cell(list + i, 4, x, y, level) != -1)
+    for (; i + step <= count; i += step) {
+        int hits = 0;
+        for (int k = 0; k < step; k++)
+            hits += cell_key(list[i + k]) == want;
+        if (hits != 0 && find_on_cell(list + i, step, x, y, level) != -1)
             return true;
     }
     return find_on_cell(list + i, count - i, x, y, level) != -1;
