@@ -19,6 +19,21 @@ namespace {
 using tgrid = bool[map_cols][map_rows];
 using tcells = std::vector<std::pair<int, int>>;
 
+// game_fov_columns, the frame's form of the view, holds the cells that
+// game_fov flagged (fast, cleared first) as bits, and none off the map.
+void expect_columns_match(const tgame& g, int level, const tgrid& fast)
+{
+    uint32_t seen[map_cols];
+    game_fov_columns(g, level, seen);
+    for (int x = 0; x < map_cols; x++) {
+        ASSERT_EQ(seen[x] >> map_rows, 0u) << "column " << x;
+        for (int y = 0; y < map_rows; y++) {
+            const bool on_map = x < g.maps[level].w && y < g.maps[level].h;
+            ASSERT_EQ((seen[x] >> y & 1) != 0, on_map && fast[x][y]) << "bit (" << x << ", " << y << ")";
+        }
+    }
+}
+
 struct FovTest : ::testing::Test {
     std::unique_ptr<tgame> game = std::make_unique<tgame>();
     tgame& g = *game;
@@ -36,13 +51,15 @@ struct FovTest : ::testing::Test {
     }
 
     // The hidden cells of level 0's map, by the reference and by game_fov,
-    // which must agree on the whole map.
+    // which must agree on the whole map; and game_fov_columns, the frame's
+    // form, must hold the same cells as bits and none off the map.
     tcells hidden()
     {
         tgrid ref = {};
         tgrid fast = {};
         fov_reference(g, 0, ref);
         game_fov(g, 0, fast);
+        expect_columns_match(g, 0, fast);
         tcells cells;
         for (int y = 0; y < g.maps[0].h; y++)
             for (int x = 0; x < g.maps[0].w; x++) {
@@ -296,6 +313,7 @@ TEST(FovRandom, MatchesReference)
         tgrid fast = {};
         fov_reference(g, level, ref);
         game_fov(g, level, fast);
+        expect_columns_match(g, level, fast);
         for (int y = 0; y < map.h; y++)
             for (int x = 0; x < map.w; x++)
                 ASSERT_EQ(ref[x][y], fast[x][y])
