@@ -7,10 +7,9 @@ set -euo pipefail
 DWELLER=$(realpath "$1")
 REPLAY=$(realpath "$2")
 REPO=$(realpath "$3")
-WORK=$(mktemp -d)
+source "$(dirname "$0")/support/scratch.sh"
 trap 'chmod -R u+rwx "$WORK"; rm -rf "$WORK"' EXIT
 cd "$WORK"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 version=$(sed -n 's/^project(dweller VERSION \([0-9.]*\).*/\1/p' "$REPO/CMakeLists.txt")
 printf '0 27\n' > script

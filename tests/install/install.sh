@@ -5,9 +5,7 @@
 set -euo pipefail
 BUILD=$(realpath "$1")
 REPO=$(realpath "$2")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/scratch.sh"
 
 cmake --install "$BUILD" --prefix "$WORK/prefix" > "$WORK/log" || fail "install: $(cat "$WORK/log")"
 cd "$WORK/prefix"

@@ -6,12 +6,10 @@
 set -euo pipefail
 PAGE=$(realpath "$1")
 REPO=$(realpath "$2")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/scratch.sh"
 cd "$WORK"
 export LC_ALL=C.UTF-8
 unset NO_COLOR
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 run() {
     status=0

@@ -6,10 +6,8 @@
 set -euo pipefail
 PAGE=$(realpath "$1")
 REPO=$(realpath "$2")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/scratch.sh"
 cd "$WORK"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Cells: (0,0) 219 yellow on blue, (1,0) 32 in white on red, (2,0) 196 (a
 # line to the right edge) light green on black, (3,0) 'A' white on brown;

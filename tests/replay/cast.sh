@@ -7,10 +7,7 @@ set -euo pipefail
 REPLAY=$(realpath "$1")
 REPO=$(realpath "$2")
 CHECK="$REPO/tests/replay/cast_check.py"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/scratch.sh"
 
 # Debian's pyte belongs to the system's interpreter; the first python3 on the
 # PATH may be another one.

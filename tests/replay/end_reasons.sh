@@ -2,11 +2,8 @@
 #   end_reasons.sh DWELLER_REPLAY REPO
 set -euo pipefail
 REPLAY=$(realpath "$1")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/scratch.sh"
 cd "$WORK"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # ends HEAD SCRIPT_TEXT [ARGS...]: the end record's first line is HEAD.
 ends() {

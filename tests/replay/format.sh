@@ -6,10 +6,7 @@ set -euo pipefail
 REPLAY=$(realpath "$1")
 REPO=$(realpath "$2")
 export LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/scratch.sh"
 
 cd "$REPO"
 printf '0 49\n1050 77\n1100 27\n' > "$WORK/script"

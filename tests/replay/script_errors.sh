@@ -3,11 +3,8 @@
 #   script_errors.sh DWELLER_REPLAY REPO
 set -euo pipefail
 REPLAY=$(realpath "$1")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../support/scratch.sh"
 cd "$WORK"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # refused LINE_NUMBER SCRIPT_TEXT [ARGS...]
 refused() {

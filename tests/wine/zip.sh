@@ -6,9 +6,7 @@
 set -euo pipefail
 BUILD=$(realpath "$1")
 REPO=$(realpath "$2")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/scratch.sh"
 
 cpack -G ZIP --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" > "$WORK/log" 2>&1 || fail "cpack: $(cat "$WORK/log")"
 zips=("$WORK"/out/*.zip)
