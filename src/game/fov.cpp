@@ -60,6 +60,41 @@ uint64_t span_bits(tspan s, int k)
     return below.of[k][s.hi + 1] & ~below.of[k][s.lo];
 }
 
+// The spans of the tables as the bits a frame ORs in, made from them at the
+// first frame (in some tens of microseconds): one load a row instead of the
+// span's two ends and two masks. Cell (x, y) has its rows from first[y][x]
+// on, only those it has rays in.
+struct tmasks {
+    uint16_t first[points_y][points_x];
+    uint64_t low[fov_first_slot(points_y)];   // points 0..63
+    uint16_t high[fov_first_slot(points_y)];  // points 64..79
+};
+
+tmasks masks_made;
+
+bool make_masks(const tfov_tables& t, tmasks& m)
+{
+    static_assert(fov_first_slot(points_y) <= 65536 && points_x <= 80);
+    int slot = 0;
+    for (int y = 0; y < points_y; y++)
+        for (int x = 0; x < points_x; x++) {
+            m.first[y][x] = static_cast<uint16_t>(slot);
+            const tspan* s = &t.spans[fov_first_slot(y) + x * (points_y - y)];
+            for (int r = 0; r < t.rows[y][x]; r++, slot++) {
+                m.low[slot] = span_bits(s[r], 0);
+                m.high[slot] = static_cast<uint16_t>(span_bits(s[r], 1));
+            }
+        }
+    return true;
+}
+
+const tmasks& span_masks()
+{
+    static const bool made = make_masks(fov_tables, masks_made);
+    (void)made;
+    return masks_made;
+}
+
 // The powers of two that mark rows 0..23 of a column.
 struct tpowers {
     uint32_t of[map_rows - 1];
@@ -82,15 +117,6 @@ uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map
         bits |= row_bits.of[y] & (((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u);
     constexpr int last = map_rows - 1;
     return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
-}
-
-// The bits set in v (std::popcount is a library call without the
-// processor's own instruction).
-int cells_in(uint32_t v)
-{
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
 }
 
 // Bit 31 - y for bit y.
@@ -138,11 +164,34 @@ void set_flags(bool column[map_rows], uint32_t bits)
         column[24] = true;
 }
 
+// The columns of a level that stop rays, read as the quadrants reach them:
+// where the player sees little, most of the map is never read.
+struct tcolumns {
+    const int32_t (*objects)[map_rows];
+    const int32_t (*chars)[map_rows];
+    uint32_t rows_on_map;
+    int lo, hi;               // columns lo..hi are read
+    uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
+    uint32_t up[map_cols];    // the same, bit 31 - y
+};
+
+// Reads the columns from the ones read so far to x.
+void read_to(tcolumns& c, int x)
+{
+    auto read = [&](int k) {
+        c.down[k] = stopping_cells(c.objects[k], c.chars[k]) & c.rows_on_map;
+        c.up[k] = reversed(c.down[k]);
+    };
+    for (; c.hi < x; c.hi++)
+        read(c.hi + 1);
+    for (; c.lo > x; c.lo--)
+        read(c.lo - 1);
+}
+
 // One quadrant of the view: sx and sy are its directions (1 or -1), and its
 // targets lie up to i_max columns and j_max rows from the player.
 struct tquadrant {
-    const uint32_t* columns;  // the cells of map column x that stop rays, a bit each
-    int shift;                // from bit 0 the player's row, towards sy
+    int shift;  // from bit 0 the player's row, towards sy
     int sx, sy;
     int i_max, j_max;
 };
@@ -156,7 +205,8 @@ struct trays {
 // ORs the targets of quadrant q that the player at (px, py) sees into
 // seen[x], bit y for cell (x, y).
 template <int words>
-void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool test_cells, uint32_t seen[map_cols])
+void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tquadrant& q, int px, int py, bool test_cells,
+                  uint32_t seen[map_cols])
 {
     trays<words> stopped[points_y];  // bit i of row j: the ray to point (i, j) is stopped
     for (int j = 0; j <= q.j_max; j++)
@@ -166,34 +216,48 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
     for (int k = 0; k < words; k++)
         on_map.w[k] = below.of[k][q.i_max + 1];
 
-    // The spans of cell (x, y) in rows y .. y + n - 1, those on the map.
-    auto spans_of = [&](int x, int y, int& n) {
+    // The rays of cell (x, y) in rows y .. y + n - 1, those of the
+    // quadrant. Points right of the map are stopped or tested with the
+    // others, as that is cheaper than a test a row; on_map leaves them out
+    // where it matters.
+    auto rays_of = [&](int x, int y, int& n) {
         n = std::min(int(t.rows[y][x]), q.j_max - y + 1);
-        return &t.spans[fov_first_slot(y) + x * (points_y - y)];
+        return m.first[y][x];
     };
     auto cast = [&](int x, int y) {
         int n;
-        const tspan* s = spans_of(x, y, n);
-        for (int r = 0; r < n && s[r].lo <= q.i_max; r++)
-            for (int k = 0; k < words; k++)
-                stopped[y + r].w[k] |= span_bits(s[r], k);
+        const int slot = rays_of(x, y, n);
+        trays<words>* row = stopped + y;
+        for (int r = 0; r < n; r++) {
+            row[r].w[0] |= m.low[slot + r];
+            if (words == 2)
+                row[r].w[words - 1] |= m.high[slot + r];
+        }
     };
+    // Whether a ray tested in cell (x, y) is not stopped yet.
     auto lit = [&](int x, int y) {
         int n;
-        const tspan* s = spans_of(x, y, n);
-        for (int r = 0; r < n && s[r].lo <= q.i_max; r++)
-            for (int k = 0; k < words; k++)
-                if (span_bits(s[r], k) & ~stopped[y + r].w[k] & on_map.w[k])
-                    return true;
+        const int slot = rays_of(x, y, n);
+        const trays<words>* row = stopped + y;
+        for (int r = 0; r < n; r++) {
+            if (m.low[slot + r] & ~row[r].w[0] & on_map.w[0])
+                return true;
+            if (words == 2 && (m.high[slot + r] & ~row[r].w[words - 1] & on_map.w[words - 1]))
+                return true;
+        }
         return false;
     };
 
     const uint32_t in_rows = (uint32_t{2} << q.j_max) - 1;
     uint32_t last_column = 0;  // bit j: the ray to point (i_max, j) is stopped
+    trays<words> last_row{};   // rays of row j_max stopped in the last row of cells
     uint32_t dead = 0;         // of the column before
     int last_seen = q.i_max;   // the last column of targets that may be seen
     for (int x = 0; x <= q.i_max; x++) {
-        const uint32_t stops = (q.columns[px + q.sx * x] >> q.shift) & in_rows;
+        const int map_x = px + q.sx * x;
+        if (map_x > c.hi || map_x < c.lo)
+            read_to(c, map_x);  // the next column of those read, on one side or the other
+        const uint32_t stops = ((q.sy > 0 ? c.down : c.up)[map_x] >> q.shift) & in_rows;
         // In shadow: the cells of this column whose rays all come from dead
         // cells of the one before, and, the nearest of a run of them apart,
         // from the dead cell above. The player's cell is not in shadow, nor
@@ -213,13 +277,15 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
                 // In the last column only rays to the points of its own
                 // column are on the map: one word for the cell, not a span
                 // for each row.
-                // In the last row, one span.
+                // In the last row, one row of rays, kept in a register
+                // (the map's border walls are all there).
                 if (x == q.i_max)
                     last_column |= t.own_column[y][x];
-                else if (y == q.j_max)
-                    for (int k = 0; k < words; k++)
-                        stopped[y].w[k] |= span_bits(t.spans[fov_first_slot(y) + x * (points_y - y)], k);
-                else
+                else if (y == q.j_max) {
+                    last_row.w[0] |= m.low[m.first[y][x]];
+                    if (words == 2)
+                        last_row.w[words - 1] |= m.high[m.first[y][x]];
+                } else
                     cast(x, y);
             }
         } else {
@@ -255,6 +321,8 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
         }
     }
 
+    for (int k = 0; k < words; k++)
+        stopped[q.j_max].w[k] |= last_row.w[k];
     for (int j = 0; j <= q.j_max; j++)
         stopped[j].w[q.i_max / 64] |= uint64_t{last_column >> j & 1} << (q.i_max % 64);
 
@@ -295,7 +363,8 @@ void see_quadrant(const tfov_tables& t, const tquadrant& q, int px, int py, bool
 
 long game_fov_tables()
 {
-    return static_cast<long>(sizeof fov_tables);
+    span_masks();
+    return static_cast<long>(sizeof fov_tables + sizeof masks_made);
 }
 
 void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
@@ -320,15 +389,23 @@ void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
     }
 
     const tfov_tables& t = fov_tables;
-    uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
-    uint32_t up[map_cols];    // the same, bit 31 - y
-    int stopping = 0;
-    for (int x = 0; x < w; x++) {
-        down[x] = stopping_cells(g.object_at[level][x], g.char_at[level][x]) & rows_on_map;
-        up[x] = reversed(down[x]);
-        stopping += cells_in(down[x]);
+    const tmasks& masks = span_masks();
+    tcolumns c;
+    c.objects = g.object_at[level];
+    c.chars = g.char_at[level];
+    c.rows_on_map = rows_on_map;
+    c.lo = px;
+    c.hi = px - 1;
+    // Where a fifth of the map or more stops rays, the quadrants test cells
+    // next to dead ones. The entries of the lists bound the cells that stop
+    // rays, without reading the grids.
+    const bool test_cells = 5 * (g.object_count + g.char_count - 1) >= w * h;
+    // Elsewhere the player sees most of the map, and it is cheaper to read
+    // it all at once.
+    if (!test_cells) {
+        read_to(c, w - 1);
+        read_to(c, 0);
     }
-    const bool test_cells = 5 * stopping >= w * h;
 
     // The player's row and column without rays.
     for (int x = 0; x < w; x++)
@@ -336,14 +413,13 @@ void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
     seen[px] = rows_on_map;
     for (int sy : {1, -1})
         for (int sx : {1, -1}) {
-            const tquadrant q{sy > 0 ? down : up, sy > 0 ? py : 31 - py, sx, sy,
-                              sx > 0 ? w - 1 - px : px, sy > 0 ? h - 1 - py : py};
+            const tquadrant q{sy > 0 ? py : 31 - py, sx, sy, sx > 0 ? w - 1 - px : px, sy > 0 ? h - 1 - py : py};
             if (q.i_max == 0 || q.j_max == 0)
                 continue;
             if (q.i_max < 64)
-                see_quadrant<1>(t, q, px, py, test_cells, seen);
+                see_quadrant<1>(t, masks, c, q, px, py, test_cells, seen);
             else
-                see_quadrant<2>(t, q, px, py, test_cells, seen);
+                see_quadrant<2>(t, masks, c, q, px, py, test_cells, seen);
         }
 }
 
