@@ -295,20 +295,25 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
             const uint32_t up_left = x == 0 ? 0u : dead << 1;
             uint32_t found_dead = 0;
             uint32_t done = 0;
-            for (;;) {
+            // The cells to visit, worked out again only when a cell is found
+            // dead: that changes only the rows below it.
+            auto to_visit = [&] {
                 const uint32_t shadow = shadow_of(stops | found_dead);
                 dead = stops | found_dead | shadow;
                 const uint32_t above = dead << 1;
                 const uint32_t next_to_dead = ((left & up_left) | ((left | up_left) & above)) & ~dead;
-                const uint32_t todo = ((stops & ~shadow) | next_to_dead) & in_rows & ~done;
-                if (todo == 0)
-                    break;
+                return ((stops & ~shadow) | next_to_dead) & in_rows;
+            };
+            uint32_t visit = to_visit();
+            for (uint32_t todo = visit; todo != 0; todo = visit & ~done) {
                 const int y = std::countr_zero(todo);
                 done |= (uint32_t{2} << y) - 1;
                 if (stops >> y & 1)
                     cast(x, y);
-                else if (!lit(x, y))
+                else if (!lit(x, y)) {
                     found_dead |= uint32_t{1} << y;
+                    visit = to_visit();
+                }
             }
         }
         // A dead column leaves every cell beyond it in shadow. The rays to
@@ -323,8 +328,8 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
 
     for (int k = 0; k < words; k++)
         stopped[q.j_max].w[k] |= last_row.w[k];
-    for (int j = 0; j <= q.j_max; j++)
-        stopped[j].w[q.i_max / 64] |= uint64_t{last_column >> j & 1} << (q.i_max % 64);
+    for (uint32_t rows = last_column; rows != 0; rows &= rows - 1)
+        stopped[std::countr_zero(rows)].w[q.i_max / 64] |= uint64_t{1} << (q.i_max % 64);
 
     // Target (i, j) has its corners at points i - 1 and i of rows j - 1 and
     // j. The targets of a row go to the map's columns eight rows at a time.
