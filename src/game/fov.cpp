@@ -62,10 +62,15 @@ uint64_t span_bits(tspan s, int k)
 
 // The spans of the tables as the bits a frame ORs in, made from them at the
 // first frame (in some tens of microseconds): one load a row instead of the
-// span's two ends and two masks. Cell (x, y) has its rows from first[y][x]
-// on, only those it has rays in.
+// span's two ends and two masks. Cell (x, y) has its rows from
+// cells[y][x].first on, only those it has rays in.
+struct tmask_cell {
+    uint16_t first;
+    uint16_t rows;
+};
+
 struct tmasks {
-    uint16_t first[points_y][points_x];
+    tmask_cell cells[points_y][points_x];
     uint64_t low[fov_first_slot(points_y)];   // points 0..63
     uint16_t high[fov_first_slot(points_y)];  // points 64..79
 };
@@ -78,7 +83,7 @@ bool make_masks(const tfov_tables& t, tmasks& m)
     int slot = 0;
     for (int y = 0; y < points_y; y++)
         for (int x = 0; x < points_x; x++) {
-            m.first[y][x] = static_cast<uint16_t>(slot);
+            m.cells[y][x] = tmask_cell{static_cast<uint16_t>(slot), t.rows[y][x]};
             const tspan* s = &t.spans[fov_first_slot(y) + x * (points_y - y)];
             for (int r = 0; r < t.rows[y][x]; r++, slot++) {
                 m.low[slot] = span_bits(s[r], 0);
@@ -95,28 +100,41 @@ const tmasks& span_masks()
     return masks_made;
 }
 
-// The powers of two that mark rows 0..23 of a column.
+// The powers of two that mark rows 0..23 of a column, from the top (bit y)
+// and from the bottom (bit 31 - y).
 struct tpowers {
-    uint32_t of[map_rows - 1];
+    uint32_t down[map_rows - 1];
+    uint32_t up[map_rows - 1];
 };
 
 constexpr tpowers row_bits = [] {
     tpowers p{};
-    for (int y = 0; y < map_rows - 1; y++)
-        p.of[y] = uint32_t{1} << y;
+    for (int y = 0; y < map_rows - 1; y++) {
+        p.down[y] = uint32_t{1} << y;
+        p.up[y] = uint32_t{1} << (31 - y);
+    }
     return p;
 }();
 
-// The cells of a column that stop rays, bit y for row y, all 25 rows.
-uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map_rows])
+// The cells of a column that stop rays, all 25 rows: bit y of down and bit
+// 31 - y of up for row y.
+void stopping_cells(const int32_t objects[map_rows], const int32_t chars[map_rows], uint32_t& down,
+                    uint32_t& up)
 {
     // Rows 0..23 in a loop the compiler can make a vector one of; a
-    // conditional, not a shift by y, so that it does.
-    uint32_t bits = 0;
-    for (int y = 0; y < map_rows - 1; y++)
-        bits |= row_bits.of[y] & (((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u);
+    // conditional, not a shift by y, so that it does. Both orders at once
+    // cost less than turning the bits round after.
+    uint32_t d = 0;
+    uint32_t u = 0;
+    for (int y = 0; y < map_rows - 1; y++) {
+        const uint32_t stops = ((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u;
+        d |= row_bits.down[y] & stops;
+        u |= row_bits.up[y] & stops;
+    }
     constexpr int last = map_rows - 1;
-    return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
+    const uint32_t stops = (objects[last] != -1) | (chars[last] >= 1);
+    down = d | stops << last;
+    up = u | stops << (31 - last);
 }
 
 // Bit 31 - y for bit y.
@@ -170,22 +188,27 @@ struct tcolumns {
     const int32_t (*objects)[map_rows];
     const int32_t (*chars)[map_rows];
     uint32_t rows_on_map;
+    uint32_t rows_up;         // the same rows, bit 31 - y
     int lo, hi;               // columns lo..hi are read
     uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
     uint32_t up[map_cols];    // the same, bit 31 - y
 };
 
+// Reads column x of c.
+void read_column(tcolumns& c, int x)
+{
+    stopping_cells(c.objects[x], c.chars[x], c.down[x], c.up[x]);
+    c.down[x] &= c.rows_on_map;
+    c.up[x] &= c.rows_up;
+}
+
 // Reads the columns from the ones read so far to x.
 void read_to(tcolumns& c, int x)
 {
-    auto read = [&](int k) {
-        c.down[k] = stopping_cells(c.objects[k], c.chars[k]) & c.rows_on_map;
-        c.up[k] = reversed(c.down[k]);
-    };
     for (; c.hi < x; c.hi++)
-        read(c.hi + 1);
+        read_column(c, c.hi + 1);
     for (; c.lo > x; c.lo--)
-        read(c.lo - 1);
+        read_column(c, c.lo - 1);
 }
 
 // One quadrant of the view: sx and sy are its directions (1 or -1), and its
@@ -221,8 +244,9 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
     // others, as that is cheaper than a test a row; on_map leaves them out
     // where it matters.
     auto rays_of = [&](int x, int y, int& n) {
-        n = std::min(int(t.rows[y][x]), q.j_max - y + 1);
-        return m.first[y][x];
+        const tmask_cell cell = m.cells[y][x];
+        n = std::min(int(cell.rows), q.j_max - y + 1);
+        return cell.first;
     };
     auto cast = [&](int x, int y) {
         int n;
@@ -255,8 +279,12 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
     int last_seen = q.i_max;   // the last column of targets that may be seen
     for (int x = 0; x <= q.i_max; x++) {
         const int map_x = px + q.sx * x;
-        if (map_x > c.hi || map_x < c.lo)
-            read_to(c, map_x);  // the next column of those read, on one side or the other
+        // The sweep goes one column at a time, so a column not read yet is
+        // the next one on its side.
+        if (map_x > c.hi)
+            read_column(c, ++c.hi);
+        else if (map_x < c.lo)
+            read_column(c, --c.lo);
         const uint32_t stops = ((q.sy > 0 ? c.down : c.up)[map_x] >> q.shift) & in_rows;
         // In shadow: the cells of this column whose rays all come from dead
         // cells of the one before, and, the nearest of a run of them apart,
@@ -282,9 +310,9 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
                 if (x == q.i_max)
                     last_column |= t.own_column[y][x];
                 else if (y == q.j_max) {
-                    last_row.w[0] |= m.low[m.first[y][x]];
+                    last_row.w[0] |= m.low[m.cells[y][x].first];
                     if (words == 2)
-                        last_row.w[words - 1] |= m.high[m.first[y][x]];
+                        last_row.w[words - 1] |= m.high[m.cells[y][x].first];
                 } else
                     cast(x, y);
             }
@@ -333,7 +361,12 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
 
     // Target (i, j) has its corners at points i - 1 and i of rows j - 1 and
     // j. The targets of a row go to the map's columns eight rows at a time.
-    trays<words> targets[points_y + 8] = {};
+    // Rows past j_max - 1 are read by the last blocks of eight, and hold
+    // no targets.
+    trays<words> targets[points_y + 8];
+    for (int j = q.j_max; j < q.j_max + 8; j++)
+        for (int k = 0; k < words; k++)
+            targets[j].w[k] = 0;
     for (int j = 1; j <= q.j_max; j++) {
         uint64_t carry = 0;
         for (int k = 0; k < words; k++) {
@@ -399,6 +432,7 @@ void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
     c.objects = g.object_at[level];
     c.chars = g.char_at[level];
     c.rows_on_map = rows_on_map;
+    c.rows_up = reversed(rows_on_map);
     c.lo = px;
     c.hi = px - 1;
     // Where a fifth of the map or more stops rays, the quadrants test cells
