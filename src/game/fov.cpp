@@ -100,41 +100,28 @@ const tmasks& span_masks()
     return masks_made;
 }
 
-// The powers of two that mark rows 0..23 of a column, from the top (bit y)
-// and from the bottom (bit 31 - y).
+// The powers of two that mark rows 0..23 of a column.
 struct tpowers {
-    uint32_t down[map_rows - 1];
-    uint32_t up[map_rows - 1];
+    uint32_t of[map_rows - 1];
 };
 
 constexpr tpowers row_bits = [] {
     tpowers p{};
-    for (int y = 0; y < map_rows - 1; y++) {
-        p.down[y] = uint32_t{1} << y;
-        p.up[y] = uint32_t{1} << (31 - y);
-    }
+    for (int y = 0; y < map_rows - 1; y++)
+        p.of[y] = uint32_t{1} << y;
     return p;
 }();
 
-// The cells of a column that stop rays, all 25 rows: bit y of down and bit
-// 31 - y of up for row y.
-void stopping_cells(const int32_t objects[map_rows], const int32_t chars[map_rows], uint32_t& down,
-                    uint32_t& up)
+// The cells of a column that stop rays, bit y for row y, all 25 rows.
+uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map_rows])
 {
     // Rows 0..23 in a loop the compiler can make a vector one of; a
-    // conditional, not a shift by y, so that it does. Both orders at once
-    // cost less than turning the bits round after.
-    uint32_t d = 0;
-    uint32_t u = 0;
-    for (int y = 0; y < map_rows - 1; y++) {
-        const uint32_t stops = ((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u;
-        d |= row_bits.down[y] & stops;
-        u |= row_bits.up[y] & stops;
-    }
+    // conditional, not a shift by y, so that it does.
+    uint32_t bits = 0;
+    for (int y = 0; y < map_rows - 1; y++)
+        bits |= row_bits.of[y] & (((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u);
     constexpr int last = map_rows - 1;
-    const uint32_t stops = (objects[last] != -1) | (chars[last] >= 1);
-    down = d | stops << last;
-    up = u | stops << (31 - last);
+    return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
 }
 
 // Bit 31 - y for bit y.
@@ -188,7 +175,6 @@ struct tcolumns {
     const int32_t (*objects)[map_rows];
     const int32_t (*chars)[map_rows];
     uint32_t rows_on_map;
-    uint32_t rows_up;         // the same rows, bit 31 - y
     int lo, hi;               // columns lo..hi are read
     uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
     uint32_t up[map_cols];    // the same, bit 31 - y
@@ -197,9 +183,8 @@ struct tcolumns {
 // Reads column x of c.
 void read_column(tcolumns& c, int x)
 {
-    stopping_cells(c.objects[x], c.chars[x], c.down[x], c.up[x]);
-    c.down[x] &= c.rows_on_map;
-    c.up[x] &= c.rows_up;
+    c.down[x] = stopping_cells(c.objects[x], c.chars[x]) & c.rows_on_map;
+    c.up[x] = reversed(c.down[x]);
 }
 
 // Reads the columns from the ones read so far to x.
@@ -356,8 +341,9 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
 
     for (int k = 0; k < words; k++)
         stopped[q.j_max].w[k] |= last_row.w[k];
-    for (uint32_t rows = last_column; rows != 0; rows &= rows - 1)
-        stopped[std::countr_zero(rows)].w[q.i_max / 64] |= uint64_t{1} << (q.i_max % 64);
+    if (last_column != 0)
+        for (int j = 0; j <= q.j_max; j++)
+            stopped[j].w[q.i_max / 64] |= uint64_t{last_column >> j & 1} << (q.i_max % 64);
 
     // Target (i, j) has its corners at points i - 1 and i of rows j - 1 and
     // j. The targets of a row go to the map's columns eight rows at a time.
@@ -432,7 +418,6 @@ void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
     c.objects = g.object_at[level];
     c.chars = g.char_at[level];
     c.rows_on_map = rows_on_map;
-    c.rows_up = reversed(rows_on_map);
     c.lo = px;
     c.hi = px - 1;
     // Where a fifth of the map or more stops rays, the quadrants test cells
