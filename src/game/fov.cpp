@@ -175,6 +175,7 @@ struct tcolumns {
     const int32_t (*objects)[map_rows];
     const int32_t (*chars)[map_rows];
     uint32_t rows_on_map;
+    int w;
     int lo, hi;               // columns lo..hi are read
     uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
     uint32_t up[map_cols];    // the same, bit 31 - y
@@ -267,9 +268,9 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
         // The sweep goes one column at a time, so a column not read yet is
         // the next one on its side.
         if (map_x > c.hi)
-            read_column(c, ++c.hi);
+            read_to(c, std::min(map_x + 3, c.w - 1));
         else if (map_x < c.lo)
-            read_column(c, --c.lo);
+            read_to(c, std::max(map_x - 3, 0));
         const uint32_t stops = ((q.sy > 0 ? c.down : c.up)[map_x] >> q.shift) & in_rows;
         // In shadow: the cells of this column whose rays all come from dead
         // cells of the one before, and, the nearest of a run of them apart,
@@ -418,6 +419,7 @@ void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
     c.objects = g.object_at[level];
     c.chars = g.char_at[level];
     c.rows_on_map = rows_on_map;
+    c.w = w;
     c.lo = px;
     c.hi = px - 1;
     // Where a fifth of the map or more stops rays, the quadrants test cells
