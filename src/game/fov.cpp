@@ -303,30 +303,30 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
                     cast(x, y);
             }
         } else {
-            // Cell by cell, nearest first: those that stop rays and those
-            // next to two dead ones.
+            // The cells that stop rays and are not in shadow cast first,
+            // then the cells next to two dead ones are tested nearest
+            // first. Which cells cast does not change what is stopped: a
+            // cell in shadow only has rays that dead cells have stopped. So
+            // the casts need no order, and the tests see them all.
             const uint32_t left = x == 0 ? 0u : dead;
             const uint32_t up_left = x == 0 ? 0u : dead << 1;
+            for (uint32_t casting = stops & ~shadow_of(stops); casting != 0; casting &= casting - 1)
+                cast(x, std::countr_zero(casting));
             uint32_t found_dead = 0;
-            uint32_t done = 0;
-            // The cells to visit, worked out again only when a cell is found
+            // The cells to test, worked out again only when a cell is found
             // dead: that changes only the rows below it.
-            auto to_visit = [&] {
-                const uint32_t shadow = shadow_of(stops | found_dead);
-                dead = stops | found_dead | shadow;
+            auto to_test = [&] {
+                dead = stops | found_dead | shadow_of(stops | found_dead);
                 const uint32_t above = dead << 1;
-                const uint32_t next_to_dead = ((left & up_left) | ((left | up_left) & above)) & ~dead;
-                return ((stops & ~shadow) | next_to_dead) & in_rows;
+                return ((left & up_left) | ((left | up_left) & above)) & in_rows & ~dead;
             };
-            uint32_t visit = to_visit();
-            for (uint32_t todo = visit; todo != 0; todo = visit & ~done) {
+            uint32_t done = 0;
+            for (uint32_t test = to_test(), todo = test; todo != 0; todo = test & ~done) {
                 const int y = std::countr_zero(todo);
                 done |= (uint32_t{2} << y) - 1;
-                if (stops >> y & 1)
-                    cast(x, y);
-                else if (!lit(x, y)) {
+                if (!lit(x, y)) {
                     found_dead |= uint32_t{1} << y;
-                    visit = to_visit();
+                    test = to_test();
                 }
             }
         }
