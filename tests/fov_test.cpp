@@ -308,6 +308,10 @@ TEST(FovRandom, MatchesReference)
         g.char_at[level][g.chars[0].x][g.chars[0].y] = 0;
         if (round % 20 != 7)
             g.object_at[level][g.chars[0].x][g.chars[0].y] = -1;
+        // The grids alone say what is seen; the lists' lengths only choose
+        // how game_fov works it out (the way for open maps or the one for
+        // dense maps). Every other round takes each.
+        g.object_count = round % 2 == 0 ? 0 : max_objects;
 
         tgrid ref = {};
         tgrid fast = {};

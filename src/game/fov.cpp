@@ -21,9 +21,13 @@
 // the cells next to dead ones only). Each cell that stops rays and is not in
 // shadow ORs its spans into the stopped rays, and a target is seen when the
 // ray to one of its corners is not stopped. The work grows with the cells at
-// the edge of what the player sees, not with the rays. Where a fifth of the
-// map or more stops rays, the cells next to dead ones are asked; elsewhere
-// it costs more than it saves.
+// the edge of what the player sees, not with the rays.
+//
+// Where a fifth of the map or more may stop rays (by the lengths of the
+// lists of objects and characters, which bound what the grids hold), the
+// cells next to dead ones are asked, and the grids are read only as far as
+// the quadrants reach; elsewhere both cost more than they save, and the map
+// is read at once. The way chosen never changes what is seen.
 #include "fov.h"
 
 #include <algorithm>

@@ -17,6 +17,8 @@ void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows]);
 // which spares it a flag a cell.
 void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols]);
 
-// The bytes of the precomputed shadow tables that game_fov works from; they
-// are made before the build (fov_tables.cpp), so nothing is built at run time.
+// The bytes of the shadow tables that game_fov works from: those made before
+// the build (fov_tables.cpp), and their spans as bit masks, made from them
+// in static storage at the first call of this or of game_fov (in well under
+// a millisecond, with nothing allocated).
 long game_fov_tables();
