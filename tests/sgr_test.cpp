@@ -336,6 +336,33 @@ TEST(SgrChanges, SendsOneColourAtATime)
     EXPECT_EQ(m.differs(b), "");
 }
 
+// In a cast, two edges that run down across the same rows are followed one
+// after the other, a line feed a row, instead of crossing between them on
+// every row.
+TEST(SgrChanges, FollowsEdgesAcrossRowsInACast)
+{
+    tcells a, b;
+    fill(a, con_cell{' ', 7});
+    std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+    for (int y = 2; y < 8; y++) {
+        b[y][10 + y] = con_cell{'a', 7};
+        b[y][50 + y] = con_cell{'b', 7};
+    }
+    sgr_mode mode{true, true};
+    mode.cast = true;
+    sgr_state s = sgr_start(mode);
+    std::string out;
+    sgr_changes(out, s, nullptr, a);
+    tmodel m;
+    m.raw = true;
+    m.feed(out);
+    out.clear();
+    sgr_changes(out, s, a, b);
+    EXPECT_EQ(out, "\033[3;13Ha\na\na\na\na\na\033[3;53Hb\nb\nb\nb\nb\nb");
+    m.feed(out);
+    EXPECT_EQ(m.differs(b), "");
+}
+
 TEST(SgrChanges, TurnsAnyScreenIntoAnother)
 {
     tcells a, b;
