@@ -36,6 +36,10 @@
 
 #include "fov_tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using tspan = tfov_span;
@@ -104,26 +108,49 @@ const tmasks& span_masks()
     return masks_made;
 }
 
-// The powers of two that mark rows 0..23 of a column.
-struct tpowers {
-    uint32_t of[map_rows - 1];
-};
-
-constexpr tpowers row_bits = [] {
-    tpowers p{};
-    for (int y = 0; y < map_rows - 1; y++)
-        p.of[y] = uint32_t{1} << y;
-    return p;
-}();
-
 // The cells of a column that stop rays, bit y for row y, all 25 rows.
 uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map_rows])
 {
+    static_assert(map_rows == 25);
+#if defined(__SSE2__)
+    // Rows 0..23 four at a time: a lane of ones where the cell is open (no
+    // object and no character 1 and up), packed to a byte a row, and a bit
+    // a row by the bytes' top bits. Every x86-64 processor has these; the
+    // loop below, which the compiler makes a vector one of without them,
+    // takes twice the instructions.
+    const __m128i no_object = _mm_set1_epi32(-1);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i open[6];
+    for (int k = 0; k < 6; k++) {
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(objects + 4 * k));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 4 * k));
+        open[k] = _mm_andnot_si128(_mm_cmpgt_epi32(c, zero), _mm_cmpeq_epi32(o, no_object));
+    }
+    const __m128i rows_0_7 = _mm_packs_epi32(open[0], open[1]);
+    const __m128i rows_8_15 = _mm_packs_epi32(open[2], open[3]);
+    const __m128i rows_16_23 = _mm_packs_epi32(open[4], open[5]);
+    const uint32_t open_0_15 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(rows_0_7, rows_8_15)));
+    const uint32_t open_16_23 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(rows_16_23, rows_16_23)));
+    const uint32_t bits = ~(open_0_15 | open_16_23 << 16) & 0xFFFFFFu;
+#else
+    // The powers of two that mark rows 0..23 of a column.
+    struct tpowers {
+        uint32_t of[map_rows - 1];
+    };
+
+    static constexpr tpowers row_bits = [] {
+        tpowers p{};
+        for (int y = 0; y < map_rows - 1; y++)
+            p.of[y] = uint32_t{1} << y;
+        return p;
+    }();
+
     // Rows 0..23 in a loop the compiler can make a vector one of; a
     // conditional, not a shift by y, so that it does.
     uint32_t bits = 0;
     for (int y = 0; y < map_rows - 1; y++)
         bits |= row_bits.of[y] & (((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u);
+#endif
     constexpr int last = map_rows - 1;
     return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
 }
@@ -355,7 +382,8 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
     // Rows past j_max - 1 are read by the last blocks of eight, and hold
     // no targets.
     trays<words> targets[points_y + 8];
-    for (int j = q.j_max; j < q.j_max + 8; j++)
+    const int spare = std::clamp(q.j_max, 1, points_y - 1);  // j_max is 1..24; the compiler is told so
+    for (int j = spare; j < spare + 8; j++)
         for (int k = 0; k < words; k++)
             targets[j].w[k] = 0;
     for (int j = 1; j <= q.j_max; j++) {
