@@ -69,9 +69,9 @@ uint64_t span_bits(tspan s, int k)
 }
 
 // The spans of the tables as the bits a frame ORs in, made from them at the
-// first frame (in some tens of microseconds): one load a row instead of the
-// span's two ends and two masks. Cell (x, y) has its rows from
-// cells[y][x].first on, only those it has rays in.
+// first frame (about 0.2 ms, mostly the first touch of their pages): one
+// load a row instead of the span's two ends and two masks. Cell (x, y) has
+// its rows from cells[y][x].first on, only those it has rays in.
 struct tmask_cell {
     uint16_t first;
     uint16_t rows;
