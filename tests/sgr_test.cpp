@@ -228,6 +228,22 @@ TEST(SgrPage, WithoutColourOnlyGlyphsAndLineBreaks)
         EXPECT_EQ(m.glyph[3][x], cp437_unicode[cells[3][x].ch]);
 }
 
+// A terminal, and its model, showing blank light grey cells a; b starts as
+// a copy of them, for a test to change.
+sgr_state blank_terminal(tcells& a, tcells& b, bool cast, tmodel& m)
+{
+    fill(a, con_cell{' ', 7});
+    std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+    sgr_mode mode{true, true};
+    mode.cast = cast;
+    sgr_state s = sgr_start(mode);
+    std::string out;
+    sgr_changes(out, s, nullptr, a);
+    m.raw = cast;
+    m.feed(out);
+    return s;
+}
+
 TEST(SgrChanges, WritesOnlyChangedCellsAfterACursorMove)
 {
     tcells a, b;
@@ -296,19 +312,11 @@ TEST(SgrChanges, TakesTheCheapestWayToTheNextChange)
     };
     for (const step& st : steps) {
         tcells a, b;
-        fill(a, con_cell{' ', 7});
-        std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+        tmodel m;
+        sgr_state s = blank_terminal(a, b, st.cast, m);
         b[5][10] = con_cell{'a', 7};
         b[st.y][st.x] = con_cell{'b', static_cast<uint16_t>(st.attr)};
-        sgr_mode mode{true, true};
-        mode.cast = st.cast;
-        sgr_state s = sgr_start(mode);
         std::string out;
-        sgr_changes(out, s, nullptr, a);
-        tmodel m;
-        m.raw = st.cast;
-        m.feed(out);
-        out.clear();
         sgr_changes(out, s, a, b);
         EXPECT_EQ(out, std::string("\033[6;11Ha") + st.expect) << st.x << "," << st.y;
         m.feed(out);
@@ -320,16 +328,11 @@ TEST(SgrChanges, TakesTheCheapestWayToTheNextChange)
 TEST(SgrChanges, SendsOneColourAtATime)
 {
     tcells a, b;
-    fill(a, con_cell{' ', 7});
-    std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+    tmodel m;
+    sgr_state s = blank_terminal(a, b, false, m);
     for (int x = 0; x < 6; x++)
         b[3][x * 10] = con_cell{'o', static_cast<uint16_t>(x % 2 ? 0x0E : 0x07)};
-    sgr_state s = sgr_start(sgr_mode{true, true});
     std::string out;
-    sgr_changes(out, s, nullptr, a);
-    tmodel m;
-    m.feed(out);
-    out.clear();
     sgr_changes(out, s, a, b);
     EXPECT_EQ(out, "\033[4;1Ho\033[19Co\033[19Co\033[31D\033[93mo\033[19Co\033[19Co");
     m.feed(out);
@@ -342,21 +345,13 @@ TEST(SgrChanges, SendsOneColourAtATime)
 TEST(SgrChanges, FollowsEdgesAcrossRowsInACast)
 {
     tcells a, b;
-    fill(a, con_cell{' ', 7});
-    std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+    tmodel m;
+    sgr_state s = blank_terminal(a, b, true, m);
     for (int y = 2; y < 8; y++) {
         b[y][10 + y] = con_cell{'a', 7};
         b[y][50 + y] = con_cell{'b', 7};
     }
-    sgr_mode mode{true, true};
-    mode.cast = true;
-    sgr_state s = sgr_start(mode);
     std::string out;
-    sgr_changes(out, s, nullptr, a);
-    tmodel m;
-    m.raw = true;
-    m.feed(out);
-    out.clear();
     sgr_changes(out, s, a, b);
     EXPECT_EQ(out, "\033[3;13Ha\na\na\na\na\na\033[3;53Hb\nb\nb\nb\nb\nb");
     m.feed(out);

@@ -89,15 +89,10 @@ void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c)
 
 int sgr_cost(const sgr_state& s, const std::string& bytes)
 {
-    int n = static_cast<int>(bytes.size());
-    if (!s.mode.cast)
-        return n;
-    for (char c : bytes) {
-        if (c == '\033')
-            n += 5;
-        else if (c == '\b' || c == '\n' || c == '\r' || c == '\t')
-            n += 1;
-    }
+    const weights w = weigh(s);
+    int n = 0;
+    for (char c : bytes)
+        n += c == '\033' ? w.esc : c == '\b' || c == '\n' || c == '\r' || c == '\t' ? w.control : 1;
     return n;
 }
 
