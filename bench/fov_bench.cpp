@@ -27,7 +27,7 @@ namespace {
 void fov_reference_pass(benchmark::State& state, const tgame* g)
 {
     for (auto _ : state) {
-        bool visible[map_cols][map_rows] = {};
+        bool visible[screenw][screenh] = {};
         fov_reference(*g, 0, visible);
         benchmark::DoNotOptimize(visible);
     }
@@ -36,7 +36,7 @@ void fov_reference_pass(benchmark::State& state, const tgame* g)
 void fov_pass(benchmark::State& state, const tgame* g)
 {
     for (auto _ : state) {
-        bool visible[map_cols][map_rows] = {};
+        bool visible[screenw][screenh] = {};
         game_fov(*g, 0, visible);
         benchmark::DoNotOptimize(visible);
     }

@@ -18,6 +18,7 @@
 #include "files_test_hook.h"
 #include "pagefile.h"
 #include "tempdir.h"
+#include "runner.h"
 #include "vscreen.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace
     keys = keys_typed(keys, "x");
     run.free_key = static_cast<int>(keys.size());
     keys = keys_typed(keys, "\x1b");
-    vt_start(keys);
+    run_start(keys);
     vt_on_key(on_key);
     int result = pages();
     vt_on_key(nullptr);

@@ -16,18 +16,18 @@
 
 namespace {
 
-using tgrid = bool[map_cols][map_rows];
+using tgrid = bool[screenw][screenh];
 using tcells = std::vector<std::pair<int, int>>;
 
 // game_fov_columns, the frame's form of the view, holds the cells that
 // game_fov flagged (fast, cleared first) as bits, and none off the map.
 void expect_columns_match(const tgame& g, int level, const tgrid& fast)
 {
-    uint32_t seen[map_cols];
+    uint32_t seen[screenw];
     game_fov_columns(g, level, seen);
-    for (int x = 0; x < map_cols; x++) {
-        ASSERT_EQ(seen[x] >> map_rows, 0u) << "column " << x;
-        for (int y = 0; y < map_rows; y++) {
+    for (int x = 0; x < screenw; x++) {
+        ASSERT_EQ(seen[x] >> screenh, 0u) << "column " << x;
+        for (int y = 0; y < screenh; y++) {
             const bool on_map = x < g.maps[level].w && y < g.maps[level].h;
             ASSERT_EQ((seen[x] >> y & 1) != 0, on_map && fast[x][y]) << "bit (" << x << ", " << y << ")";
         }
@@ -243,8 +243,8 @@ TEST_F(FovTest, NothingWrittenOutsideTheMap)
     move_player(30, 12);
     tgrid fast = {};
     game_fov(g, 0, fast);
-    for (int x = 60; x < map_cols; x++)
-        for (int y = 0; y < map_rows; y++)
+    for (int x = 60; x < screenw; x++)
+        for (int y = 0; y < screenh; y++)
             EXPECT_FALSE(fast[x][y]) << x << ", " << y;
 }
 
@@ -294,12 +294,12 @@ TEST(FovRandom, MatchesReference)
     for (int round = 0; round < 300; round++) {
         const int level = pick(0, max_levels - 1);
         tmap& map = g.maps[level];
-        map.w = round % 4 == 0 ? map_cols : pick(1, map_cols);
-        map.h = round % 4 == 0 ? map_rows : pick(1, map_rows);
+        map.w = round % 4 == 0 ? screenw : pick(1, screenw);
+        map.h = round % 4 == 0 ? screenh : pick(1, screenh);
         const int wall_pct = pick(0, 40);
         const int creature_pct = pick(0, 10);
-        for (int x = 0; x < map_cols; x++)
-            for (int y = 0; y < map_rows; y++) {
+        for (int x = 0; x < screenw; x++)
+            for (int y = 0; y < screenh; y++) {
                 g.object_at[level][x][y] = pick(0, 99) < wall_pct ? pick(0, max_objects - 1) : -1;
                 g.char_at[level][x][y] = pick(0, 99) < creature_pct ? pick(1, max_chars - 1) : -1;
             }

@@ -28,7 +28,7 @@ int cells_of_tile(const tmap& map, int tile)
 }
 
 // Cells of all levels that name an entry.
-int grid_entries(const int32_t (&grid)[max_levels][map_cols][map_rows])
+int grid_entries(const int32_t (&grid)[max_levels][screenw][screenh])
 {
     int n = 0;
     for (const auto& level : grid)

@@ -23,8 +23,8 @@
 namespace {
 
 constexpr float ray_step = 0.3f;
-constexpr int points_x = fov_points_x;
-constexpr int points_y = fov_points_y;
+constexpr int points_x = screenw;
+constexpr int points_y = screenh;
 constexpr tfov_span no_span{1, 0};
 
 [[noreturn]] void tables_fail(const char* why)

@@ -18,9 +18,13 @@
 
 #include "cmdline.h"
 #include "cp437.h"
+#include "disk.h"
 #include "formats.h"
 #include "output.h"
+#include "platform.h"
 #include "pagefile.h"
+#include "utf8.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -67,40 +71,63 @@ const cmd_program program = {
     "what a file holds.",
     options,
     sizeof options / sizeof options[0],
-    "formats (from a file name's extension, or --from and --to):\n"
-    "  scr   page file, dweller's own          read, write\n"
-    "  ans   ANSI art with a SAUCE record      read, write\n"
-    "  xb    XBin                              read, write\n"
-    "  bin   BIN: glyph and attribute bytes    read, write\n"
-    "  txt   UTF-8 text with SGR colours       read, write\n"
-    "  html  a standalone HTML page            write\n"
-    "  png   a PNG picture                     write\n"
-    "\n"
+    nullptr,  // the formats from their table, and the rest (help_more)
+};
+
+const char help_rest[] =
     "--color=auto shows colours when standard output is a terminal and NO_COLOR\n"
     "is not set. Outside a UTF-8 locale, show prints close ASCII characters.\n"
     "\n"
     "exit status: 0 on success, 2 on a wrong command line or a file that cannot be\n"
-    "read or written\n",
-};
+    "read or written\n";
 
 enum tformat { fmt_none, fmt_scr, fmt_ans, fmt_xb, fmt_bin, fmt_txt, fmt_html, fmt_png };
 
+// Every format the tool knows, once: its name (a file name's extension, and
+// what --from and --to take), what it is, and whether it can be read.
 struct tformat_info {
     tformat format;
     const char* name;
     const char* title;
+    const char* about;  // its line in the help
     bool readable;
 };
 
 const tformat_info format_table[] = {
-    {fmt_scr, "scr", "page file", true},
-    {fmt_ans, "ans", "ANSI art", true},
-    {fmt_xb, "xb", "XBin", true},
-    {fmt_bin, "bin", "BIN", true},
-    {fmt_txt, "txt", "UTF-8 text with SGR colours", true},
-    {fmt_html, "html", "HTML", false},
-    {fmt_png, "png", "PNG", false},
+    {fmt_scr, "scr", "page file", "page file, dweller's own", true},
+    {fmt_ans, "ans", "ANSI art", "ANSI art with a SAUCE record", true},
+    {fmt_xb, "xb", "XBin", "XBin", true},
+    {fmt_bin, "bin", "BIN", "BIN: glyph and attribute bytes", true},
+    {fmt_txt, "txt", "UTF-8 text with SGR colours", "UTF-8 text with SGR colours", true},
+    {fmt_html, "html", "HTML", "a standalone HTML page", false},
+    {fmt_png, "png", "PNG", "a PNG picture", false},
 };
+
+// The names of the formats, "scr, ans, ...", for messages.
+std::string format_names()
+{
+    std::string names;
+    for (const tformat_info& i : format_table)
+        names += (names.empty() ? "" : ", ") + std::string(i.name);
+    return names;
+}
+
+// The help's text after the options: the formats, then help_rest.
+const char* help_more()
+{
+    static std::string more;
+    if (more.empty()) {
+        more = "formats (from a file name's extension, or --from and --to):\n";
+        for (const tformat_info& i : format_table) {
+            char line[96];
+            std::snprintf(line, sizeof line, "  %-5s %-33s %s\n", i.name, i.about, i.readable ? "read, write" : "write");
+            more += line;
+        }
+        more += "\n";
+        more += help_rest;
+    }
+    return more.c_str();
+}
 
 const tformat_info& info_of(tformat f)
 {
@@ -177,7 +204,7 @@ int parse(int argc, char** argv, toptions& o)
         case opt_to: {
             tformat f = format_named(v);
             if (f == fmt_none)
-                return usage_error("unknown format '" + v + "' (scr, ans, xb, bin, txt, html, png)");
+                return usage_error("unknown format '" + v + "' (" + format_names() + ")");
             (option == opt_from ? o.from : o.to) = f;
             break;
         }
@@ -192,7 +219,11 @@ int parse(int argc, char** argv, toptions& o)
             break;
         case opt_font: o.font = v; break;
         case opt_plain: o.plain = true; break;
-        case opt_help: return cmd_help(program);
+        case opt_help: {
+            cmd_program with_formats = program;
+            with_formats.more = help_more();
+            return cmd_help(with_formats);
+        }
         case opt_version: return cmd_version(program);
         case cmd_operand:
             if (o.command.empty())
@@ -206,32 +237,15 @@ int parse(int argc, char** argv, toptions& o)
     return -1;
 }
 
-bool read_whole(const std::string& path, std::string& data, std::string* error)
+// Reads the whole of path into data; false with the reason in *error.
+bool read_input(const std::string& path, std::string& data, std::string* error)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    size_t got;
-    data.clear();
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        data.append(buffer, got);
-        if (data.size() > max_input) {
-            std::fclose(f);
-            *error = "too large for a page (more than 64 MiB)";
-            return false;
-        }
-    }
-    bool failed = std::ferror(f);
-    int code = errno;
-    std::fclose(f);
-    if (failed) {
+    int code = read_whole(path, max_input, data);
+    if (code == read_too_large)
+        *error = "too large for a page (more than 64 MiB)";
+    else if (code != 0)
         *error = std::strerror(code);
-        return false;
-    }
-    return true;
+    return code == 0;
 }
 
 // The format of data whose name does not tell it.
@@ -242,7 +256,7 @@ tformat sniff(const std::string& data)
     tsauce sauce;
     sauce_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), sauce);
     if (sauce.present)
-        return sauce.data_type == 5 ? fmt_bin : sauce.data_type == 6 ? fmt_xb : fmt_ans;
+        return sauce.data_type == sauce_binary_text ? fmt_bin : sauce.data_type == sauce_xbin ? fmt_xb : fmt_ans;
     if (data.empty())
         return fmt_none;
     for (char c : data)
@@ -258,7 +272,7 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
     if (f != fmt_none && !info_of(f).readable)
         return fail(path + ": " + info_of(f).title + " files cannot be read, only written");
     std::string data, error;
-    if (!read_whole(path, data, &error))
+    if (!read_input(path, data, &error))
         return fail(path + ": " + error);
     if (f == fmt_none)
         f = sniff(data);
@@ -363,7 +377,7 @@ const char* const default_fonts[] = {
 bool load_font(const std::string& path, tfont& font, std::string* error)
 {
     std::string data;
-    if (!read_whole(path, data, error))
+    if (!read_input(path, data, error))
         return false;
     return psf_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), font, error);
 }
@@ -449,12 +463,7 @@ int convert(const toptions& o)
     std::string bytes, error;
     int wide = 0;
     switch (to) {
-    case fmt_scr: {
-        int code = 0;
-        if (!SavePageToFile(out.c_str(), art.page, &code))
-            return fail(out + ": cannot write: " + sys_error_text(code));
-        return 0;
-    }
+    case fmt_scr: bytes = PageFileText(art.page); break;
     case fmt_ans: {
         tsauce sauce = sauce_new(to_cp437(out, "title", o.title, 35).c_str(), to_cp437(out, "author", o.author, 20).c_str(),
                                  to_cp437(out, "group", o.group, 20).c_str(), 1, 1);
@@ -490,7 +499,7 @@ int convert(const toptions& o)
     default: break;
     }
     warn_wide(out, wide);
-    if (int code = sys_replace_file(out.c_str(), bytes.data(), static_cast<int>(bytes.size())))
+    if (int code = disk_replace_named(out, bytes.data(), static_cast<int>(bytes.size())))
         return fail(out + ": cannot write: " + sys_error_text(code));
     return 0;
 }

@@ -6,6 +6,7 @@
 // SCRIPT: a key script (script.h).
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,11 @@
 #include "cmdline.h"
 #include "disk.h"
 #include "menu.h"
+#include "runner.h"
 #include "screen.h"
 #include "script.h"
 #include "virtual.h"
+#include "wholefile.h"
 
 // One record: the head line and the screen, in one write from a buffer kept
 // from record to record.
@@ -84,31 +87,12 @@ static bool seconds_number(const char* text)
     return digits > 0 && digits <= 12 && points <= 1 && nonzero > 0 && text[0] != '.' && text[std::strlen(text) - 1] != '.';
 }
 
-// The whole of the file at path in *text; false with errno set if it cannot
-// be read (missing, unreadable, a directory).
-static bool read_file(const char* path, std::string* text)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char buffer[1 << 14];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text->append(buffer, got);
-    bool failed = std::ferror(file);
-    int saved = errno;
-    std::fclose(file);
-    errno = saved;
-    return !failed;
-}
-
 // Reads the script into keys; 0, or the exit status after saying why.
 static int read_script(const char* path, std::vector<vt_key>* keys)
 {
     std::string all;
-    errno = 0;
-    if (!read_file(path, &all)) {
-        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", path, std::strerror(errno ? errno : EIO));
+    if (int error = read_whole(path, SIZE_MAX, all)) {
+        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", path, std::strerror(error));
         return 2;
     }
     tscript_error error;
@@ -219,7 +203,7 @@ int main(int argc, char** argv)
 
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    vt_start(keys, until);
+    run_start(keys, until);
     // A recording may come from anyone: its saves change no file here unless
     // asked to, and later loads in the run still see them.
     vt_keep_saves(!write_files);
@@ -238,12 +222,7 @@ int main(int argc, char** argv)
         cast_start(cast.writer, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
         vt_on_present(cast_present);
     }
-    std::string reason;
-    try {
-        reason = "exit " + std::to_string(main_menu());
-    } catch (const vt_end& end) {
-        reason = end.reason;
-    }
+    std::string reason = run_to_end(main_menu);
     if (cast_path) {
         cast_present(vt_clock());
         if (int code = write_cast(cast_path, cast.writer.out)) {

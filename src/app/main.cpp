@@ -6,6 +6,7 @@
 #include "cmdline.h"
 #include "menu.h"
 #include "platform.h"
+#include "record.h"
 
 namespace {
 

@@ -43,9 +43,9 @@
 namespace {
 
 using tspan = tfov_span;
-constexpr int points_x = fov_points_x;
-constexpr int points_y = fov_points_y;
-static_assert(points_x == map_cols && points_y == map_rows);
+constexpr int points_x = screenw;
+constexpr int points_y = screenh;
+static_assert(points_x == screenw && points_y == screenh);
 
 // The bits below bit n of word k of a row of points: below[k][n].
 struct tbelow {
@@ -109,9 +109,9 @@ const tmasks& span_masks()
 }
 
 // The cells of a column that stop rays, bit y for row y, all 25 rows.
-uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map_rows])
+uint32_t stopping_cells(const int32_t objects[screenh], const int32_t chars[screenh])
 {
-    static_assert(map_rows == 25);
+    static_assert(screenh == 25);
 #if defined(__SSE2__)
     // Rows 0..23 four at a time: a lane of ones where the cell is open (no
     // object and no character 1 and up), packed to a byte a row, and a bit
@@ -135,12 +135,12 @@ uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map
 #else
     // The powers of two that mark rows 0..23 of a column.
     struct tpowers {
-        uint32_t of[map_rows - 1];
+        uint32_t of[screenh - 1];
     };
 
     static constexpr tpowers row_bits = [] {
         tpowers p{};
-        for (int y = 0; y < map_rows - 1; y++)
+        for (int y = 0; y < screenh - 1; y++)
             p.of[y] = uint32_t{1} << y;
         return p;
     }();
@@ -148,10 +148,10 @@ uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map
     // Rows 0..23 in a loop the compiler can make a vector one of; a
     // conditional, not a shift by y, so that it does.
     uint32_t bits = 0;
-    for (int y = 0; y < map_rows - 1; y++)
+    for (int y = 0; y < screenh - 1; y++)
         bits |= row_bits.of[y] & (((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u);
 #endif
-    constexpr int last = map_rows - 1;
+    constexpr int last = screenh - 1;
     return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
 }
 
@@ -184,9 +184,9 @@ uint64_t spread_bits(uint32_t b)
 }
 
 // Sets the flags of column of the rows in bits (none past row 24).
-void set_flags(bool column[map_rows], uint32_t bits)
+void set_flags(bool column[screenh], uint32_t bits)
 {
-    static_assert(map_rows == 25);
+    static_assert(screenh == 25);
     for (int from : {0, 8, 16}) {
         const uint32_t eight = (bits >> from) & 0xFF;
         if (eight == 0)
@@ -203,13 +203,13 @@ void set_flags(bool column[map_rows], uint32_t bits)
 // The columns of a level that stop rays, read as the quadrants reach them:
 // where the player sees little, most of the map is never read.
 struct tcolumns {
-    const int32_t (*objects)[map_rows];
-    const int32_t (*chars)[map_rows];
+    const int32_t (*objects)[screenh];
+    const int32_t (*chars)[screenh];
     uint32_t rows_on_map;
     int w;
     int lo, hi;               // columns lo..hi are read
-    uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
-    uint32_t up[map_cols];    // the same, bit 31 - y
+    uint32_t down[screenw];  // bit y: cell (x, y) stops rays
+    uint32_t up[screenw];    // the same, bit 31 - y
 };
 
 // Reads column x of c.
@@ -246,7 +246,7 @@ struct trays {
 // seen[x], bit y for cell (x, y).
 template <int words>
 void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tquadrant& q, int px, int py, bool test_cells,
-                  uint32_t seen[map_cols])
+                  uint32_t seen[screenw])
 {
     trays<words> stopped[points_y];  // bit i of row j: the ray to point (i, j) is stopped
     for (int j = 0; j <= q.j_max; j++)
@@ -424,14 +424,14 @@ long game_fov_tables()
     return static_cast<long>(sizeof fov_tables + sizeof masks_made);
 }
 
-void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
+void game_fov_columns(const tgame& g, int level, uint32_t seen[screenw])
 {
     const int w = g.maps[level].w;
     const int h = g.maps[level].h;
     const int px = g.chars[0].x;
     const int py = g.chars[0].y;
     const uint32_t rows_on_map = (uint32_t{1} << h) - 1;
-    for (int x = 0; x < map_cols; x++)
+    for (int x = 0; x < screenw; x++)
         seen[x] = 0;
     // Every ray is first tested in the player's own cell; off the map, or
     // holding a wall or a creature, that stops them all.
@@ -481,9 +481,9 @@ void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
         }
 }
 
-void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
+void game_fov(const tgame& g, int level, bool visible[screenw][screenh])
 {
-    uint32_t seen[map_cols];
+    uint32_t seen[screenw];
     game_fov_columns(g, level, seen);
     const int w = g.maps[level].w;
     for (int x = 0; x < w; x++)

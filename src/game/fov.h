@@ -10,12 +10,12 @@
 // and characters 1 and up stop rays; tiles, items and the player don't.
 // Flags are only ever set; those of cells outside the map are left as they
 // are. level must be 0..9, with a map of at most 80 x 25.
-void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows]);
+void game_fov(const tgame& g, int level, bool visible[screenw][screenh]);
 
 // The same cells as bits: bit y of seen[x] for each seen cell (x, y), and
 // every other bit of the 80 columns clear. The frame draws from these,
 // which spares it a flag a cell.
-void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols]);
+void game_fov_columns(const tgame& g, int level, uint32_t seen[screenw]);
 
 // The bytes of the shadow tables that game_fov works from: those made before
 // the build (fov_tables.cpp), and their spans as bit masks, made from them

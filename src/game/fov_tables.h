@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "cell.h"  // screenw, screenh: the rays' points span a map's grid
+
 // The rays go to the points (i + 1/2, j + 1/2) from the centre of the
 // player's cell, i = 0..79 and j = 0..24: the corners of the targets.
-constexpr int fov_points_x = 80;
-constexpr int fov_points_y = 25;
 
 // Points lo..hi of one row; none when lo > hi.
 struct tfov_span {
@@ -21,14 +21,14 @@ struct tfov_span {
 // slot for each row j = y..24: fov_first_slot(y) + x * (25 - y) + j - y.
 constexpr int fov_first_slot(int y)
 {
-    return fov_points_x * (y * fov_points_y - y * (y - 1) / 2);
+    return screenw * (y * screenh - y * (y - 1) / 2);
 }
 
 struct tfov_tables {
-    uint8_t rows[fov_points_y][fov_points_x];  // [y][x]: its rays go to the
+    uint8_t rows[screenh][screenw];  // [y][x]: its rays go to the
                                                // rows y .. y + rows - 1
-    tfov_span spans[fov_first_slot(fov_points_y)];
-    uint32_t own_column[fov_points_y][fov_points_x];  // [y][x]: bit j when the
+    tfov_span spans[fov_first_slot(screenh)];
+    uint32_t own_column[screenh][screenw];  // [y][x]: bit j when the
                                                       // ray to point (x, j) is tested in it
 };
 

@@ -1,6 +1,7 @@
 // The whole state of one game in one plain record, and the operations on it.
-// Maps and index grids are indexed [x][y]; every capacity is fixed, so a game
-// allocates nothing while it runs.
+// Maps and index grids are indexed [x][y], screenw by screenh cells (the
+// screen's size); every capacity is fixed, so a game allocates nothing while
+// it runs.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,6 @@
 #include "console.h"
 
 constexpr int max_levels = 10;
-constexpr int map_cols = 80;   // cells of a map and of an index grid
-constexpr int map_rows = 25;
 constexpr int max_tiles = 100;
 constexpr int max_object_types = 10;
 constexpr int max_objects = 1000;
@@ -23,7 +22,7 @@ constexpr int max_frames = 8;
 struct tmap {
     int32_t w;                         // columns in use, from 0
     int32_t h;                         // rows in use, from 0
-    int32_t cell[map_cols][map_rows];  // tile index of each cell
+    int32_t cell[screenw][screenh];  // tile index of each cell
 };
 
 // The walk value of a tile that characters may stand on; any other value
@@ -82,9 +81,9 @@ struct tgame {
     titem items[max_items];
     tchar char_types[max_char_types];
     tchar chars[max_chars];      // chars[0] is the player
-    int32_t object_at[max_levels][map_cols][map_rows];  // index or -1
-    int32_t char_at[max_levels][map_cols][map_rows];
-    int32_t item_at[max_levels][map_cols][map_rows];
+    int32_t object_at[max_levels][screenw][screenh];  // index or -1
+    int32_t char_at[max_levels][screenw][screenh];
+    int32_t item_at[max_levels][screenw][screenh];
     int32_t object_count;
     int32_t item_count;
     int32_t char_count;

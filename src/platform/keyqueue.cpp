@@ -23,11 +23,6 @@ bool key_push(const int* codes, int n)
     return true;
 }
 
-int key_queued()
-{
-    return queue.queued;
-}
-
 static int take_queued()
 {
     int code = queue.codes[queue.first];
@@ -63,11 +58,4 @@ int key_read()
     int code = take_queued();
     record_taken(code);
     return code;
-}
-
-// Real input never ends while the program runs: a lost terminal or console
-// ends the program in the backend.
-int key_line_wait()
-{
-    return key_read();
 }

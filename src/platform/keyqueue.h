@@ -1,6 +1,6 @@
-// The key queue of the backends that read real input (terminal, Windows):
-// the codes decoded and not yet taken, and key_waiting, key_read and
-// key_line_wait over them (keyqueue.cpp). Such a backend only turns its input
+// The key queue of the backends that read real input (terminal, Windows,
+// the browser): the codes decoded and not yet taken, and key_waiting and
+// key_read over them (keyqueue.cpp). Such a backend only turns its input
 // into codes and knows how to present the screen and how to block; it
 // supplies the three functions at the end of this header.
 #pragma once
@@ -12,8 +12,6 @@ constexpr int key_queue_cap = 256;
 // Appends the n codes of one key, or none of them when they do not all fit;
 // false when they were dropped.
 bool key_push(const int* codes, int n);
-// How many codes are queued.
-int key_queued();
 
 // --- supplied by the backend --------------------------------------------------
 

@@ -239,11 +239,11 @@ static chtype acs_glyph(unsigned char g)
     }
 }
 
-static void draw_cell(int y, int x, const con_cell& c)
+static void draw_cell(int y, int x, const tsym& c)
 {
     short pair;
     attr_t a = cell_attributes(c.attr, &pair);
-    unsigned char g = static_cast<unsigned char>(c.ch);
+    unsigned char g = static_cast<unsigned char>(c.sym);
     if (term.utf8) {
         wchar_t wc[2] = {static_cast<wchar_t>(cp437_unicode[g]), 0};
         cchar_t cc;
@@ -301,7 +301,7 @@ static void present_title()
 
 // The smallest terminal: a window one row short of the screen still shows
 // all that matters (see view_top).
-constexpr int min_rows = con_h - 1;
+constexpr int min_rows = screenh - 1;
 
 // Writes text from the top left, broken between words to fit the width.
 static void show_wrapped(const char* text)
@@ -330,11 +330,11 @@ static void show_wrapped(const char* text)
 // stands still meanwhile.
 static void wait_for_size()
 {
-    while (LINES < min_rows || COLS < con_w) {
+    while (LINES < min_rows || COLS < screenw) {
         char notice[120];
         std::snprintf(notice, sizeof notice,
                       "dweller needs a terminal of at least %d x %d; this one is %d x %d. Ctrl-C quits.",
-                      con_w, min_rows, COLS, LINES);
+                      screenw, min_rows, COLS, LINES);
         curs_set(0);
         werase(stdscr);
         show_wrapped(notice);
@@ -353,9 +353,9 @@ static void wait_for_size()
 // in the game the bottom wall is the row left out.
 static int view_top()
 {
-    if (LINES >= con_h)
+    if (LINES >= screenh)
         return 0;
-    return screen_cursor_cell() / con_w == con_h - 1 ? 1 : 0;
+    return screen_cursor_cell() / screenw == screenh - 1 ? 1 : 0;
 }
 
 void screen_present()
@@ -371,12 +371,12 @@ void screen_present()
         clearok(curscr, TRUE);
     }
     int top = view_top();
-    int rows = LINES >= con_h ? con_h : min_rows;
+    int rows = LINES >= screenh ? screenh : min_rows;
     for (int y = 0; y < rows; y++)
-        for (int x = 0; x < con_w; x++)
+        for (int x = 0; x < screenw; x++)
             draw_cell(y, x, screen.cells[top + y][x]);
     int cursor = screen_cursor_cell();
-    wmove(stdscr, cursor / con_w - top, cursor % con_w);
+    wmove(stdscr, cursor / screenw - top, cursor % screenw);
     curs_set(screen.cursor_visible ? 1 : 0);
     wnoutrefresh(stdscr);
     doupdate();

@@ -42,7 +42,7 @@ static struct {
 EM_JS(void, page_start, (const char16_t* glyphs), {
     Module.dweller.start(FS, IDBFS, glyphs);
 });
-EM_JS(void, page_present, (const con_cell* cells, const char* title, int cursor, int cursor_size, bool visible), {
+EM_JS(void, page_present, (const tsym* cells, const char* title, int cursor, int cursor_size, bool visible), {
     Module.dweller.present(cells, title, cursor, cursor_size, visible);
 });
 EM_ASYNC_JS(void, page_wait_key, (), {

@@ -30,8 +30,8 @@ static struct {
     wchar_t saved_title[1024];
     bool title_used;
     CRITICAL_SECTION lock;  // between presenting and the control handler
-    CHAR_INFO cells[con_h * con_w];
-    con_cell shown[con_h][con_w];
+    CHAR_INFO cells[screenh * screenw];
+    tsym shown[screenh][screenw];
     bool full_redraw;
     unsigned presented;
     int shown_cursor;
@@ -88,9 +88,6 @@ static LONG WINAPI on_crash(EXCEPTION_POINTERS*)
 
 // --- keys -------------------------------------------------------------------------
 
-// A key of one code has no prefix.
-constexpr int single_code = -1;
-
 // One table, like a console's own: virtual key -> prefix and code.
 static const struct {
     WORD vk;
@@ -120,10 +117,10 @@ static const struct {
     {VK_F11, key_extended, key_f11},
     {VK_F12, key_extended, key_f12},
     // Single codes.
-    {VK_ESCAPE, single_code, key_escape},
-    {VK_RETURN, single_code, key_enter},
-    {VK_BACK, single_code, key_backspace},
-    {VK_TAB, single_code, key_tab},
+    {VK_ESCAPE, key_single, key_escape},
+    {VK_RETURN, key_single, key_enter},
+    {VK_BACK, key_single, key_backspace},
+    {VK_TAB, key_single, key_tab},
 };
 
 // The console codes of one key record; returns how many were stored in out
@@ -139,20 +136,16 @@ static int record_codes(const KEY_EVENT_RECORD& k, int out[2])
         for (const auto& t : key_table) {
             if (t.vk != k.wVirtualKeyCode)
                 continue;
-            if (t.prefix == single_code) {
-                out[0] = t.code;
-                return 1;
-            }
-            out[0] = t.prefix;
-            out[1] = t.code;
-            return 2;
+            return key_codes(t.prefix, t.code, out);
         }
     if (c == 0)
         return 0;
-    int glyph = c < 128 ? c : cp437_from_unicode(c);
-    if (glyph < 0)
+    // ASCII as it comes (Ctrl-A is 1, as the console gives it); any other
+    // character only as a glyph that is no control code, as everywhere.
+    int code = c < 128 ? c : key_typed(c);
+    if (code < 0)
         return 0;
-    out[0] = glyph;
+    out[0] = code;
     return 1;
 }
 
@@ -213,11 +206,11 @@ void input_wait()
 // The rectangle of cells that differ from what the console shows; false if none do.
 static bool changed_rect(SMALL_RECT* r)
 {
-    *r = SMALL_RECT{con_w, con_h, -1, -1};
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
-            const con_cell& c = screen.cells[y][x];
-            if (!con.full_redraw && c.ch == con.shown[y][x].ch && c.attr == con.shown[y][x].attr)
+    *r = SMALL_RECT{screenw, screenh, -1, -1};
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
+            const tsym& c = screen.cells[y][x];
+            if (!con.full_redraw && c.sym == con.shown[y][x].sym && c.attr == con.shown[y][x].attr)
                 continue;
             if (x < r->Left) r->Left = static_cast<SHORT>(x);
             if (x > r->Right) r->Right = static_cast<SHORT>(x);
@@ -234,23 +227,23 @@ static void present_cells()
         return;
     for (int y = r.Top; y <= r.Bottom; y++)
         for (int x = r.Left; x <= r.Right; x++) {
-            const con_cell& c = screen.cells[y][x];
-            CHAR_INFO& ci = con.cells[y * con_w + x];
+            const tsym& c = screen.cells[y][x];
+            CHAR_INFO& ci = con.cells[y * screenw + x];
             // Wide characters from our table show every glyph right, whatever
             // the console's code page.
-            ci.Char.UnicodeChar = static_cast<WCHAR>(cp437_unicode[c.ch & 0xFF]);
+            ci.Char.UnicodeChar = static_cast<WCHAR>(cp437_unicode[c.sym & 0xFF]);
             ci.Attributes = static_cast<WORD>(c.attr & 0xFF);
             con.shown[y][x] = c;
         }
-    WriteConsoleOutputW(con.own, con.cells, COORD{con_w, con_h}, COORD{r.Left, r.Top}, &r);
+    WriteConsoleOutputW(con.own, con.cells, COORD{screenw, screenh}, COORD{r.Left, r.Top}, &r);
 }
 
 static void present_cursor()
 {
     int cursor = screen_cursor_cell();
     if (con.full_redraw || cursor != con.shown_cursor) {
-        SetConsoleCursorPosition(con.own, COORD{static_cast<SHORT>(cursor % con_w),
-                                                static_cast<SHORT>(cursor / con_w)});
+        SetConsoleCursorPosition(con.own, COORD{static_cast<SHORT>(cursor % screenw),
+                                                static_cast<SHORT>(cursor / screenw)});
         con.shown_cursor = cursor;
     }
     // The console takes sizes of 1 to 100 percent only.
@@ -312,8 +305,8 @@ static HANDLE own_screen_buffer()
     if (GetConsoleScreenBufferInfo(h, &info)) {
         SHORT w = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
         SHORT ht = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
-        SetConsoleScreenBufferSize(h, COORD{w > con_w ? w : static_cast<SHORT>(con_w),
-                                            ht > con_h ? ht : static_cast<SHORT>(con_h)});
+        SetConsoleScreenBufferSize(h, COORD{w > screenw ? w : static_cast<SHORT>(screenw),
+                                            ht > screenh ? ht : static_cast<SHORT>(screenh)});
     }
     if (!SetConsoleActiveScreenBuffer(h)) {
         CloseHandle(h);

@@ -122,14 +122,16 @@ var Module = (function () {
     // The program is about to block: shows what changed since last time.
     function present(cellsPtr, titlePtr, at, size, visible) {
         const t0 = performance.now();
-        const heap = Module.HEAPU16;
-        const base = cellsPtr >> 1;
+        // A cell of the program's screen is 8 bytes: the glyph's byte, then
+        // the attribute as a 32-bit number at byte 4 (its low 16 bits).
+        const bytes = Module.HEAPU8;
+        const halves = Module.HEAPU16;
         const before = cursor.at;
         const cursorChanged = before !== at || cursor.size !== size || cursor.visible !== !!visible;
         cursor = { at: Math.min(at, cellCount - 1), size: size, visible: !!visible };
         for (let i = 0; i < cellCount; i++) {
-            const ch = heap[base + 2 * i] & 0xFF;
-            const attr = heap[base + 2 * i + 1];
+            const ch = bytes[cellsPtr + 8 * i];
+            const attr = halves[(cellsPtr + 8 * i + 4) >> 1];
             if (ch !== shown[2 * i] || attr !== shown[2 * i + 1] || (cursorChanged && (i === before || i === cursor.at))) {
                 shown[2 * i] = ch;
                 shown[2 * i + 1] = attr;

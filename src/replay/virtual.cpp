@@ -2,10 +2,7 @@
 // sleep's length and, in a key wait, jumps to the next scripted key.
 #include "virtual.h"
 
-#include "backend.h"
 #include "platform.h"
-#include "rand.h"
-#include "readline.h"
 #include "screen.h"
 
 static struct {
@@ -13,7 +10,7 @@ static struct {
     size_t next;
     long long clock;
     long long until;
-    std::vector<int> sleeps;
+    std::vector<int>* sleep_log;
     vt_sleep_hook hook;
     vt_present_hook present;
     vt_key_hook key_hook;
@@ -26,11 +23,8 @@ void vt_start(const std::vector<vt_key>& keys, long long until_ms)
     vt.next = 0;
     vt.clock = 0;
     vt.until = until_ms;
-    vt.sleeps.clear();
     vt_files_reset();
     screen_reset();
-    rand_reset();
-    readline_reset();
 }
 
 long long vt_clock()
@@ -43,9 +37,9 @@ int vt_keys_left()
     return static_cast<int>(vt.keys.size() - vt.next);
 }
 
-const std::vector<int>& vt_sleeps()
+void vt_log_sleeps(std::vector<int>* log)
 {
-    return vt.sleeps;
+    vt.sleep_log = log;
 }
 
 void vt_on_sleep(vt_sleep_hook hook)
@@ -132,13 +126,6 @@ int key_read()
     return vt.keys[vt.next++].code;
 }
 
-// A script that ends while a name or number is being typed ends the run
-// there, as every other wait for a key does.
-int key_line_wait()
-{
-    return key_read();
-}
-
 void sys_sleep(int ms)
 {
     if (vt.clock >= vt.until)
@@ -146,6 +133,7 @@ void sys_sleep(int ms)
     if (vt.hook)
         vt.hook(vt.clock, ms);
     present();
-    vt.sleeps.push_back(ms);
+    if (vt.sleep_log)
+        vt.sleep_log->push_back(ms);
     vt.clock += ms;
 }

@@ -11,13 +11,16 @@ struct vt_key {
     int code;
 };
 
-// How a virtual run ended, thrown out of the system by the backend.
+// How a virtual run ended. The backend throws it from within a key wait or a
+// sleep (platform.h: input never ends while the program runs), and it
+// unwinds the system to the runner that started the run (run.h).
 struct vt_end {
     std::string reason;  // "keys" or "until"
 };
 
-// Starts a new run: the screen, the generator, typed-line state and the clock
-// all as at program start, with these keys to come. A sleep, or a key wait
+// Starts a new run of the backend: the screen, the clock and the files as at
+// program start, with these keys to come (run_start also starts the
+// program's own state again). A sleep, or a key wait
 // that finds no code waiting, that starts at a clock at or past until_ms ends
 // the run ("until"); a key wait with no key left ends it too ("keys"), also
 // one for a typed name or number.
@@ -27,8 +30,9 @@ void vt_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
 long long vt_clock();
 // Key codes of the script not yet taken.
 int vt_keys_left();
-// The length of every sleep so far, in order.
-const std::vector<int>& vt_sleeps();
+// From now on appends the length of every sleep to *log (tests); nullptr,
+// the default, keeps none.
+void vt_log_sleeps(std::vector<int>* log);
 
 // Called at every sleep, before the clock advances (dweller-replay's trace).
 using vt_sleep_hook = void (*)(long long clock, int ms);

@@ -6,6 +6,22 @@
 
 #include <cstdio>
 
+// --- the program's side (main, for --record, before con_open) -----------------
+
+// The result of key_record when a file is there already.
+constexpr int record_exists = -1;
+// Records every key code the program takes from now on into a new file at
+// path (named as the command line names it), as a dweller-replay script that
+// reproduces the run; its first line is a comment with what (the program and
+// its version) and the date. Returns 0, record_exists (the file is left
+// alone), or an error code for sys_error_text.
+int key_record(const char* path, const char* what);
+// 0, or the error code (for sys_error_text) of the first write to the
+// recording that failed, such as a full disk (main, at the end).
+int key_record_error();
+
+// --- the backends' side -------------------------------------------------------
+
 // Starts recording into file (which the recorder then owns): writes the
 // header comment line, "# " and then header. Clears the clock.
 void record_start(std::FILE* file, const char* header);

@@ -30,8 +30,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "backend.h"
-#include "platform.h"
+#include "disk.h"
 
 static struct {
     std::FILE* file;
