@@ -81,7 +81,11 @@ struct tgame {
     titem items[max_items];
     tchar char_types[max_char_types];
     tchar chars[max_chars];      // chars[0] is the player
-    int32_t object_at[max_levels][screenw][screenh];  // index or -1
+    // The index grids, [level][x][y]: the index in its list of the entry
+    // that stands on the cell, or -1. Built from the lists at setup and kept
+    // in step with them by every operation that adds, moves or removes an
+    // entry, so that a grid and its list always tell the same.
+    int32_t object_at[max_levels][screenw][screenh];
     int32_t char_at[max_levels][screenw][screenh];
     int32_t item_at[max_levels][screenw][screenh];
     int32_t object_count;
@@ -96,14 +100,17 @@ int game_set(tgame& g);
 // Rebuilds object_at, char_at and item_at from the lists. Always 1.
 int game_set_tables(tgame& g);
 
-// Cell queries: the index of the entry on (x, y) of level, or -1.
+// Cell queries: the index of the entry on (x, y) of level, or -1, by
+// searching the list (the first in index order).
 int game_get_objectidxy(const tgame& g, int x, int y, int level);
 int game_get_itemidxy(const tgame& g, int x, int y, int level);
 int game_get_charidxy(const tgame& g, int x, int y, int level);
 // May a character stand on (x, y) of level? Only on the map, on a walkable
 // tile, with no object and no character there. Items do not stand in the way.
+// Asked of the grids, which tell what the lists do (level 0..9).
 bool game_may_stand(const tgame& g, int x, int y, int level);
-// Takes item i out of the list, moving later ones down; 0 if i names none.
+// Takes item i out of the list, moving later ones down (and their cells of
+// item_at with them); 0 if i names none.
 int game_remove_item(tgame& g, int i);
 
 // Draws level with animation step anim, only what the player sees when fov
