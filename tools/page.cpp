@@ -21,8 +21,9 @@
 #include "disk.h"
 #include "formats.h"
 #include "output.h"
-#include "platform.h"
 #include "pagefile.h"
+#include "platform.h"
+#include "shown.h"
 #include "utf8.h"
 #include "wholefile.h"
 
@@ -183,9 +184,10 @@ int usage_error(const std::string& message)
     return cmd_refuse(program, "%s", message.c_str());
 }
 
+// What a conversion could not keep of file (named as given).
 void warn(const std::string& file, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", name, file.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", name, shown(file).c_str(), message.c_str());
 }
 
 // Reads the command line into o; -1 to go on, or the exit status.
@@ -197,14 +199,14 @@ int parse(int argc, char** argv, toptions& o)
         switch (option) {
         case opt_color:
             if (v != "auto" && v != "always" && v != "never")
-                return usage_error("--color takes auto, always or never, not '" + v + "'");
+                return usage_error("--color takes auto, always or never, not " + shown(v, true));
             o.color = v;
             break;
         case opt_from:
         case opt_to: {
             tformat f = format_named(v);
             if (f == fmt_none)
-                return usage_error("unknown format '" + v + "' (" + format_names() + ")");
+                return usage_error("unknown format " + shown(v, true) + " (" + format_names() + ")");
             (option == opt_from ? o.from : o.to) = f;
             break;
         }
@@ -214,7 +216,7 @@ int parse(int argc, char** argv, toptions& o)
         case opt_compress: o.compress = true; break;
         case opt_cell_width:
             if (v != "8" && v != "9")
-                return usage_error("--cell-width takes 8 or 9, not '" + v + "'");
+                return usage_error("--cell-width takes 8 or 9, not " + shown(v, true));
             o.cell_width = v[0] - '0';
             break;
         case opt_font: o.font = v; break;
@@ -270,14 +272,14 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
 {
     tformat f = from != fmt_none ? from : format_of_name(path);
     if (f != fmt_none && !info_of(f).readable)
-        return fail(path + ": " + info_of(f).title + " files cannot be read, only written");
+        return fail(shown(path) + ": " + info_of(f).title + " files cannot be read, only written");
     std::string data, error;
     if (!read_input(path, data, &error))
-        return fail(path + ": " + error);
+        return fail(shown(path) + ": " + error);
     if (f == fmt_none)
         f = sniff(data);
     if (f == fmt_none)
-        return fail(path + ": cannot tell its format from its name; give it with --from");
+        return fail(shown(path) + ": cannot tell its format from its name; give it with --from");
     *format = f;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     bool ok = true;
@@ -299,7 +301,7 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
     default: break;
     }
     if (!ok)
-        return fail(path + ": " + art.error);
+        return fail(shown(path) + ": " + art.error);
     for (const std::string& w : art.warnings)
         warn(path, w);
     if (art.cut_rows > 0)
@@ -390,7 +392,7 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
     bool have = false;
     if (!o.font.empty()) {
         if (!load_font(o.font, font, &error))
-            return fail(o.font + ": " + error);
+            return fail(shown(o.font) + ": " + error);
         have = true;
     }
     for (const char* path : default_fonts) {
@@ -405,7 +407,7 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
         have = true;
     }
     if (!have)
-        return fail(out + ": no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) "
+        return fail(shown(out) + ": no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) "
                           "and psf-unifont, or name a PSF font with --font FILE");
     std::string missing;
     int count = 0;
@@ -445,7 +447,7 @@ int convert(const toptions& o)
     const std::string& out = o.files[1];
     tformat to = o.to != fmt_none ? o.to : format_of_name(out);
     if (to == fmt_none)
-        return usage_error("cannot tell the format to write from the name " + out + "; give it with --to");
+        return usage_error("cannot tell the format to write from the name " + shown(out) + "; give it with --to");
     if (o.has_sauce_text && to != fmt_ans)
         return usage_error("--title, --author and --group are for .ans output");
     if (o.compress && to != fmt_xb)
@@ -492,7 +494,7 @@ int convert(const toptions& o)
         if (int rc = picture_font(o, out, font))
             return rc;
         if (!png_write(art.page, font, o.cell_width, bytes, &error))
-            return fail(out + ": " + error);
+            return fail(shown(out) + ": " + error);
         wide = wide_attributes(art.page);
         break;
     }
@@ -500,27 +502,18 @@ int convert(const toptions& o)
     }
     warn_wide(out, wide);
     if (int code = disk_replace_named(out, bytes.data(), static_cast<int>(bytes.size())))
-        return fail(out + ": cannot write: " + sys_error_text(code));
+        return fail(shown(out) + ": cannot write: " + sys_error_text(code));
     return 0;
 }
 
 // --- info ------------------------------------------------------------------------
 
-std::string shown(const char* cp437, bool utf8)
+// A SAUCE text, code page 437 bytes, as glyphs (never control codes).
+std::string glyphs_shown(const char* cp437, bool utf8)
 {
     std::string s;
     for (const char* p = cp437; *p; p++)
         sgr_glyph(s, utf8, static_cast<unsigned char>(*p));
-    return s;
-}
-
-// A file name as typed (in the locale's encoding, as the errors give it), but
-// no control code of it reaches the terminal.
-std::string shown_name(const std::string& name)
-{
-    std::string s;
-    for (char c : name)
-        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
     return s;
 }
 
@@ -533,18 +526,18 @@ int info(const toptions& o)
     if (int rc = load(o.files[0], o.from, art, &format))
         return rc;
     bool utf8 = out_utf8();
-    std::printf("%s: %s, %d x %d\n", shown_name(o.files[0]).c_str(), info_of(format).title, art.width,
+    std::printf("%s: %s, %d x %d\n", shown(o.files[0]).c_str(), info_of(format).title, art.width,
                 art.height);
     const tsauce& s = art.sauce;
     if (s.present) {
         std::printf("SAUCE:\n");
-        std::printf("  title:   %s\n", shown(s.title, utf8).c_str());
-        std::printf("  author:  %s\n", shown(s.author, utf8).c_str());
-        std::printf("  group:   %s\n", shown(s.group, utf8).c_str());
-        std::printf("  date:    %s\n", shown(s.date, utf8).c_str());
+        std::printf("  title:   %s\n", glyphs_shown(s.title, utf8).c_str());
+        std::printf("  author:  %s\n", glyphs_shown(s.author, utf8).c_str());
+        std::printf("  group:   %s\n", glyphs_shown(s.group, utf8).c_str());
+        std::printf("  date:    %s\n", glyphs_shown(s.date, utf8).c_str());
         std::printf("  width:   %d\n", s.tinfo[0]);
         std::printf("  height:  %d\n", s.tinfo[1]);
-        std::printf("  font:    %s\n", shown(s.font, utf8).c_str());
+        std::printf("  font:    %s\n", glyphs_shown(s.font, utf8).c_str());
         std::string flags = std::to_string(s.flags);
         if (s.flags & sauce_ice)
             flags += " (iCE colours: bright backgrounds)";
@@ -570,5 +563,5 @@ int main(int argc, char** argv)
         return info(o);
     if (o.command.empty())
         return usage_error("no command given (show, convert or info)");
-    return usage_error("unknown command '" + o.command + "' (show, convert or info)");
+    return usage_error("unknown command " + shown(o.command, true) + " (show, convert or info)");
 }

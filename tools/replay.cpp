@@ -20,6 +20,7 @@
 #include "runner.h"
 #include "screen.h"
 #include "script.h"
+#include "shown.h"
 #include "virtual.h"
 #include "wholefile.h"
 
@@ -92,12 +93,12 @@ static int read_script(const char* path, std::vector<vt_key>* keys)
 {
     std::string all;
     if (int error = read_whole(path, SIZE_MAX, all)) {
-        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", path, std::strerror(error));
+        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", shown(path).c_str(), std::strerror(error));
         return 2;
     }
     tscript_error error;
     if (!parse_script(all, keys, &error)) {
-        std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", path, error.line, error.why);
+        std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", shown(path).c_str(), error.line, error.why);
         return 2;
     }
     return 0;
@@ -161,7 +162,8 @@ int main(int argc, char** argv)
         switch (option) {
         case opt_until:
             if (!whole_number(line.value, &until))
-                return cmd_refuse(program, "--until needs a whole number of milliseconds, not '%s'", line.value);
+                return cmd_refuse(program, "--until needs a whole number of milliseconds, not %s",
+                                  shown(line.value, true).c_str());
             break;
         case opt_trace:
             trace = true;
@@ -177,7 +179,8 @@ int main(int argc, char** argv)
             break;
         case opt_idle_limit:
             if (!seconds_number(line.value))
-                return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not '%s'", line.value);
+                return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not %s",
+                                  shown(line.value, true).c_str());
             idle_limit = line.value;
             break;
         case opt_help:
@@ -186,7 +189,7 @@ int main(int argc, char** argv)
             return cmd_version(program);
         case cmd_operand:
             if (script)
-                return cmd_refuse(program, "one script only: '%s' is one too many", line.value);
+                return cmd_refuse(program, "one script only: %s is one too many", shown(line.value, true).c_str());
             script = line.value;
             break;
         default:
@@ -213,7 +216,7 @@ int main(int argc, char** argv)
         // the run; written whole at the end (write_cast).
         int code = disk_file_kind(cast_path) == sys_file_special ? 0 : disk_replace_refusal(cast_path);
         if (code) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
             return 2;
         }
         std::string name = title ? title : script;
@@ -226,7 +229,7 @@ int main(int argc, char** argv)
     if (cast_path) {
         cast_present(vt_clock());
         if (int code = write_cast(cast_path, cast.writer.out)) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
             return 1;
         }
     }

@@ -7,6 +7,7 @@
 #include "menu.h"
 #include "platform.h"
 #include "record.h"
+#include "shown.h"
 
 namespace {
 
@@ -49,11 +50,11 @@ int start_recording(const char* path)
     std::string what = std::string("dweller ") + cmd_version_number();
     int error = key_record(path, what.c_str());
     if (error == record_exists) {
-        std::fprintf(stderr, "dweller: %s exists; choose another name\n", path);
+        std::fprintf(stderr, "dweller: %s exists; choose another name\n", shown(path).c_str());
         return 2;
     }
     if (error) {
-        std::fprintf(stderr, "dweller: cannot create %s: %s\n", path, sys_error_text(error));
+        std::fprintf(stderr, "dweller: cannot create %s: %s\n", shown(path).c_str(), sys_error_text(error));
         return 2;
     }
     return 0;
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
         case opt_version:
             return cmd_version(program);
         case cmd_operand:
-            return cmd_refuse(program, "unknown option '%s'", line.value);
+            return cmd_refuse(program, "unknown option %s", shown(line.value, true).c_str());
         default:
             return 2;
         }
@@ -89,7 +90,8 @@ int main(int argc, char** argv)
     int result = main_menu();
     con_close();
     if (int error = record ? key_record_error() : 0) {
-        std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", record, sys_error_text(error));
+        std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", shown(record).c_str(),
+                     sys_error_text(error));
         return 1;
     }
     return result;

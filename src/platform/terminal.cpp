@@ -30,6 +30,7 @@
 #include "platform.h"
 #include "record.h"
 #include "screen.h"
+#include "shown.h"
 #include "terminal_keys.h"
 #include "terminal_type.h"
 
@@ -486,7 +487,7 @@ static bool check_terminal_type()
         break;
     }
     const char* name = std::getenv("TERM");
-    std::fprintf(stderr, "dweller: this terminal (TERM=%s) cannot place the cursor\n", name ? name : "");
+    std::fprintf(stderr, "dweller: this terminal (TERM=%s) cannot place the cursor\n", shown(name ? name : "").c_str());
     return false;
 }
 
