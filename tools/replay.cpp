@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,6 @@
 #include "script.h"
 #include "shown.h"
 #include "virtual.h"
-#include "wholefile.h"
 
 // One record: the head line and the screen, in one write from a buffer kept
 // from record to record.
@@ -88,19 +88,77 @@ static bool seconds_number(const char* text)
     return digits > 0 && digits <= 12 && points <= 1 && nonzero > 0 && text[0] != '.' && text[std::strlen(text) - 1] != '.';
 }
 
-// Reads the script into keys; 0, or the exit status after saying why.
-static int read_script(const char* path, std::vector<vt_key>* keys)
-{
-    std::string all;
-    if (int error = read_whole(path, SIZE_MAX, all)) {
-        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", shown(path).c_str(), std::strerror(error));
-        return 2;
-    }
+// The script, read as the run needs its keys, so that a run holds only the
+// keys it has read ahead, whatever the length of the script.
+static struct {
+    const char* path;
+    std::FILE* file;
+    tscript_reader reader;
     tscript_error error;
-    if (!parse_script(all, keys, &error)) {
-        std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", shown(path).c_str(), error.line, error.why);
+    bool failed;        // a line that is not a key, found during the run
+    bool cut_said;      // the warning about a cut recording is out
+} script;
+
+static void say_error(const tscript_error& error)
+{
+    if (error.line == 0)
+        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", shown(script.path).c_str(), error.why);
+    else
+        std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", shown(script.path).c_str(), error.line, error.why);
+}
+
+static void say_if_cut(const tscript_reader& r)
+{
+    if (!script_cut_short(r) || script.cut_said)
+        return;
+    script.cut_said = true;
+    std::fprintf(stderr,
+                 "dweller-replay: %s: warning: the recording was cut short (its last line is missing: a full "
+                 "disk, a crash), so its end may not replay as it ran\n",
+                 shown(script.path).c_str());
+}
+
+// The keys-out hook of the run: the script's next key.
+static void read_key(bool)
+{
+    vt_key key;
+    int got = script_next(script.reader, &key, &script.error);
+    if (got > 0) {
+        vt_add_key(key);
+    } else if (got < 0) {
+        script.failed = true;
+        throw vt_end{"script"};
+    }
+}
+
+// Opens the script; 0, or the exit status after saying why. A file is read
+// through once first, in constant memory, so that a malformed one is refused
+// before the run prints anything; a pipe is only read as the run goes.
+static int open_script(const char* path)
+{
+    script.path = path;
+    script.file = std::fopen(path, "rb");
+    if (!script.file) {
+        say_error(tscript_error{0, std::strerror(errno ? errno : EIO)});
         return 2;
     }
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) {
+        tscript_reader check;
+        script_open(check, script.file);
+        vt_key key;
+        tscript_error error;
+        int got;
+        while ((got = script_next(check, &key, &error)) > 0) {
+        }
+        if (got < 0) {
+            say_error(error);
+            return 2;
+        }
+        say_if_cut(check);
+        std::rewind(script.file);
+    }
+    script_open(script.reader, script.file);
     return 0;
 }
 
@@ -150,7 +208,7 @@ const cmd_program program = {
 
 int main(int argc, char** argv)
 {
-    const char* script = nullptr;
+    const char* script_path = nullptr;
     long long until = 3600000;
     bool trace = false;
     bool write_files = false;
@@ -188,25 +246,25 @@ int main(int argc, char** argv)
         case opt_version:
             return cmd_version(program);
         case cmd_operand:
-            if (script)
+            if (script_path)
                 return cmd_refuse(program, "one script only: %s is one too many", shown(line.value, true).c_str());
-            script = line.value;
+            script_path = line.value;
             break;
         default:
             return 2;
         }
     }
-    if (!script)
+    if (!script_path)
         return cmd_refuse(program, "no script given");
     if (!cast_path && (title || idle_limit))
         return cmd_refuse(program, "--title and --idle-limit are for --cast");
-    std::vector<vt_key> keys;
-    if (int failed = read_script(script, &keys))
+    if (int failed = open_script(script_path))
         return failed;
 
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    run_start(keys, until);
+    run_start({}, until);
+    vt_on_keys_out(read_key);
     // A recording may come from anyone: its saves change no file here unless
     // asked to, and later loads in the run still see them.
     vt_keep_saves(!write_files);
@@ -219,13 +277,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
             return 2;
         }
-        std::string name = title ? title : script;
+        std::string name = title ? title : script_path;
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
         cast_start(cast.writer, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
         vt_on_present(cast_present);
     }
     std::string reason = run_to_end(main_menu);
+    if (script.failed) {
+        std::fflush(stdout);
+        say_error(script.error);
+        return 2;
+    }
+    if (reason == "keys")
+        say_if_cut(script.reader);
     if (cast_path) {
         cast_present(vt_clock());
         if (int code = write_cast(cast_path, cast.writer.out)) {

@@ -89,10 +89,19 @@ int main(int argc, char** argv)
         return failed;
     int result = main_menu();
     con_close();
-    if (int error = record ? key_record_error() : 0) {
-        std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", shown(record).c_str(),
-                     sys_error_text(error));
-        return 1;
+    if (record) {
+        record_stop();
+        int error = key_record_error();
+        if (error == record_deleted) {
+            std::fprintf(stderr, "dweller: the recording %s was deleted while it was written\n",
+                         shown(record).c_str());
+            return 1;
+        }
+        if (error) {
+            std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", shown(record).c_str(),
+                         sys_error_text(error));
+            return 1;
+        }
     }
     return result;
 }

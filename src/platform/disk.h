@@ -29,3 +29,8 @@ int disk_replace_refusal_named(const std::string& name);
 // left untouched, and *error to an error code for sys_error_text otherwise.
 // The recorder's (--record).
 std::FILE* file_create_new(const char* path, bool* exists, int* error);
+// Removes the file that file_create_new made at path (a recording that could
+// not even take its first line).
+void file_remove(const char* path);
+// Has the open file lost its last name (deleted while it was written)?
+bool file_deleted(std::FILE* file);

@@ -451,6 +451,17 @@ std::FILE* file_create_new(const char* path, bool* exists, int* error)
     return file;
 }
 
+void file_remove(const char* path)
+{
+    unlink(path);
+}
+
+bool file_deleted(std::FILE* file)
+{
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 && st.st_nlink == 0;
+}
+
 int disk_replace_refusal_named(const std::string& name)
 {
     std::string target = target_of(name);

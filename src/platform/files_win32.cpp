@@ -385,6 +385,18 @@ std::FILE* file_create_new(const char* path, bool* exists, int* error)
     return file;
 }
 
+void file_remove(const char* path)
+{
+    DeleteFileW(wide_path(path).c_str());
+}
+
+// The recorder's file is opened without FILE_SHARE_DELETE: it cannot lose its
+// name while it is open.
+bool file_deleted(std::FILE*)
+{
+    return false;
+}
+
 static int replace_refusal(const std::wstring& target)
 {
     if (target.empty())

@@ -135,6 +135,7 @@ static void take_signals()
     for (int sig : quit_signals)
         if (pending_signal[sig]) {
             con_close();
+            record_stop();  // every code taken is in it: a whole recording
             signal(sig, SIG_DFL);
             raise(sig);
             _exit(128 + sig);

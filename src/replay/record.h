@@ -16,17 +16,31 @@ constexpr int record_exists = -1;
 // its version) and the date. Returns 0, record_exists (the file is left
 // alone), or an error code for sys_error_text.
 int key_record(const char* path, const char* what);
-// 0, or the error code (for sys_error_text) of the first write to the
-// recording that failed, such as a full disk (main, at the end).
+// Ends the recording: its last line, record_end_line, says that it is whole
+// (unless a write failed before: nothing is written after the first failure),
+// and the file is closed. main calls it at the end, the terminal backend when
+// a quit signal ends the program.
+void record_stop();
+// 0, or why the recording is not whole: the error code (for sys_error_text)
+// of the first write that failed, such as a full disk, or record_deleted
+// (main, after record_stop).
 int key_record_error();
+// key_record_error's code for a recording whose file was deleted meanwhile.
+constexpr int record_deleted = -3;
+
+// The last line of a whole recording; a recording without it was cut short
+// (dweller-replay warns).
+constexpr char record_end_line[] = "# end";
+// The start of a recording's first line, "# dweller VERSION, recorded DATE".
+constexpr char record_header_start[] = "# dweller ";
 
 // --- the backends' side -------------------------------------------------------
 
-// Starts recording into file (which the recorder then owns): writes the
-// header comment line, "# " and then header. Clears the clock.
+// Starts recording into file (which the recorder then owns, unbuffered: each
+// line is written at once, whole or not at all): writes the header comment
+// line, "# " and then header. Clears the clock. Stopping (record_stop) keeps
+// the clock rule working.
 void record_start(std::FILE* file, const char* header);
-// Stops recording and closes the file; the clock rule keeps working.
-void record_stop();
 
 // A sleep of ms milliseconds (every backend's sys_sleep).
 void record_slept(int ms);
@@ -36,7 +50,7 @@ void record_waited(long long ns);
 // A key poll found a code waiting (found) or none; returns the answer to give
 // the program (the backends' key_waiting).
 bool record_poll(bool found);
-// The program took code (the backends' key_read); writes it, flushed.
+// The program took code (the backends' key_read); writes its line at once.
 void record_taken(int code);
 
 // The replay's clock as the recorder keeps it, in milliseconds (tests).

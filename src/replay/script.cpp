@@ -1,6 +1,10 @@
 #include "script.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "record.h"
 
 bool whole_number(const std::string& text, long long* value)
 {
@@ -15,10 +19,15 @@ bool whole_number(const std::string& text, long long* value)
 
 namespace {
 
-// One line without its line break (a CR before the LF is dropped too); 0
-// when it is a key, else why not.
-const char* parse_line(std::string text, long long* last, std::vector<vt_key>* keys)
+// The longest line a key or a blank line can need; comments may be longer.
+constexpr size_t line_cap = 4096;
+
+// One line without its line break (a CR before the LF is dropped too): 0
+// with *is_key when it is a key in *key, or nothing at all (a comment, a
+// blank line); else why not.
+const char* parse_line(std::string text, long long* last, vt_key* key, bool* is_key)
 {
+    *is_key = false;
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
     size_t first = text.find_first_not_of(" \t");
@@ -39,7 +48,8 @@ const char* parse_line(std::string text, long long* last, std::vector<vt_key>* k
     if (ms < *last)
         return "the time is earlier than the line before";
     *last = ms;
-    keys->push_back(vt_key{ms, static_cast<int>(code)});
+    *key = vt_key{ms, static_cast<int>(code)};
+    *is_key = true;
     return nullptr;
 }
 
@@ -52,11 +62,72 @@ bool parse_script(const std::string& text, std::vector<vt_key>* keys, tscript_er
     for (int number = 1; at < text.size(); number++) {
         size_t lf = text.find('\n', at);
         size_t end = lf == std::string::npos ? text.size() : lf;
-        if (const char* why = parse_line(text.substr(at, end - at), &last, keys)) {
+        vt_key key;
+        bool is_key;
+        if (const char* why = parse_line(text.substr(at, end - at), &last, &key, &is_key)) {
             *error = tscript_error{number, why};
             return false;
         }
+        if (is_key)
+            keys->push_back(key);
         at = end + 1;
     }
     return true;
+}
+
+void script_open(tscript_reader& r, std::FILE* file)
+{
+    r = tscript_reader{file, 0, 0, false, false, false};
+}
+
+int script_next(tscript_reader& r, vt_key* key, tscript_error* error)
+{
+    std::string line;
+    for (;;) {
+        line.clear();
+        bool broken = false;  // the line ended in a line break
+        bool long_line = false;
+        int c;
+        while ((c = std::getc(r.file)) != EOF) {
+            if (c == '\n') {
+                broken = true;
+                break;
+            }
+            if (line.size() < line_cap)
+                line += static_cast<char>(c);
+            else
+                long_line = true;
+        }
+        if (line.empty() && !broken) {
+            if (std::ferror(r.file)) {
+                *error = tscript_error{0, std::strerror(errno ? errno : EIO)};
+                return -1;
+            }
+            return 0;  // the end
+        }
+        r.line++;
+        if (r.line == 1)
+            r.recording = line.rfind(record_header_start, 0) == 0;
+        if (r.recording && !broken) {
+            r.cut = true;  // cut inside its last line: not a key to trust
+            return 0;
+        }
+        r.whole = r.recording && line == record_end_line;
+        if (long_line && line[0] != '#') {
+            *error = tscript_error{r.line, "the line is too long to be a key"};
+            return -1;
+        }
+        bool is_key;
+        if (const char* why = parse_line(line, &r.last, key, &is_key)) {
+            *error = tscript_error{r.line, why};
+            return -1;
+        }
+        if (is_key)
+            return 1;
+    }
+}
+
+bool script_cut_short(const tscript_reader& r)
+{
+    return r.recording && (r.cut || !r.whole);
 }

@@ -2,12 +2,16 @@
 // sleep's length and, in a key wait, jumps to the next scripted key.
 #include "virtual.h"
 
+#include <deque>
+
 #include "platform.h"
 #include "screen.h"
 
 static struct {
-    std::vector<vt_key> keys;
-    size_t next;
+    // The keys still to come; a taken key leaves, so a run streamed from a
+    // script of any length holds only what it has read ahead.
+    std::deque<vt_key> keys;
+    int taken;  // keys taken so far
     long long clock;
     long long until;
     std::vector<int>* sleep_log;
@@ -19,9 +23,10 @@ static struct {
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
 {
-    vt.keys = keys;
-    vt.next = 0;
+    vt.keys.assign(keys.begin(), keys.end());
+    vt.taken = 0;
     vt.clock = 0;
+    vt.sleep_log = nullptr;
     vt.until = until_ms;
     vt_files_reset();
     screen_reset();
@@ -34,7 +39,7 @@ long long vt_clock()
 
 int vt_keys_left()
 {
-    return static_cast<int>(vt.keys.size() - vt.next);
+    return static_cast<int>(vt.keys.size());
 }
 
 void vt_log_sleeps(std::vector<int>* log)
@@ -76,9 +81,9 @@ void vt_add_key(vt_key key)
 // True if a key is left, after asking the hook for more when none is.
 static bool have_key(bool waiting)
 {
-    if (vt.next == vt.keys.size() && vt.keys_out_hook)
+    if (vt.keys.empty() && vt.keys_out_hook)
         vt.keys_out_hook(waiting);
-    return vt.next < vt.keys.size();
+    return !vt.keys.empty();
 }
 
 int con_open()
@@ -90,7 +95,7 @@ void con_close() {}
 
 bool key_waiting()
 {
-    if (have_key(false) && vt.keys[vt.next].ms <= vt.clock)
+    if (have_key(false) && vt.keys.front().ms <= vt.clock)
         return true;
     present();
     return false;
@@ -101,21 +106,17 @@ bool key_waiting()
 // pass ends the run at until.
 static bool wait_for_code()
 {
-    bool waiting = vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
-    if (!waiting) {
+    const bool left = have_key(true);
+    if (!left || vt.keys.front().ms > vt.clock) {
         if (vt.clock >= vt.until)
             throw vt_end{"until"};
-        if (!have_key(true)) {
-            present();
+        present();
+        if (!left)
             return false;
-        }
-        if (vt.keys[vt.next].ms > vt.clock) {
-            present();
-            vt.clock = vt.keys[vt.next].ms;
-        }
+        vt.clock = vt.keys.front().ms;
     }
     if (vt.key_hook)
-        vt.key_hook(static_cast<int>(vt.next));
+        vt.key_hook(vt.taken);
     return true;
 }
 
@@ -123,7 +124,10 @@ int key_read()
 {
     if (!wait_for_code())
         throw vt_end{"keys"};
-    return vt.keys[vt.next++].code;
+    const int code = vt.keys.front().code;
+    vt.keys.pop_front();
+    vt.taken++;
+    return code;
 }
 
 void sys_sleep(int ms)

@@ -28,10 +28,10 @@ void vt_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
 
 // The virtual clock in milliseconds.
 long long vt_clock();
-// Key codes of the script not yet taken.
+// Key codes of the script not yet taken (of those given or added so far).
 int vt_keys_left();
 // From now on appends the length of every sleep to *log (tests); nullptr,
-// the default, keeps none.
+// the default, keeps none. vt_start sets it back to nullptr.
 void vt_log_sleeps(std::vector<int>* log);
 
 // Called at every sleep, before the clock advances (dweller-replay's trace).
@@ -52,7 +52,8 @@ void vt_on_key(vt_key_hook hook);
 // Called when the program looks for a key and the script has none left:
 // waiting is true in a wait for a key, false in a poll (the game loop's key
 // test). The hook may add keys with vt_add_key, for a run generated as it
-// goes; keys it adds are taken as if they had been in the script.
+// goes or a script read as it is needed (dweller-replay); keys it adds are
+// taken as if they had been in the script, and a key taken is not kept.
 using vt_keys_out_hook = void (*)(bool waiting);
 void vt_on_keys_out(vt_keys_out_hook hook);
 void vt_add_key(vt_key key);

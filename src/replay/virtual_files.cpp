@@ -70,8 +70,15 @@ int sys_open_file(const char* path)
     const std::string* data = saved(path);
     if (!data)
         return disk_open_file(path);
-    files.readers.push_back(reader{*data, 0, true});
-    return overlay_base + static_cast<int>(files.readers.size() - 1);
+    // A closed reader's place is taken again: a long run opens files
+    // without end, and keeps only those open.
+    size_t i = 0;
+    while (i < files.readers.size() && files.readers[i].open)
+        i++;
+    if (i == files.readers.size())
+        files.readers.push_back(reader{});
+    files.readers[i] = reader{*data, 0, true};
+    return overlay_base + static_cast<int>(i);
 }
 
 int sys_read_file(int file, char* bytes, int cap)
