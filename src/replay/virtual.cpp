@@ -1,5 +1,8 @@
-// The virtual backend. Nothing sleeps for real: the clock advances by each
-// sleep's length and, in a key wait, jumps to the next scripted key.
+// The scripted run: keys from a script, a virtual clock. Nothing sleeps for
+// real: the clock advances by each sleep's length and, in a key wait, jumps
+// to the next scripted key. The virtual backend (virtual_backend.cpp) is
+// this and nothing else; a real backend hands the program's calls here while
+// a recording is watched (vt_running).
 #include "virtual.h"
 
 #include <deque>
@@ -19,7 +22,18 @@ static struct {
     vt_present_hook present;
     vt_key_hook key_hook;
     vt_keys_out_hook keys_out_hook;
+    bool running;
 } vt;
+
+void vt_run(bool on)
+{
+    vt.running = on;
+}
+
+bool vt_running()
+{
+    return vt.running;
+}
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
 {
@@ -86,14 +100,7 @@ static bool have_key(bool waiting)
     return !vt.keys.empty();
 }
 
-int con_open()
-{
-    return 0;
-}
-
-void con_close() {}
-
-bool key_waiting()
+bool vt_key_waiting()
 {
     if (have_key(false) && vt.keys.front().ms <= vt.clock)
         return true;
@@ -120,7 +127,7 @@ static bool wait_for_code()
     return true;
 }
 
-int key_read()
+int vt_key_read()
 {
     if (!wait_for_code())
         throw vt_end{"keys"};
@@ -130,7 +137,7 @@ int key_read()
     return code;
 }
 
-void sys_sleep(int ms)
+void vt_sleep(int ms)
 {
     if (vt.clock >= vt.until)
         throw vt_end{"until"};

@@ -1,5 +1,8 @@
-// The virtual backend: a console with no terminal behind it, driven by a key
-// script and a virtual clock. Tests and dweller-replay use it.
+// A scripted run: a console with no terminal behind it, driven by a key
+// script and a virtual clock. The virtual backend (virtual_backend.cpp) gives
+// the program exactly this: tests and dweller-replay link it. A real backend
+// gives the program's keys, sleeps and files to it instead of its own while
+// a recording is watched in the real console (watch.h), vt_running.
 #pragma once
 
 #include <string>
@@ -25,6 +28,18 @@ struct vt_end {
 // the run ("until"); a key wait with no key left ends it too ("keys"), also
 // one for a typed name or number.
 void vt_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
+
+// The program's calls as a scripted run answers them: key_waiting, key_read
+// and sys_sleep of platform.h (the files are below).
+bool vt_key_waiting();
+int vt_key_read();
+void vt_sleep(int ms);
+
+// Does a scripted run have the program's keys, clock and files? Turned on
+// and off by the watcher of a recording; a real backend asks it at each of
+// those calls.
+void vt_run(bool on);
+bool vt_running();
 
 // The virtual clock in milliseconds.
 long long vt_clock();
@@ -66,5 +81,11 @@ void vt_add_key(vt_key key);
 void vt_keep_saves(bool keep);
 // Forgets the overlay's files (vt_start calls it: a run starts from the disk).
 void vt_files_reset();
+// The file calls of platform.h as a scripted run answers them.
+int vt_file_kind(const char* path);
+int vt_open_file(const char* path);
+int vt_read_file(int file, char* bytes, int cap);
+void vt_close_file(int file);
+int vt_replace_file(const char* path, const char* data, int n);
 // The bytes a kept save left in the overlay under path, or null.
 const std::string* vt_saved(const char* path);
