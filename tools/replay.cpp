@@ -101,21 +101,15 @@ static struct {
 
 static void say_error(const tscript_error& error)
 {
-    if (error.line == 0)
-        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", shown(script.path).c_str(), error.why);
-    else
-        std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", shown(script.path).c_str(), error.line, error.why);
+    std::fprintf(stderr, "dweller-replay: %s\n", script_error_text(script.path, error).c_str());
 }
 
-static void say_if_cut(const tscript_reader& r)
+static void say_if_cut(bool cut)
 {
-    if (!script_cut_short(r) || script.cut_said)
+    if (!cut || script.cut_said)
         return;
     script.cut_said = true;
-    std::fprintf(stderr,
-                 "dweller-replay: %s: warning: the recording was cut short (its last line is missing: a full "
-                 "disk, a crash), so its end may not replay as it ran\n",
-                 shown(script.path).c_str());
+    std::fprintf(stderr, "dweller-replay: %s\n", script_cut_text(script.path).c_str());
 }
 
 // The keys-out hook of the run: the script's next key.
@@ -144,19 +138,13 @@ static int open_script(const char* path)
     }
     std::error_code ignored;
     if (std::filesystem::is_regular_file(path, ignored)) {
-        tscript_reader check;
-        script_open(check, script.file);
-        vt_key key;
         tscript_error error;
-        int got;
-        while ((got = script_next(check, &key, &error)) > 0) {
-        }
-        if (got < 0) {
+        bool cut;
+        if (script_check(script.file, &error, &cut) < 0) {
             say_error(error);
             return 2;
         }
-        say_if_cut(check);
-        std::rewind(script.file);
+        say_if_cut(cut);
     }
     script_open(script.reader, script.file);
     return 0;
@@ -290,7 +278,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (reason == "keys")
-        say_if_cut(script.reader);
+        say_if_cut(script_cut_short(script.reader));
     if (cast_path) {
         cast_present(vt_clock());
         if (int code = write_cast(cast_path, cast.writer.out)) {

@@ -7,6 +7,8 @@
 #include "backend.h"
 #include "platform.h"
 #include "record.h"
+#include "view.h"
+#include "virtual.h"
 
 static struct {
     int codes[key_queue_cap];
@@ -42,6 +44,8 @@ static bool code_decoded()
 // so that the replay's poll at the same clock gives the same answer.
 bool key_waiting()
 {
+    if (vt_running())
+        return vt_key_waiting();
     if (record_poll(code_decoded()))
         return true;
     screen_present();
@@ -51,11 +55,27 @@ bool key_waiting()
 // Each code taken is recorded as it is taken, whichever wait took it.
 int key_read()
 {
+    if (vt_running())
+        return vt_key_read();
     while (!code_decoded()) {
         screen_present();
-        input_wait();
+        input_wait(-1);
     }
     int code = take_queued();
     record_taken(code);
     return code;
+}
+
+// The watcher's keys: the same queue, but nothing is presented and nothing
+// recorded, and the wait has a limit.
+int view_key(int ms)
+{
+    const long long end = view_clock() + ms;
+    while (!code_decoded()) {
+        const long long left = end - view_clock();
+        if (left <= 0)
+            return -1;
+        input_wait(static_cast<int>(left));
+    }
+    return take_queued();
 }

@@ -33,6 +33,8 @@
 #include "shown.h"
 #include "terminal_keys.h"
 #include "terminal_type.h"
+#include "view.h"
+#include "virtual.h"
 
 static struct {
     bool open;
@@ -44,6 +46,8 @@ static struct {
     unsigned presented;
     bool full_redraw;
     char title_shown[256];
+    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
+    char view_line[256];   // the watcher's state line, on the row below the screen
     bool title_used;
     char title_start[32];  // the terminal's way to set its title, or empty
     char title_end[16];
@@ -288,17 +292,18 @@ static void write_all(const std::string& s)
 
 static void present_title()
 {
-    if (!term.title_start[0] || std::strcmp(term.title_shown, screen.title) == 0)
+    const char* title = term.view_title[0] ? term.view_title : screen.title;
+    if (!term.title_start[0] || std::strcmp(term.title_shown, title) == 0)
         return;
     if (!term.title_used) {
         write_all(title_push);  // keep the terminal's own title to restore
         term.title_used = true;
     }
     std::string seq = term.title_start;
-    seq += printable_title(screen.title);
+    seq += printable_title(title);
     seq += term.title_end;
     write_all(seq);
-    std::snprintf(term.title_shown, sizeof term.title_shown, "%s", screen.title);
+    std::snprintf(term.title_shown, sizeof term.title_shown, "%s", title);
 }
 
 // The smallest terminal: a window one row short of the screen still shows
@@ -360,6 +365,16 @@ static int view_top()
     return screen_cursor_cell() / screenw == screenh - 1 ? 1 : 0;
 }
 
+// The watcher's state line, on the row below the screen where there is one.
+static void draw_view_line()
+{
+    if (LINES <= screenh)
+        return;
+    wmove(stdscr, screenh, 0);
+    wclrtoeol(stdscr);
+    waddnstr(stdscr, term.view_line, COLS);
+}
+
 void screen_present()
 {
     take_signals();
@@ -377,6 +392,7 @@ void screen_present()
     for (int y = 0; y < rows; y++)
         for (int x = 0; x < screenw; x++)
             draw_cell(y, x, screen.cells[top + y][x]);
+    draw_view_line();
     int cursor = screen_cursor_cell();
     wmove(stdscr, cursor / screenw - top, cursor % screenw);
     curs_set(screen.cursor_visible ? 1 : 0);
@@ -591,6 +607,32 @@ void con_close()
     tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
 }
 
+// --- the watcher's view (view.h) ---------------------------------------------
+
+long long view_clock()
+{
+    return now_ms();
+}
+
+void view_show()
+{
+    screen_present();
+}
+
+void view_state(const char* title, const char* line)
+{
+    std::snprintf(term.view_title, sizeof term.view_title, "%s", title);
+    std::snprintf(term.view_line, sizeof term.view_line, "%s", line);
+    if (!term.open)
+        return;
+    present_title();
+    draw_view_line();
+    int cursor = screen_cursor_cell();
+    wmove(stdscr, cursor / screenw - view_top(), cursor % screenw);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
 // --- keys and time -----------------------------------------------------------
 
 // The escape delay left before a pending sequence is ended; -1 if none is.
@@ -629,13 +671,18 @@ bool input_decode()
     return false;
 }
 
-void input_wait()
+void input_wait(int timeout_ms)
 {
-    wait_input(escape_delay_left());
+    const int delay = escape_delay_left();
+    wait_input(timeout_ms < 0 ? delay : delay < 0 || timeout_ms < delay ? timeout_ms : delay);
 }
 
 void sys_sleep(int ms)
 {
+    if (vt_running()) {
+        vt_sleep(ms);
+        return;
+    }
     screen_present();
     record_slept(ms);
     long long end = now_ms() + ms;

@@ -17,6 +17,8 @@
 #include "platform.h"
 #include "record.h"
 #include "screen.h"
+#include "view.h"
+#include "virtual.h"
 
 static struct {
     bool started;  // set once, before the control handler can run
@@ -37,6 +39,7 @@ static struct {
     int shown_cursor;
     CONSOLE_CURSOR_INFO shown_cursor_info;
     char shown_title[256];
+    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
 } con;
 
 // --- restoring -------------------------------------------------------------------
@@ -188,11 +191,11 @@ bool input_decode()
     return true;
 }
 
-void input_wait()
+void input_wait(int timeout_ms)
 {
     LARGE_INTEGER start, end, rate;
     QueryPerformanceCounter(&start);
-    DWORD waited = WaitForSingleObject(con.in, INFINITE);
+    DWORD waited = WaitForSingleObject(con.in, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&rate);
     long long ticks = end.QuadPart - start.QuadPart;
@@ -258,16 +261,17 @@ static void present_cursor()
 
 static void present_title()
 {
-    if (std::strcmp(con.shown_title, screen.title) == 0)
+    const char* shown = con.view_title[0] ? con.view_title : screen.title;
+    if (std::strcmp(con.shown_title, shown) == 0)
         return;
-    wchar_t title[sizeof screen.title];
+    wchar_t title[sizeof con.view_title];
     size_t n = 0;
-    for (; screen.title[n]; n++)
-        title[n] = static_cast<wchar_t>(cp437_unicode[static_cast<unsigned char>(screen.title[n])]);
+    for (; shown[n]; n++)
+        title[n] = static_cast<wchar_t>(cp437_unicode[static_cast<unsigned char>(shown[n])]);
     title[n] = 0;
     SetConsoleTitleW(title);
     con.title_used = true;
-    std::snprintf(con.shown_title, sizeof con.shown_title, "%s", screen.title);
+    std::snprintf(con.shown_title, sizeof con.shown_title, "%s", shown);
 }
 
 void screen_present()
@@ -355,8 +359,33 @@ int con_open()
 
 void sys_sleep(int ms)
 {
+    if (vt_running()) {
+        vt_sleep(ms);
+        return;
+    }
     screen_present();
     record_slept(ms);
     if (ms > 0)
         Sleep(static_cast<DWORD>(ms));
+}
+
+// --- the watcher's view (view.h) ---------------------------------------------
+
+long long view_clock()
+{
+    return static_cast<long long>(GetTickCount64());
+}
+
+void view_show()
+{
+    screen_present();
+}
+
+// The console keeps its own screen buffer of the screen's 25 rows: the state
+// line has no row of its own here, the title shows the state.
+void view_state(const char* title, const char*)
+{
+    std::snprintf(con.view_title, sizeof con.view_title, "%s", title);
+    if (con.open)
+        present_title();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "record.h"
+#include "shown.h"
 
 bool whole_number(const std::string& text, long long* value)
 {
@@ -130,4 +131,30 @@ int script_next(tscript_reader& r, vt_key* key, tscript_error* error)
 bool script_cut_short(const tscript_reader& r)
 {
     return r.recording && (r.cut || !r.whole);
+}
+
+int script_check(std::FILE* file, tscript_error* error, bool* cut)
+{
+    tscript_reader check;
+    script_open(check, file);
+    vt_key key;
+    int got;
+    while ((got = script_next(check, &key, error)) > 0) {
+    }
+    *cut = script_cut_short(check);
+    std::rewind(file);
+    return got;
+}
+
+std::string script_error_text(const char* path, const tscript_error& error)
+{
+    if (error.line == 0)
+        return "cannot read " + shown(path) + ": " + error.why;
+    return shown(path) + ": line " + std::to_string(error.line) + ": " + error.why;
+}
+
+std::string script_cut_text(const char* path)
+{
+    return shown(path) + ": warning: the recording was cut short (its last line is missing: a full disk, a "
+                         "crash), so its end may not replay as it ran";
 }

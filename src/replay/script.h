@@ -46,3 +46,13 @@ int script_next(tscript_reader& r, vt_key* key, tscript_error* error);
 // At the end of a script: is it a recording that was cut short (its end line
 // missing: a full disk, a crash), whose replay may not be the run's?
 bool script_cut_short(const tscript_reader& r);
+
+// Reads the whole of file (a regular one) through, in constant memory, and
+// goes back to its start: 0 when every line is a key, a comment or blank, with
+// *cut set when it is a recording cut short; else -1 with *error.
+int script_check(std::FILE* file, tscript_error* error, bool* cut);
+// The message for error in the script at path, as the programs say it:
+// "cannot read PATH: why" or "PATH: line N: why" (path shown safely).
+std::string script_error_text(const char* path, const tscript_error& error);
+// The warning for a recording at path that was cut short.
+std::string script_cut_text(const char* path);

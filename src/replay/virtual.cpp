@@ -22,18 +22,7 @@ static struct {
     vt_present_hook present;
     vt_key_hook key_hook;
     vt_keys_out_hook keys_out_hook;
-    bool running;
 } vt;
-
-void vt_run(bool on)
-{
-    vt.running = on;
-}
-
-bool vt_running()
-{
-    return vt.running;
-}
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
 {
