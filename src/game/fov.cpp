@@ -71,7 +71,8 @@ uint64_t span_bits(tspan s, int k)
 // The spans of the tables as the bits a frame ORs in, made from them at the
 // first frame (about 0.2 ms, mostly the first touch of their pages): one
 // load a row instead of the span's two ends and two masks. Cell (x, y) has
-// its rows from cells[y][x].first on, only those it has rays in.
+// its rows from cells[y][x].first on, only those it has rays in; the slots
+// are the tables' spans, in their order.
 struct tmask_cell {
     uint16_t first;
     uint16_t rows;
@@ -79,23 +80,22 @@ struct tmask_cell {
 
 struct tmasks {
     tmask_cell cells[points_y][points_x];
-    uint64_t low[fov_first_slot(points_y)];   // points 0..63
-    uint16_t high[fov_first_slot(points_y)];  // points 64..79
+    uint64_t low[fov_slots];   // points 0..63
+    uint16_t high[fov_slots];  // points 64..79
 };
 
 tmasks masks_made;
 
 bool make_masks(const tfov_tables& t, tmasks& m)
 {
-    static_assert(fov_first_slot(points_y) <= 65536 && points_x <= 80);
+    static_assert(fov_slots <= 65536 && points_x <= 80);
     int slot = 0;
     for (int y = 0; y < points_y; y++)
         for (int x = 0; x < points_x; x++) {
             m.cells[y][x] = tmask_cell{static_cast<uint16_t>(slot), t.rows[y][x]};
-            const tspan* s = &t.spans[fov_first_slot(y) + x * (points_y - y)];
             for (int r = 0; r < t.rows[y][x]; r++, slot++) {
-                m.low[slot] = span_bits(s[r], 0);
-                m.high[slot] = static_cast<uint16_t>(span_bits(s[r], 1));
+                m.low[slot] = span_bits(t.spans[slot], 0);
+                m.high[slot] = static_cast<uint16_t>(span_bits(t.spans[slot], 1));
             }
         }
     return true;
