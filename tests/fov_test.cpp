@@ -296,7 +296,9 @@ TEST(FovRandom, MatchesReference)
         tmap& map = g.maps[level];
         map.w = round % 4 == 0 ? map_cols : pick(1, map_cols);
         map.h = round % 4 == 0 ? map_rows : pick(1, map_rows);
-        const int wall_pct = pick(0, 40);
+        // Every other round a dense map: a fifth of the cells or more stop
+        // rays, up to most of them.
+        const int wall_pct = round % 2 == 0 ? pick(0, 40) : pick(20, 70);
         const int creature_pct = pick(0, 10);
         for (int x = 0; x < map_cols; x++)
             for (int y = 0; y < map_rows; y++) {
@@ -308,10 +310,6 @@ TEST(FovRandom, MatchesReference)
         g.char_at[level][g.chars[0].x][g.chars[0].y] = 0;
         if (round % 20 != 7)
             g.object_at[level][g.chars[0].x][g.chars[0].y] = -1;
-        // The grids alone say what is seen; the lists' lengths only choose
-        // how game_fov works it out (the way for open maps or the one for
-        // dense maps). Every other round takes each.
-        g.object_count = round % 2 == 0 ? 0 : max_objects;
 
         tgrid ref = {};
         tgrid fast = {};
