@@ -1,5 +1,6 @@
 // The field of view: the reference reading of its rules on a worked ray and
-// on the cases that show its rules, and game_fov against the reference.
+// on the cases that show its rules, and game_fov_columns (in game_fov's
+// flags, and as its bits) against the reference.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fov.h"
+#include "fov_flags.h"
 #include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"

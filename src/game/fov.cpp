@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "fov_tables.h"
 
@@ -168,30 +167,6 @@ uint64_t transposed(uint64_t x)
     x ^= t ^ (t << 14);
     t = (x ^ (x >> 28)) & uint64_t{0x00000000F0F0F0F0};
     return x ^ t ^ (t << 28);
-}
-
-// Byte n of the result 1 where bit n of b is set, else 0.
-uint64_t spread_bits(uint32_t b)
-{
-    const uint64_t one_bit_a_byte = (b * uint64_t{0x0101010101010101}) & uint64_t{0x8040201008040201};
-    return ((one_bit_a_byte + uint64_t{0x7F7F7F7F7F7F7F7F}) >> 7) & uint64_t{0x0101010101010101};
-}
-
-// Sets the flags of column of the rows in bits (none past row 24).
-void set_flags(bool column[map_rows], uint32_t bits)
-{
-    static_assert(map_rows == 25);
-    for (int from : {0, 8, 16}) {
-        const uint32_t eight = (bits >> from) & 0xFF;
-        if (eight == 0)
-            continue;
-        uint64_t flags;
-        std::memcpy(&flags, column + from, 8);
-        flags |= spread_bits(eight);
-        std::memcpy(column + from, &flags, 8);
-    }
-    if (bits >> 24 & 1)
-        column[24] = true;
 }
 
 // The cells of a level's map that stop rays, column by column.
@@ -414,13 +389,4 @@ void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
             else
                 see_quadrant<2>(t, masks, stops, q, px, py, seen);
         }
-}
-
-void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
-{
-    uint32_t seen[map_cols];
-    game_fov_columns(g, level, seen);
-    const int w = g.maps[level].w;
-    for (int x = 0; x < w; x++)
-        set_flags(visible[x], seen[x]);
 }
