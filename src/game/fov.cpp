@@ -220,17 +220,35 @@ void cast(const tmasks& m, const tquadrant& q, int x, int y, trays<words> stoppe
         add_rays(stopped[y + r], m, cell.first + r);
 }
 
-// The cells of column x of a quadrant in shadow, of those in in_rows: the
-// cells whose rays all come from dead cells of the column before (dead
-// before), and, the nearest of a run of them apart, from the cell above,
-// dead when it stops rays (stops). The player's cell is not in shadow, nor
-// any above the first stopping cell of its column; in row 0 the rays come
-// from the left alone.
+// The cells of column x of a quadrant, of those in in_rows, in shadow: those
+// whose rays all come from dead cells, of the column before (dead_before)
+// and the one above. The cell above is dead when it stops rays (stops) or is
+// in shadow itself, so a run of cells with dead ones before them is in
+// shadow from the first one below a stopping cell on. In the player's
+// column the rays come from above alone, and the player's cell is not in
+// shadow; in row 0 they come from the left alone.
 uint32_t in_shadow(int x, uint32_t dead_before, uint32_t stops, uint32_t in_rows)
 {
     const uint32_t from = x == 0 ? in_rows & ~1u : dead_before & ((dead_before << 1) | 1);
     const uint32_t seeds = from & ((stops << 1) | (x == 0 ? 0u : 1u));
     return (from & ~(from + seeds)) | seeds;
+}
+
+// The rays that the sweep of quadrant q found stopped in its last column
+// and in its last row, kept apart while it runs, added to stopped. In the
+// last column only rays to the points of its own column are on the map: one
+// word for a cell (bit j for point (i_max, j)), not a span for each row. The
+// last row has one row of rays, kept in registers (the map's border walls
+// are all there).
+template <int words>
+void add_last_row_and_column(const tquadrant& q, const trays<words>& last_row, uint32_t last_column,
+                             trays<words> stopped[points_y])
+{
+    for (int k = 0; k < words; k++)
+        stopped[q.j_max].w[k] |= last_row.w[k];
+    if (last_column != 0)
+        for (int j = 0; j <= q.j_max; j++)
+            stopped[j].w[q.i_max / 64] |= uint64_t{last_column >> j & 1} << (q.i_max % 64);
 }
 
 // The sweep of quadrant q, column by column from the player's (at column
@@ -243,11 +261,6 @@ int sweep(const tfov_tables& t, const tmasks& m, const tstops& c, const tquadran
 {
     const uint32_t* column = q.sy > 0 ? c.down : c.up;
     const uint32_t in_rows = (uint32_t{2} << q.j_max) - 1;
-    // The rays stopped in the last column and in the last row, kept apart
-    // while the sweep runs and added at its end. In the last column only
-    // rays to the points of its own column are on the map: one word for
-    // the cell, not a span for each row. The last row has one row of rays,
-    // kept in registers (the map's border walls are all there).
     uint32_t last_column = 0;  // bit j: the ray to point (i_max, j) is stopped
     trays<words> last_row{};   // rays of row j_max
     uint32_t dead = 0;         // of the column before
@@ -267,18 +280,15 @@ int sweep(const tfov_tables& t, const tmasks& m, const tstops& c, const tquadran
         }
         // A dead column leaves every cell beyond it in shadow. The rays to
         // the points of that column and beyond are all tested in it (each
-        // is in it on the step before its corner, if not before), so they
-        // are all stopped, and no target past it is seen.
+        // has a cell in every column up to its point's, which
+        // make_fov_tables checks), so they are all stopped, and no target
+        // past it is seen.
         if (dead == in_rows) {
             last_seen = x;
             break;
         }
     }
-    for (int k = 0; k < words; k++)
-        stopped[q.j_max].w[k] |= last_row.w[k];
-    if (last_column != 0)
-        for (int j = 0; j <= q.j_max; j++)
-            stopped[j].w[q.i_max / 64] |= uint64_t{last_column >> j & 1} << (q.i_max % 64);
+    add_last_row_and_column(q, last_row, last_column, stopped);
     return last_seen;
 }
 
