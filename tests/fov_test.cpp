@@ -239,6 +239,22 @@ TEST_F(FovTest, PlayerOffTheMapSeesOnlyItsRowAndColumn)
     EXPECT_EQ(cells.size(), 20u * 25u - 20u);
 }
 
+// Below the map it sees its column there, and nothing when it is below and
+// to the right.
+TEST_F(FovTest, PlayerBelowTheMapSeesOnlyItsColumn)
+{
+    struct tcase {
+        int w, x;
+        size_t hidden;
+    };
+    for (const tcase& c : {tcase{60, 30, 60u * 10u - 10u}, tcase{20, 25, 20u * 10u}}) {
+        g.maps[0].w = c.w;
+        g.maps[0].h = 10;
+        move_player(c.x, 15);
+        EXPECT_EQ(hidden().size(), c.hidden) << "map " << c.w << " x 10";
+    }
+}
+
 // Flags outside the map are left as they were.
 TEST_F(FovTest, NothingWrittenOutsideTheMap)
 {
