@@ -1,5 +1,6 @@
 // The field of view: the reference reading of its rules on a worked ray and
-// on the cases that show its rules, and game_fov against the reference.
+// on the cases that show its rules, and game_fov_columns (in game_fov's
+// flags, and as its bits) against the reference.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fov.h"
+#include "fov_flags.h"
 #include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"
@@ -237,6 +239,22 @@ TEST_F(FovTest, PlayerOffTheMapSeesOnlyItsRowAndColumn)
     EXPECT_EQ(cells.size(), 20u * 25u - 20u);
 }
 
+// Below the map it sees its column there, and nothing when it is below and
+// to the right.
+TEST_F(FovTest, PlayerBelowTheMapSeesOnlyItsColumn)
+{
+    struct tcase {
+        int w, x;
+        size_t hidden;
+    };
+    for (const tcase& c : {tcase{60, 30, 60u * 10u - 10u}, tcase{20, 25, 20u * 10u}}) {
+        g.maps[0].w = c.w;
+        g.maps[0].h = 10;
+        move_player(c.x, 15);
+        EXPECT_EQ(hidden().size(), c.hidden) << "map " << c.w << " x 10";
+    }
+}
+
 // Flags outside the map are left as they were.
 TEST_F(FovTest, NothingWrittenOutsideTheMap)
 {
@@ -296,7 +314,9 @@ TEST(FovRandom, MatchesReference)
         tmap& map = g.maps[level];
         map.w = round % 4 == 0 ? screenw : pick(1, screenw);
         map.h = round % 4 == 0 ? screenh : pick(1, screenh);
-        const int wall_pct = pick(0, 40);
+        // Every other round a dense map: a fifth of the cells or more stop
+        // rays, up to most of them.
+        const int wall_pct = round % 2 == 0 ? pick(0, 40) : pick(20, 70);
         const int creature_pct = pick(0, 10);
         for (int x = 0; x < screenw; x++)
             for (int y = 0; y < screenh; y++) {
@@ -308,10 +328,6 @@ TEST(FovRandom, MatchesReference)
         g.char_at[level][g.chars[0].x][g.chars[0].y] = 0;
         if (round % 20 != 7)
             g.object_at[level][g.chars[0].x][g.chars[0].y] = -1;
-        // The grids alone say what is seen; the lists' lengths only choose
-        // how game_fov works it out (the way for open maps or the one for
-        // dense maps). Every other round takes each.
-        g.object_count = round % 2 == 0 ? 0 : max_objects;
 
         tgrid ref = {};
         tgrid fast = {};
