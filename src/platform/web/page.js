@@ -60,6 +60,7 @@ var Module = (function () {
     const nextGlyph = new Uint8Array(cellCount);
     const nextAttr = new Int32Array(cellCount);
     let glyphs = [];                               // the Unicode text of each glyph byte
+    const glyphCodes = new Uint16Array(256).fill(32);  // and its UTF-16 code
     let cursor = { at: 0, size: 25, visible: false };
     let cell = { w: 9, h: 18, baseline: 14 };
     let fs = null;
@@ -281,7 +282,7 @@ var Module = (function () {
     const rowNodes = [];
     const readerRows = [];
     for (let y = 0; y < rows; y++) {
-        rowNodes.push(screenText.appendChild(document.createElement("div")));
+        rowNodes.push(screenText.appendChild(document.createElement("div")).appendChild(document.createTextNode("")));
         readerRows.push("");
     }
     let readerTimer = 0;
@@ -304,11 +305,11 @@ var Module = (function () {
             spoken.shift();
     }
 
+    const rowCodes = new Uint16Array(cols);
     function rowText(y) {
-        let text = "";
-        for (let i = y * cols; i < (y + 1) * cols; i++)
-            text += glyphs[shownGlyph[i]] || " ";
-        return text;
+        for (let x = 0; x < cols; x++)
+            rowCodes[x] = glyphCodes[shownGlyph[y * cols + x]];
+        return String.fromCharCode.apply(null, rowCodes);
     }
 
     // Whether text is on the screen at column x of row y.
@@ -393,7 +394,7 @@ var Module = (function () {
             const text = line.trimEnd();
             if (text !== readerRows[y]) {
                 readerRows[y] = text;
-                rowNodes[y].textContent = text;
+                rowNodes[y].data = text;
             }
         }
         // The editor's messages end on the last row, broken between words.
@@ -767,8 +768,10 @@ var Module = (function () {
     function start(theFs, glyphsPtr) {
         fs = theFs;
         glyphs = [];
-        for (let i = 0; i < 256; i++)
-            glyphs.push(String.fromCharCode(Module.HEAPU16[(glyphsPtr >> 1) + i]));
+        for (let i = 0; i < 256; i++) {
+            glyphCodes[i] = Module.HEAPU16[(glyphsPtr >> 1) + i];
+            glyphs.push(String.fromCharCode(glyphCodes[i]));
+        }
         started = true;
         layout();
         canvas.focus();
