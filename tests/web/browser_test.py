@@ -406,7 +406,7 @@ def keyboard_path(page, downloads, source):
 
     def ring(id):
         return d.execute_script("const s = getComputedStyle(document.getElementById(arguments[0]));"
-                                "return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 1", id)
+                                "return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2", id)
 
     def back():
         ActionChains(d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
@@ -419,6 +419,8 @@ def keyboard_path(page, downloads, source):
     for c in controls:
         back()
         check(page.active() == c and ring(c), "Shift+Tab: %s, with a focus ring" % c)
+        if c == "download":
+            page.shot_page("keyboard")
     for c in controls[::-1][1:] + ["screen"]:
         page.keys(Keys.TAB)
         check(page.active() == c and ring(c), "Tab: %s, with a focus ring" % c)
@@ -498,7 +500,7 @@ STORAGE_FAULTS_JS = {
 
 def storage_fails(page, fault, name, shot):
     """A storage that refuses or never answers a save: the editor says that
-    it could not save, the line below the screen that pages are not kept,
+    it could not save, the status line that pages are not kept,
     and the program goes on."""
     page.open()
     page.driver.execute_script(STORAGE_FAULTS_JS[fault])
@@ -506,7 +508,7 @@ def storage_fails(page, fault, name, shot):
     page.wait(lambda: page.screen()["title"].startswith("X:0 Y:0 "), "a %s storage: a new page in the editor" % fault)
     page.keys("v", Keys.ESCAPE)
     page.wait(lambda: "Cannot save " + name in page.screen()["text"], "saving it fails, and the editor says so", 15)
-    check("not kept" in page.status(), "the line below the screen says that pages are not kept: " + page.status())
+    check("not kept" in page.status(), "the status line says that pages are not kept: " + page.status())
     page.wait(lambda: page.spoken("Cannot save " + name), "and the live region says the editor's message")
     if shot:
         page.shot_page(shot)
@@ -581,6 +583,7 @@ def same_game(page, records):
             if not game_over_read and "Game Over" in page.screen()["text"]:
                 game_over_read = page.wait(lambda: screen_text_has(page, "Game Over") and live_region_has(page, "Game Over"),
                                            "Game Over in the screen's text and said in the live region", 1.8)
+                page.shot("gameover")
         s = page.screen()
         g = gtime_of(s["text"])
         if g is None:
