@@ -269,7 +269,7 @@ def play_a_move(page):
 
 
 def touch_row(page):
-    """Without a keyboard, the row of keys below the screen plays a game."""
+    """Without a keyboard, the row of touch keys plays a game."""
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
     page.open()
     row = page.driver.find_element(By.ID, "touch-keys")
@@ -500,8 +500,9 @@ STORAGE_FAULTS_JS = {
 
 def storage_fails(page, fault, name, shot):
     """A storage that refuses or never answers a save: the editor says that
-    it could not save, the status line that pages are not kept,
-    and the program goes on."""
+    it could not save, the status line that pages are not kept, and the
+    program goes on. One that never answered is not asked again: the next
+    save is kept in the tab at once."""
     page.open()
     page.driver.execute_script(STORAGE_FAULTS_JS[fault])
     page.keys("e", "1", name, Keys.ENTER)
@@ -512,6 +513,15 @@ def storage_fails(page, fault, name, shot):
     page.wait(lambda: page.spoken("Cannot save " + name), "and the live region says the editor's message")
     if shot:
         page.shot_page(shot)
+    if fault == "stuck":
+        page.keys("x")
+        page.wait(lambda: "Cannot save" not in page.screen()["text"], "any other key: back to editing")
+        asked = time.time()
+        page.keys(Keys.ESCAPE)
+        menu_shown(page, "Esc saves again, without waiting for the storage: the menu")
+        check(time.time() - asked < 4 and page.spoken("Saved %s, in this tab only" % name),
+              "in %.1f s, and the live region says where" % (time.time() - asked))
+        return
     page.keys(Keys.ESCAPE)
     menu_shown(page, "Esc leaves without saving: the menu")
 

@@ -657,6 +657,12 @@ var Module = (function () {
         } catch (e) {
             say("The browser's storage refused the page files (" + reason(e) + "): pages saved here are not kept " +
                 "after this tab is closed (download them to keep them).");
+            // A storage that has stopped answering is not asked again, so
+            // that no later save waits for it.
+            if (e.name === "TimeoutError") {
+                storageKept = false;
+                storage = "refused";
+            }
             refreshList();
             return 1;
         }
