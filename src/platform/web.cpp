@@ -5,8 +5,9 @@
 // program, so an idle wait costs nothing. The screen is presented whenever
 // the program is about to block, as on a terminal.
 //
-// Page files live in the browser's storage (IndexedDB), mounted as the
-// working directory and written back after every save.
+// Page files live in the browser's storage (IndexedDB): the page copies them
+// into the working directory at the start and writes them back after every
+// save.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +44,10 @@ static struct {
 // --- the page's side (page.js) -------------------------------------------------
 
 EM_JS(void, page_start, (const char16_t* glyphs), {
-    Module.dweller.start(FS, IDBFS, glyphs);
+    Module.dweller.start(FS, glyphs);
+});
+EM_JS(void, page_ready, (), {
+    Module.dweller.ready();
 });
 EM_JS(void, page_present, (const tsym* cells, const char* title, int cursor, int cursor_size, bool visible), {
     Module.dweller.present(cells, title, cursor, cursor_size, visible);
@@ -132,6 +136,7 @@ int con_open()
     }
     store_opening_page();
     web.open = true;
+    page_ready();  // the page's controls may use the files now
     return 0;
 }
 
