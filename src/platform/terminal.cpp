@@ -1,7 +1,10 @@
 // The terminal backend, on ncursesw. The screen buffer stays the truth; curses
 // only presents it, whenever the program is about to block, sending just what
 // changed. Keys are read from the terminal as bytes and decoded by our own
-// decoder (terminal_keys.cpp). Signals only set a flag and wake the wait
+// decoder (terminal_keys.cpp), as they come: at every look at the keys, in
+// every wait and sleep and between the reads of a long load, into the key
+// queue, so the terminal's input buffer never fills and its Ctrl-C and Ctrl-Z
+// are never held behind a backlog. Signals only set a flag and wake the wait
 // through a pipe; the work happens here in the main flow. The terminal is
 // restored on every way out.
 #define NCURSES_WIDECHAR 1
@@ -166,11 +169,66 @@ static bool wait_input(int timeout_ms)
     return n > 0 && (fds[0].revents & POLLIN);
 }
 
+// --- reading the terminal -------------------------------------------------------
+
 static long long now_ms()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// The escape delay left before a pending sequence is ended; -1 if none is.
+static int escape_delay_left()
+{
+    if (!term_decode_pending(term.keys))
+        return -1;
+    long long left = term.last_input_ms + escape_delay_ms - now_ms();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Decodes what the terminal has sent so far into the key queue, never
+// blocking; a code that does not fit the queue is dropped, but the decoder
+// still sees its bytes, so what follows keeps its meaning. With no byte
+// there, ends a pending sequence whose escape delay has passed. false if
+// there was nothing to do. A few reads at most: a flood of input cannot hold
+// the program here, and the next look takes the rest.
+static bool take_input()
+{
+    unsigned char bytes[4096];
+    int codes[term_codes_max];
+    bool got_any = false;
+    for (int reads = 0; reads < 16; reads++) {
+        pollfd fd = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0)
+            break;
+        ssize_t got = (fd.revents & POLLIN) ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            break;
+        if (got <= 0) {
+            pending_signal[SIGHUP] = 1;  // the terminal is gone
+            take_signals();
+        }
+        for (ssize_t i = 0; i < got; i++)
+            key_push(codes, term_decode_byte(term.keys, bytes[i], codes));
+        term.last_input_ms = now_ms();
+        got_any = true;
+        if (got < static_cast<ssize_t>(sizeof bytes))
+            break;
+    }
+    if (!got_any && escape_delay_left() == 0) {
+        key_push(codes, term_decode_pause(term.keys, codes));
+        got_any = true;
+    }
+    return got_any;
+}
+
+// Between the reads of a long load: the keys typed meanwhile are queued, and
+// a quit signal ends the program.
+static void take_input_and_signals()
+{
+    take_input();
+    take_signals();
 }
 
 // --- presenting the screen buffer -----------------------------------------------
@@ -340,9 +398,11 @@ static void wait_for_size()
         werase(stdscr);
         show_wrapped(notice);
         wrefresh(stdscr);
-        // Only a signal can change the size: keys stay queued meanwhile.
-        pollfd fd = {term.wake[0], POLLIN, 0};
-        poll(&fd, 1, -1);
+        // Only a signal can change the size: keys are read into the queue
+        // and stay there meanwhile.
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+        poll(fds, 2, escape_delay_left());
+        take_input();
         take_signals();
         term.full_redraw = true;
     }
@@ -515,7 +575,7 @@ static bool start_curses()
     }
     term.open = true;
     std::atexit(con_close);
-    backend_take_signals = take_signals;  // a long file read acts on them too
+    backend_take_signals = take_input_and_signals;  // a long file read acts on them too
     cbreak();
     noecho();
     nonl();
@@ -592,40 +652,10 @@ void con_close()
 
 // --- keys and time -----------------------------------------------------------
 
-// The escape delay left before a pending sequence is ended; -1 if none is.
-static int escape_delay_left()
-{
-    if (!term_decode_pending(term.keys))
-        return -1;
-    long long left = term.last_input_ms + escape_delay_ms - now_ms();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 bool input_decode()
 {
     take_signals();
-    int codes[term_codes_max];
-    // Few enough bytes that all their codes fit the empty queue.
-    unsigned char bytes[key_queue_cap / term_codes_max];
-    pollfd fd = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&fd, 1, 0) > 0) {
-        ssize_t got = (fd.revents & POLLIN) ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
-        if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) {
-            pending_signal[SIGHUP] = 1;  // the terminal is gone
-            take_signals();
-        }
-        if (got > 0) {
-            for (ssize_t i = 0; i < got; i++)
-                key_push(codes, term_decode_byte(term.keys, bytes[i], codes));
-            term.last_input_ms = now_ms();
-            return true;
-        }
-    }
-    if (escape_delay_left() == 0) {
-        key_push(codes, term_decode_pause(term.keys, codes));
-        return true;
-    }
-    return false;
+    return take_input();
 }
 
 void input_wait()
@@ -633,14 +663,21 @@ void input_wait()
     wait_input(escape_delay_left());
 }
 
+// The sleep wakes for input too and takes it, and for the end of an escape
+// delay, so keys are queued as they come and a lone Escape is one on time.
 void sys_sleep(int ms)
 {
     screen_present();
     record_slept(ms);
     long long end = now_ms() + ms;
     for (long long left = ms; left > 0; left = end - now_ms()) {
-        pollfd fd = {term.wake[0], POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left)) > 0) {
+        int escape = escape_delay_left();
+        int timeout = escape >= 0 && escape < left ? escape : static_cast<int>(left);
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+        if (poll(fds, 2, timeout) < 0)
+            continue;
+        take_input();
+        if (fds[1].revents) {
             take_signals();
             if (term.full_redraw)
                 screen_present();
