@@ -81,9 +81,11 @@ static void on_signal(int sig)
 static char crash_restore[128];
 static size_t crash_restore_len;
 
+static void restore_modes();
+
 static void on_crash(int sig)
 {
-    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
+    restore_modes();
     ssize_t ignored = write(STDOUT_FILENO, crash_restore, crash_restore_len);
     if (term.title_used)
         ignored = write(STDOUT_FILENO, title_pop, sizeof title_pop - 1);
@@ -103,6 +105,19 @@ static void catch_signal(int sig, void (*handler)(int))
 
 static const int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 static const int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// The signals whose handler is on_signal, held back while the terminal is
+// given back, so that none cuts a write or a mode change short.
+static sigset_t caught_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : quit_signals)
+        sigaddset(&set, sig);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
 
 static void drain_wake_pipe()
 {
@@ -131,17 +146,22 @@ static void take_resize()
     term.full_redraw = true;
 }
 
+// Ends the program as the quit signal sig would, once the terminal is back.
+[[noreturn]] static void quit(int sig)
+{
+    con_close();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig);
+}
+
 // Acts on the signals that arrived since the last look.
 static void take_signals()
 {
     drain_wake_pipe();
     for (int sig : quit_signals)
-        if (pending_signal[sig]) {
-            con_close();
-            signal(sig, SIG_DFL);
-            raise(sig);
-            _exit(128 + sig);
-        }
+        if (pending_signal[sig])
+            quit(sig);
     if (pending_signal[SIGTSTP]) {
         pending_signal[SIGTSTP] = 0;
         suspend();
@@ -636,10 +656,36 @@ int con_open()
     return 0;
 }
 
+static bool same_modes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Sets the terminal's own modes back, and reads them again to see that they
+// are: a call cut short by a signal is made again. Only calls that a signal
+// handler may make (the crash handler's way out too).
+static void restore_modes()
+{
+    for (int tries = 0; tries < 8; tries++) {
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio) != 0 && errno != EINTR)
+            return;  // the terminal is gone
+        termios now;
+        if (tcgetattr(STDIN_FILENO, &now) == 0 && same_modes(now, term.saved_tio))
+            return;
+    }
+}
+
+// The caught signals are held back until it is done, so that none of them
+// cuts curses' last writes or the restore short (their handlers take them
+// afterwards).
 void con_close()
 {
     if (!term.open)
         return;
+    sigset_t caught = caught_signals(), before;
+    sigprocmask(SIG_BLOCK, &caught, &before);
     term.open = false;
     backend_take_signals = nullptr;
     if (term.title_used)
@@ -647,7 +693,8 @@ void con_close()
     curs_set(1);
     endwin();
     write_all(term.clear_on_exit);
-    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
+    restore_modes();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // --- keys and time -----------------------------------------------------------
