@@ -28,3 +28,8 @@ int sys_replace_file(const char* path, const char* data, int n)
 {
     return disk_replace_file(path, data, n);
 }
+
+int sys_recover_file(const char* path)
+{
+    return disk_recover_file(path);
+}
