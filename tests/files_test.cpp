@@ -29,40 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files of a folder.
-std::set<std::string> names_in(const fs::path& dir)
-{
-    std::set<std::string> s;
-    if (fs::exists(dir))
-        for (const auto& e : fs::directory_iterator(dir))
-            s.insert(e.path().filename().string());
-    return s;
-}
-
-struct FilesTest : TempDirTest {
-    fs::path state;  // $XDG_STATE_HOME, beside the test's folder
-
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        state = dir.string() + ".state";
-        fs::create_directory(state);
-        fs::permissions(state, fs::perms::all);  // an ordinary user's journals too
-        setenv("XDG_STATE_HOME", state.c_str(), 1);
-    }
-
+struct FilesTest : StateDirTest {
     void TearDown() override
     {
         files_fail_at = 0;
         vt_keep_saves(false);
         vt_files_reset();
         std::setlocale(LC_ALL, "C");
-        unsetenv("XDG_STATE_HOME");
-        fs::remove_all(state);
-        TempDirTest::TearDown();
+        StateDirTest::TearDown();
     }
-
-    std::set<std::string> journals() const { return names_in(state / "dweller"); }
 };
 
 // The page text that SavePageToFile writes for a page of one cell.
@@ -236,13 +211,19 @@ TEST_F(FilesTest, FailureAtAnyStepInPlaceWritesTheOldBytesBack)
 
 // A folder the user may not write: the file in it that the user may write is
 // saved in place; a new file there cannot be made.
-TEST_F(FilesTest, FileInAFolderThatMayNotBeWrittenIsSavedInPlace)
+// A folder ro that may not be written, holding ro/p.scr ("old"), which may.
+void make_read_only_folder()
 {
     fs::create_directory("ro");
     spit("ro/p.scr", "old");
     ASSERT_EQ(chmod("ro/p.scr", 0666), 0);
     ASSERT_EQ(chmod("ro", 0555), 0);
     ASSERT_EQ(chmod(".", 0755), 0);
+}
+
+TEST_F(FilesTest, FileInAFolderThatMayNotBeWrittenIsSavedInPlace)
+{
+    make_read_only_folder();
     EXPECT_TRUE(as_ordinary_user([] {
         if (save_cell("ro/p.scr", tsym{3, 4}) != 0)
             return false;
@@ -261,11 +242,7 @@ TEST_F(FilesTest, FileInAFolderThatMayNotBeWrittenIsSavedInPlace)
 // file stays as it was.
 TEST_F(FilesTest, SaveInPlaceWithNowhereForItsJournalIsRefused)
 {
-    fs::create_directory("ro");
-    spit("ro/p.scr", "old");
-    ASSERT_EQ(chmod("ro/p.scr", 0666), 0);
-    ASSERT_EQ(chmod("ro", 0555), 0);
-    ASSERT_EQ(chmod(".", 0755), 0);
+    make_read_only_folder();
     EXPECT_TRUE(as_ordinary_user([] {
         unsetenv("XDG_STATE_HOME");
         setenv("HOME", "/nonexistent", 1);

@@ -23,6 +23,7 @@
 #include "pagefile.h"
 #include "platform.h"
 #include "tempdir.h"
+#include "torn.h"
 
 namespace {
 
@@ -71,28 +72,13 @@ bool save_killed_at(const char* name, const tpage& page, int stop, bool as_user 
     return killed_at([&] { SavePageToFile(name, page); }, stop, as_user);
 }
 
-// The files of a folder.
-std::set<std::string> names_in(const fs::path& dir)
-{
-    std::set<std::string> s;
-    if (fs::exists(dir))
-        for (const auto& e : fs::directory_iterator(dir))
-            s.insert(e.path().filename().string());
-    return s;
-}
-
-struct KillSaveTest : TempDirTest {
+struct KillSaveTest : StateDirTest {
     tpage old_page, new_page;
     std::string old_text, new_text;
-    fs::path state;  // the state folder's parent ($XDG_STATE_HOME), beside the test's own
 
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        state = dir.string() + ".state";
-        fs::create_directory(state);
-        fs::permissions(state, fs::perms::all);  // an ordinary user's journals too
-        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        StateDirTest::SetUp();
         fill(old_page, 176, 7);
         fill(new_page, 219, -123456);  // a longer text: the save writes more than one chunk
         ASSERT_TRUE(SavePageToFile("new.scr", new_page));
@@ -102,15 +88,6 @@ struct KillSaveTest : TempDirTest {
         ASSERT_TRUE(fs::remove("new.scr"));
         ASSERT_TRUE(fs::remove("old.scr"));
     }
-
-    void TearDown() override
-    {
-        unsetenv("XDG_STATE_HOME");
-        fs::remove_all(state);
-        TempDirTest::TearDown();
-    }
-
-    std::set<std::string> journals() const { return names_in(state / "dweller"); }
 };
 
 TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)

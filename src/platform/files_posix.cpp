@@ -540,16 +540,12 @@ int settle_journal(int fd, bool writable, const std::string& path, bool change, 
             return sys_recover_none;
         std::string now;
         off_t longest = static_cast<off_t>(std::max(j.old_bytes.size(), j.new_bytes.size()));
-        int verdict = journal_file_other;
+        found = sys_recover_none;  // unless it is this file, and no longer than either
         if (j.device == st.st_dev && j.inode == st.st_ino && st.st_size <= longest) {
             if (read_all(fd, st.st_size, &now) != 0)
                 return sys_recover_none;
-            verdict = journal_compare(j, now);
+            found = journal_verdict(j, now);
         }
-        found = verdict == journal_file_new    ? sys_recover_finished
-                : verdict == journal_file_old  ? sys_recover_undone
-                : verdict == journal_file_torn ? sys_recover_restored
-                                               : sys_recover_none;
         if (found == sys_recover_restored) {
             if (old)
                 *old = j.old_bytes;

@@ -308,16 +308,12 @@ static int settle_journal(HANDLE h, bool writable, uint64_t volume, uint64_t ind
     int found = sys_recover_undone;  // a journal cut short: its save never began the rewrite
     if (kind == journal_whole) {
         std::string now;
-        int verdict = journal_file_other;
+        found = sys_recover_none;  // unless it is this file
         if (journal.device == volume && journal.inode == index) {
             if (read_whole(h, journal_limit, &now) != 0)
                 return sys_recover_none;
-            verdict = journal_compare(journal, now);
+            found = journal_verdict(journal, now);
         }
-        found = verdict == journal_file_new    ? sys_recover_finished
-                : verdict == journal_file_old  ? sys_recover_undone
-                : verdict == journal_file_torn ? sys_recover_restored
-                                               : sys_recover_none;
         if (found == sys_recover_restored) {
             if (old)
                 *old = journal.old_bytes;

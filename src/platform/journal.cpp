@@ -8,6 +8,8 @@
 // cut short, or damaged, is never taken for a whole one.
 #include "journal.h"
 
+#include "platform.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -85,24 +87,24 @@ int journal_read(const std::string& text, tjournal* j)
     return journal_whole;
 }
 
-int journal_compare(const tjournal& j, const std::string& now)
+int journal_verdict(const tjournal& j, const std::string& now)
 {
     if (now == j.new_bytes)
-        return journal_file_new;
+        return sys_recover_finished;
     if (now == j.old_bytes)
-        return journal_file_old;
+        return sys_recover_undone;
     const std::string& longer = j.old_bytes.size() > j.new_bytes.size() ? j.old_bytes : j.new_bytes;
     const std::string& shorter = &longer == &j.old_bytes ? j.new_bytes : j.old_bytes;
     // The rewrite writes the new bytes from the start and then cuts the file
     // to their length; putting the old ones back does the same with them.
     // Each byte is therefore one of the two, and the length between theirs.
     if (now.size() > longer.size() || now.size() < shorter.size())
-        return journal_file_other;
+        return sys_recover_none;
     for (size_t i = 0; i < now.size(); i++) {
         bool is_new = i < j.new_bytes.size() && now[i] == j.new_bytes[i];
         bool is_old = i < j.old_bytes.size() && now[i] == j.old_bytes[i];
         if (!is_new && !is_old)
-            return journal_file_other;
+            return sys_recover_none;
     }
-    return journal_file_torn;
+    return sys_recover_restored;
 }

@@ -34,11 +34,9 @@ enum {
 };
 int journal_read(const std::string& text, tjournal* j);
 
-// What a file's bytes are to the journal of its rewrite.
-enum {
-    journal_file_new,    // the new bytes: the rewrite was done
-    journal_file_old,    // the old bytes: it had not begun
-    journal_file_torn,   // new bytes in part of it, old ones in the rest
-    journal_file_other,  // none of those: the file has been changed since
-};
-int journal_compare(const tjournal& j, const std::string& now);
+// What the journal of a rewrite says of the file's bytes now: the new bytes
+// (sys_recover_finished: the rewrite was done), the old ones
+// (sys_recover_undone: it had not begun), new bytes in part of it and old
+// ones in the rest (sys_recover_restored, once the old bytes are back), or
+// none of those (sys_recover_none: the file has been changed since).
+int journal_verdict(const tjournal& j, const std::string& now);

@@ -1,15 +1,55 @@
-// What a save in place that was cut off midway leaves, made by hand: the
-// file torn (the new bytes up to a cut, the old ones after it) and the
-// journal of its rewrite, where the next look at the file finds it.
+// Saves in place and their journals in tests: a fixture with a state folder
+// of its own, and what a save in place that was cut off midway leaves, made
+// by hand: the file torn (the new bytes up to a cut, the old ones after it)
+// and the journal of its rewrite, where the next look at the file finds it.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "journal.h"
 #include "tempdir.h"
+
+// The files of a folder (none if it is not there).
+inline std::set<std::string> names_in(const std::filesystem::path& dir)
+{
+    std::set<std::string> s;
+    if (std::filesystem::exists(dir))
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            s.insert(e.path().filename().string());
+    return s;
+}
+
+// Tests whose saves in place keep journals: $XDG_STATE_HOME is a folder of
+// their own beside the test's, which an ordinary user may write too.
+struct StateDirTest : TempDirTest {
+    std::filesystem::path state;
+
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        state = dir.string() + ".state";
+        std::filesystem::create_directory(state);
+        std::filesystem::permissions(state, std::filesystem::perms::all);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        unsetenv("XDG_STATE_HOME");
+        std::filesystem::remove_all(state);
+        TempDirTest::TearDown();
+    }
+
+    // The journals in the state folder.
+    std::set<std::string> journals() const { return names_in(state / "dweller"); }
+};
 
 // The journal beside a file of the working directory.
 inline std::string journal_beside(const std::string& name)
