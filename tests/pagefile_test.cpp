@@ -478,4 +478,57 @@ TEST_F(PageFileTest, HugeFileReadsInFixedMemory)
     EXPECT_EQ(page[1][0], (tsym{49, 7}));
 }
 
+// The bytes this process has read so far, or -1.
+long long bytes_read()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+// A file known not to be a page file is read no further than its first
+// 64 MiB, as if it ended there: a sparse gigabyte (NUL bytes, which no page
+// file holds) with a line at 100 MiB costs 64 MiB and not the line. A smaller
+// one is read whole, as every file was.
+TEST_F(PageFileTest, FileThatIsNotAPageFileIsReadNoFurtherThan64MiB)
+{
+    const long long mib = 1 << 20;
+    struct {
+        const char* what;
+        long long size;
+        long long line_at;  // where "\n7\t7" stands, the file's second line
+        bool line_read;
+        bool read_whole;
+    } cases[] = {
+        {"a sparse gigabyte", 1024 * mib, 100 * mib, false, false},
+        {"a sparse gigabyte, the line within 64 MiB", 1024 * mib, 60 * mib, true, false},
+        {"2 MiB", 2 * mib, 1536 * 1024, true, true},
+    };
+    for (const auto& c : cases) {
+        {
+            std::FILE* f = std::fopen("sparse", "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fseek(f, static_cast<long>(c.line_at), SEEK_SET), 0);
+            std::fputs("\n7\t7", f);
+            std::fclose(f);
+            fs::resize_file("sparse", static_cast<uintmax_t>(c.size));
+        }
+        long long before = bytes_read();
+        tpage page;
+        bool kept = true;
+        LoadFileToPage("sparse", page, &kept);
+        long long read = bytes_read() - before;
+        ASSERT_GE(before, 0);
+        EXPECT_FALSE(kept) << c.what;
+        EXPECT_EQ(page[0][0], (tsym{0, 7})) << c.what;  // the bytes before the line: one token of NULs
+        EXPECT_EQ(page[1][0], c.line_read ? (tsym{7, 7}) : (tsym{49, 7})) << c.what;
+        if (c.read_whole)
+            EXPECT_GE(read, c.size) << c.what;
+        else
+            EXPECT_TRUE(read >= 64 * mib && read <= 64 * mib + 16384) << c.what << ": read " << read << " bytes";
+    }
+}
+
 }  // namespace

@@ -267,12 +267,35 @@ tformat sniff(const std::string& data)
     return fmt_scr;
 }
 
+// Settles what an earlier save of file that was cut off midway left, and says
+// what it found; 0, or the exit status when the file is left torn.
+int settle(const std::string& file)
+{
+    switch (disk_recover_named(file)) {
+    case sys_recover_undone:
+        warn(file, "an earlier save of it was cut off before it changed the file, which is as it was");
+        break;
+    case sys_recover_finished:
+        warn(file, "an earlier save of it was cut off after it had written the whole file, which stays");
+        break;
+    case sys_recover_restored:
+        warn(file, "an earlier save of it was cut off midway; its old contents are put back");
+        break;
+    case sys_recover_failed:
+        return fail(shown(file) + ": an earlier save of it was cut off midway, and its old contents could not be "
+                                  "put back");
+    }
+    return 0;
+}
+
 // Reads the page of file path into art; 0, or the exit status after saying why.
 int load(const std::string& path, tformat from, tart& art, tformat* format)
 {
     tformat f = from != fmt_none ? from : format_of_name(path);
     if (f != fmt_none && !info_of(f).readable)
         return fail(shown(path) + ": " + info_of(f).title + " files cannot be read, only written");
+    if (int rc = settle(path))
+        return rc;
     std::string data, error;
     if (!read_input(path, data, &error))
         return fail(shown(path) + ": " + error);
@@ -501,8 +524,11 @@ int convert(const toptions& o)
     default: break;
     }
     warn_wide(out, wide);
-    if (int code = disk_replace_named(out, bytes.data(), static_cast<int>(bytes.size())))
-        return fail(shown(out) + ": cannot write: " + sys_error_text(code));
+    if (int rc = settle(out))
+        return rc;
+    if (int code = disk_write_output_named(out, bytes.data(), static_cast<int>(bytes.size())))
+        return fail(shown(out) + ": cannot write: " + sys_error_text(code) +
+                    (code == disk_error_terminal ? " (show shows a page there)" : ""));
     return 0;
 }
 

@@ -255,6 +255,18 @@ void reader_end(treader& r, tpage& page)
         line_end(r, page);
 }
 
+// Is it known that the page cannot keep all the file holds? Also while the
+// token being read is one it cannot keep.
+bool reader_lost(const treader& r)
+{
+    return r.lost || r.number.form == form_other || r.number.overflow;
+}
+
+// How much of a file that is known not to be a page file is read at most:
+// far more than any page file needs, as much as dweller-page takes, and the
+// whole of a huge file would take seconds to read for nothing.
+constexpr long long read_bound = 64ll << 20;
+
 }  // namespace
 
 bool SavePageToFile(const char* filename, const tpage& page, int* error)
@@ -288,11 +300,16 @@ bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
     reader_start(r, page);
     if (kept_all)
         *kept_all = false;
+    sys_recover_file(filename);
     int file = sys_open_file(filename);
     if (file < 0)
         return true;
     unsigned char buffer[16384];
-    for (;;) {
+    for (long long read = 0;;) {
+        if (read >= read_bound && reader_lost(r)) {
+            reader_end(r, page);  // read as if the file ended here
+            break;
+        }
         int got = sys_read_file(file, reinterpret_cast<char*>(buffer), sizeof buffer);
         if (got < 0) {
             r.lost = true;  // a failed read ends the reading, and the line it was in
@@ -302,6 +319,7 @@ bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
             reader_end(r, page);
             break;
         }
+        read += got;
         if (!reader_take(r, page, buffer, static_cast<size_t>(got))) {
             // Done with the last row: is there more after it?
             if (!r.lost && sys_read_file(file, reinterpret_cast<char*>(buffer), 1) != 0)

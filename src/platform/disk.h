@@ -23,6 +23,22 @@ int disk_replace_refusal(const char* path);
 int disk_replace_named(const std::string& name, const char* data, int n);
 int disk_replace_refusal_named(const std::string& name);
 
+// sys_recover_file as the disk does it, for a name as the system holds it
+// (glyph bytes) and for one in the system's own spelling (the tools').
+int disk_recover_file(const char* path);
+int disk_recover_named(const std::string& name);
+// What disk_recover_file would find, changing nothing: the same result, with
+// the old page in *old when it would put it back (sys_recover_restored).
+int disk_recover_look(const char* path, std::string* old);
+
+// A tool's output (dweller-page's): a device, a FIFO or a pipe that name
+// stands for (also through /dev/stdout) gets the n bytes written as they
+// are, and anything else is replaced as disk_replace_named does. A terminal
+// is refused (disk_error_terminal): a page's bytes are not text for it.
+// 0, or an error code for sys_error_text. (POSIX.)
+int disk_write_output_named(const std::string& name, const char* data, int n);
+constexpr int disk_error_terminal = -3;
+
 // Opens a new file at path, named as the command line names it (the
 // system's own spelling, not glyph bytes), for writing bytes as they are (no line break translation); null if it
 // cannot, with *exists set when a file (or a link) is there already, which is

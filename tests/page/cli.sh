@@ -168,6 +168,88 @@ for f in x.ans x.scr x x.bin y.scr; do [ ! -e "$f" ] || fail "$f left behind"; d
 [ -z "$(ls -A folder)" ] || fail "something left in folder"
 [ -z "$(ls -A | grep '^\.')" ] || fail "a temporary file left behind: $(ls -A | grep '^\.')"
 
+# Output to a pipe (also as /dev/stdout), a FIFO or a device: the bytes as
+# they are. A loop of links is refused as reading it would be, links kept.
+ok convert opening.scr direct.ans
+"$PAGE" convert opening.scr --to ans /dev/stdout 2> err | cat > piped.ans
+cmp -s piped.ans direct.ans || fail "convert to /dev/stdout, a pipe: $(cat err)"
+mkfifo fifo
+cat fifo > fifo.ans &
+ok convert opening.scr --to ans fifo
+wait
+cmp -s fifo.ans direct.ans || fail "convert to a FIFO"
+[ -p fifo ] || fail "the FIFO was replaced"
+ok convert opening.scr --to ans /dev/null
+if [ -w /dev/full ]; then
+    refused "dweller-page: /dev/full: cannot write: No space left on device" convert opening.scr --to ans /dev/full
+fi
+ln -s l1 l2
+ln -s l2 l1
+refused "dweller-page: l2: cannot write: Too many levels of symbolic links" convert opening.scr --to ans l2
+[ -L l1 ] && [ -L l2 ] || fail "a save through a loop of links replaced one"
+rm fifo fifo.ans piped.ans direct.ans l1 l2
+
+# Saves of one file at once all succeed (a clean-up of killed saves never
+# takes another's new file).
+for round in $(seq 40); do
+    for i in 1 2 3 4; do "$PAGE" convert opening.scr same.ans 2>> same.err & done
+    wait
+done
+[ ! -s same.err ] || fail "saves at once failed: $(sort same.err | uniq -c)"
+rm same.ans same.err
+
+# A save in place (a file with another hard link) that was cut off midway:
+# the next look at the file, through either name, puts the old contents
+# back and says so. The journal is in the state folder, named for the file.
+export XDG_STATE_HOME="$WORK/state"
+cp opening.scr torn.scr
+ln torn.scr twin.scr
+/usr/bin/python3 - torn.scr all.scr "$XDG_STATE_HOME" <<'PY'
+import os, sys
+path, new_path, state = sys.argv[1:]
+old, new = open(path, "rb").read(), open(new_path, "rb").read()
+st = os.stat(path)
+h = 0xcbf29ce484222325
+for b in old + new:
+    h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+head = b"dweller journal 1\nfile %d %d old %d new %d sum %016x\n" % (st.st_dev, st.st_ino, len(old), len(new), h)
+os.makedirs(state + "/dweller", exist_ok=True)
+open("%s/dweller/%d-%d.journal" % (state, st.st_dev, st.st_ino), "wb").write(head + old + new)
+with open(path, "r+b") as f:
+    f.write(new[:5000])
+PY
+cmp -s torn.scr opening.scr && fail "the file was not torn"
+ok info twin.scr
+grep -qF "dweller-page: twin.scr: an earlier save of it was cut off midway; its old contents are put back" err ||
+    fail "info of a torn file said: $(cat err)"
+cmp -s torn.scr opening.scr || fail "the old page is not back"
+[ -z "$(ls -A "$XDG_STATE_HOME/dweller")" ] || fail "a journal left: $(ls -A "$XDG_STATE_HOME/dweller")"
+# The reproduction of the fault: a save in place killed at every write.
+if command -v strace > /dev/null; then
+    torn=0
+    for when in $(seq 30); do
+        cp opening.scr torn.scr
+        status=0
+        strace -f -o /dev/null -e inject=pwrite64:signal=KILL:when=$when "$PAGE" convert all.scr torn.scr 2> /dev/null ||
+            status=$?
+        [ "$status" = 0 ] && break
+        cmp -s torn.scr opening.scr || cmp -s torn.scr all.scr || torn=$((torn + 1))
+        cp torn.scr before.scr
+        ok info twin.scr
+        if cmp -s torn.scr opening.scr; then
+            cmp -s before.scr opening.scr || grep -qF "its old contents are put back" err ||
+                fail "a torn file put back unsaid (write $when): $(cat err)"
+        else
+            cmp -s torn.scr all.scr || fail "killed at write $when: neither the old page nor the new one"
+        fi
+        [ -z "$(ls -A "$XDG_STATE_HOME/dweller")" ] || fail "a journal left after write $when"
+    done
+    [ "$torn" -gt 0 ] || fail "no kill tore the file"
+    rm before.scr
+fi
+rm torn.scr twin.scr
+unset XDG_STATE_HOME
+
 # Output that cannot be written is an error, never a success.
 if [ -w /dev/full ]; then
     for args in "info opening.scr" "show opening.scr" "--version"; do
