@@ -51,7 +51,7 @@ cat > "$WORK/bin/id" <<EOF
 read -r uid < "$WORK/uid"
 echo "\$uid"
 EOF
-chmod +x "$WORK"/bin/*
+chmod +x "$WORK"/bin/{dpkg-query,apt-get,sudo,su,id}
 bash_path=$(command -v bash)
 
 # run UID GROUPS...: tools/setup.sh on the stand-ins, without a terminal.
