@@ -8,7 +8,11 @@
 # builds (a distribution with its own).
 option(DWELLER_HARDEN "Build with the hardening flags of Debian's packages" ON)
 
+# DWELLER_HARDENED says whether they apply, for the package test (whose
+# programs have them all only in the optimised builds).
+set(DWELLER_HARDENED OFF)
 if(DWELLER_HARDEN AND NOT (WIN32 OR APPLE OR EMSCRIPTEN OR MSVC OR DWELLER_SANITIZE OR DWELLER_FUZZ))
+    set(DWELLER_HARDENED ON)
     include(CheckPIESupported)
     check_pie_supported()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)

@@ -2,15 +2,18 @@
 # project's version and dependencies from the shared libraries, holding the
 # installed files as Debian's policy places them (the programs in /usr/games,
 # compressed manual pages, the copyright and changelog); lintian finds no
-# error, no warning and no want of hardening in it, and the desktop entry and
-# AppStream metainfo pass their validators. Extracted (never installed) into
-# a temporary directory, its dweller runs from an empty directory.
-#   deb.sh BUILD_DIR REPO
+# error, no warning and (from a hardened build) no want of hardening in it,
+# and the desktop entry and AppStream metainfo pass their validators.
+# Extracted (never installed) into a temporary directory, its dweller runs
+# from an empty directory.
+#   deb.sh BUILD_DIR REPO hardened|unhardened
 set -euo pipefail
 BUILD=$(realpath "$1")
 REPO=$(realpath "$2")
+HARDENED=$3
 source "$(dirname "$0")/../support/scratch.sh"
 source "$(dirname "$0")/desktop_files.sh"
+[ "$HARDENED" = hardened ] || [ "$HARDENED" = unhardened ] || fail "usage: deb.sh BUILD_DIR REPO hardened|unhardened"
 
 for tool in lintian desktop-file-validate appstreamcli readelf; do
     command -v "$tool" > /dev/null || fail "no $tool here: tools/setup.sh test installs it"
@@ -57,7 +60,9 @@ done
 status=0
 lintian --pedantic -I "$deb" > "$WORK/lintian" 2> "$WORK/lintian.err" || status=$?
 [ "$status" -le 1 ] || fail "lintian could not check the package: $(cat "$WORK/lintian.err")"
-grep -q '^[EW]: \|hardening\|binary-has-unneeded-section' "$WORK/lintian" && fail "lintian: $(cat "$WORK/lintian")"
+unwanted='^[EW]: \|binary-has-unneeded-section'
+[ "$HARDENED" = unhardened ] || unwanted="$unwanted\\|hardening"
+grep -q "$unwanted" "$WORK/lintian" && fail "lintian: $(cat "$WORK/lintian")"
 [ ! -s "$WORK/lintian" ] || echo "lintian says: $(cat "$WORK/lintian")"
 
 dpkg-deb -x "$deb" "$WORK/root"
@@ -65,10 +70,11 @@ usr=$WORK/root/usr
 # (Into files: grep -q leaving early would make readelf's SIGPIPE a failure.)
 for program in "$usr"/games/*; do
     readelf -hdlSW --dyn-syms "$program" > "$WORK/elf"
+    grep -q ' \.comment ' "$WORK/elf" && fail "$program keeps its .comment section"
+    [ "$HARDENED" = unhardened ] && continue
     grep -q 'Type: *DYN' "$WORK/elf" || fail "$program is no position-independent executable"
     grep -q 'BIND_NOW' "$WORK/elf" || fail "$program binds lazily"
     grep -q 'GNU_RELRO' "$WORK/elf" || fail "$program has no RELRO"
-    grep -q ' \.comment ' "$WORK/elf" && fail "$program keeps its .comment section"
     grep -q '__stack_chk_fail' "$WORK/elf" || fail "$program has no stack protector"
     grep -q '__[a-z]*printf_chk' "$WORK/elf" || fail "$program has no checked functions"
 done
