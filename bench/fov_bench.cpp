@@ -1,7 +1,9 @@
 // One field-of-view pass on each map of tests/support/fov_maps.h: the
-// reference reading (BM_fov_reference), game_fov (BM_fov), a whole frame
-// with the field of view on (BM_draw) and, when libtcod is there, each of
-// its algorithms on the same cells (BM_tcod/ALGO/MAP): objects and
+// reference reading (BM_fov_reference), game_fov_columns in a flag a cell
+// (BM_fov, game_fov of tests/support/fov_flags.h, which sets flags as
+// libtcod does) and as the frame takes it (BM_fov_columns, bits), a whole
+// frame with the field of view on (BM_draw) and, when libtcod is there, each
+// of its algorithms on the same cells (BM_tcod/ALGO/MAP): objects and
 // characters other than the player opaque, walls lit, no radius. libtcod's
 // map is filled once outside the timing, so its figure is the pass alone,
 // while game_fov's includes reading the game's grids.
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "fov.h"
+#include "fov_flags.h"
 #include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"
@@ -27,7 +30,7 @@ namespace {
 void fov_reference_pass(benchmark::State& state, const tgame* g)
 {
     for (auto _ : state) {
-        bool visible[map_cols][map_rows] = {};
+        bool visible[screenw][screenh] = {};
         fov_reference(*g, 0, visible);
         benchmark::DoNotOptimize(visible);
     }
@@ -36,9 +39,18 @@ void fov_reference_pass(benchmark::State& state, const tgame* g)
 void fov_pass(benchmark::State& state, const tgame* g)
 {
     for (auto _ : state) {
-        bool visible[map_cols][map_rows] = {};
+        bool visible[screenw][screenh] = {};
         game_fov(*g, 0, visible);
         benchmark::DoNotOptimize(visible);
+    }
+}
+
+void fov_columns_pass(benchmark::State& state, const tgame* g)
+{
+    for (auto _ : state) {
+        uint32_t seen[screenw];
+        game_fov_columns(*g, 0, seen);
+        benchmark::DoNotOptimize(seen);
     }
 }
 
@@ -109,6 +121,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("BM_fov_reference/" + name).c_str(), fov_reference_pass, g)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_fov/" + name).c_str(), fov_pass, g)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_fov_columns/" + name).c_str(), fov_columns_pass, g)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_draw/" + name).c_str(), draw_frame, g)
             ->Unit(benchmark::kMicrosecond);

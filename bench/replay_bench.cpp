@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "menu.h"
-#include "vscreen.h"
+#include "runner.h"
 
 namespace {
 
@@ -22,14 +22,19 @@ void replayed_ticks(benchmark::State& state)
     for (long long t = 0; t < until; t += 10000)
         keys.push_back(vt_key{t, '1'});
     long long ticks = 0;
+    std::vector<int> sleeps;
     for (auto _ : state) {
-        std::string end = run_with(keys, main_menu, until);
+        sleeps.clear();
+        run_start(keys, until);
+        vt_log_sleeps(&sleeps);
+        std::string end = run_to_end(main_menu);
         if (end != "until")
             state.SkipWithError(("the run ended with " + end).c_str());
         ticks = 0;
-        for (int ms : vt_sleeps())
+        for (int ms : sleeps)
             ticks += ms == 50;
     }
+    vt_log_sleeps(nullptr);
     state.SetItemsProcessed(state.iterations() * ticks);
     state.counters["ticks"] = static_cast<double>(ticks);
 }

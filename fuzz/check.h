@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console.h"
+#include "cell.h"
 
 inline void expect(bool ok, const char* what)
 {

@@ -63,14 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         keys.resize(codes_cap);
 
     fuzz_enter_workdir();
-    vt_start(keys, until_cap);
+    run_start(keys, until_cap);
     vt_keep_saves(true);
-    std::string reason;
-    try {
-        reason = "exit " + std::to_string(main_menu());
-    } catch (const vt_end& end) {
-        reason = end.reason;
-    }
+    std::string reason = run_to_end(main_menu);
     expect(reason == "exit 0" || reason == "keys" || reason == "until", "the run ends as the tool reports it");
     expect(screen_text().size() >= 25 && screen_attrs().size() == 25 * (80 * 4 + 1), "the screen is whole");
     expect(fuzz_workdir_empty(), "a replay writes no file");

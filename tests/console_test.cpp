@@ -12,8 +12,8 @@ namespace {
 
 struct ConsoleTest : ::testing::Test {
     void SetUp() override { vt_start({}); }
-    int cursor_x() const { return screen.cursor % con_w; }
-    int cursor_y() const { return screen.cursor / con_w; }
+    int cursor_x() const { return screen.cursor % screenw; }
+    int cursor_y() const { return screen.cursor / screenw; }
 };
 
 TEST_F(ConsoleTest, PositionsAcceptedAndRefused)
@@ -137,9 +137,9 @@ TEST_F(ConsoleTest, PageOutGoesCellByCell)
 
 TEST_F(ConsoleTest, BufferOutRegionReadsAnEightyWideBuffer)
 {
-    static con_cell buffer[80 * 25];
+    static tsym buffer[80 * 25];
     for (int i = 0; i < 80 * 25; i++)
-        buffer[i] = con_cell{static_cast<uint16_t>('a' + i % 80 % 26), static_cast<uint16_t>(i / 80)};
+        buffer[i] = tsym{static_cast<uint8_t>('a' + i % 80 % 26), static_cast<uint16_t>(i / 80)};
     PutsXY(60, 5, "keep", 7);
     EXPECT_TRUE(BufferOut(buffer, con_rect{0, 0, 59, 24}));
     EXPECT_EQ(glyph_at(1, 5), 'b');  // index 5 * 80 + 1, not 5 * 60 + 1
@@ -150,9 +150,9 @@ TEST_F(ConsoleTest, BufferOutRegionReadsAnEightyWideBuffer)
 
 TEST_F(ConsoleTest, BlockWriteIsClippedToTheScreen)
 {
-    static con_cell buffer[80 * 25];
+    static tsym buffer[80 * 25];
     for (auto& c : buffer)
-        c = con_cell{'#', 9};
+        c = tsym{'#', 9};
     con_block(buffer, con_rect{70, 20, 100, 40});
     EXPECT_EQ(glyph_at(79, 24), '#');
     EXPECT_EQ(glyph_at(69, 24), ' ');
@@ -172,17 +172,17 @@ TEST_F(ConsoleTest, ClearBlanksTheScreenAndHomesTheCursor)
 // UTF-8 form and every attribute, all 16 bits of it, as four hex digits.
 TEST_F(ConsoleTest, DumpShowsEveryGlyphAndAttribute)
 {
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
-            const int i = y * con_w + x;
-            screen.cells[y][x] = con_cell{static_cast<uint16_t>(i % 256), static_cast<uint16_t>(i * 33 + 7)};
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
+            const int i = y * screenw + x;
+            screen.cells[y][x] = tsym{static_cast<uint8_t>(i % 256), static_cast<uint16_t>(i * 33 + 7)};
         }
     std::string text;
     std::string attrs;
-    for (int y = 0; y < con_h; y++) {
-        for (int x = 0; x < con_w; x++) {
+    for (int y = 0; y < screenh; y++) {
+        for (int x = 0; x < screenw; x++) {
             char u[4];
-            text.append(u, cp437_utf8(static_cast<unsigned char>(screen.cells[y][x].ch), u));
+            text.append(u, cp437_utf8(static_cast<unsigned char>(screen.cells[y][x].sym), u));
             char hex[8];
             std::snprintf(hex, sizeof hex, "%04x", screen.cells[y][x].attr);
             attrs += hex;

@@ -17,7 +17,9 @@
 #include "editor.h"
 #include "files_test_hook.h"
 #include "pagefile.h"
+#include "record.h"
 #include "tempdir.h"
+#include "runner.h"
 #include "vscreen.h"
 
 namespace {
@@ -120,7 +122,7 @@ TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace
     keys = keys_typed(keys, "x");
     run.free_key = static_cast<int>(keys.size());
     keys = keys_typed(keys, "\x1b");
-    vt_start(keys);
+    run_start(keys);
     vt_on_key(on_key);
     int result = pages();
     vt_on_key(nullptr);
@@ -140,6 +142,18 @@ TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace
         for (int x = 0; x < screenw; x++)
             ASSERT_EQ(saved[y][x], old_page[y][x]) << "cell " << x << "," << y;
     EXPECT_EQ(names(), (std::set<std::string>{"pic.scr"})) << "no temporary file left";
+}
+
+// --record on a full disk is refused at once, before anything else happens,
+// and leaves no empty file behind (a tmpfs of its own: as root only).
+TEST_F(DiskFullTest, RecordingOnAFullDiskIsRefusedAtOnceAndLeavesNoFile)
+{
+    mounted = mount_small_disk(dir);
+    if (!mounted)
+        GTEST_SKIP() << "a full disk needs a tmpfs of its own (root)";
+    fill_disk();
+    EXPECT_EQ(key_record("run.keys", "dweller 1.0"), ENOSPC);
+    EXPECT_FALSE(fs::exists("run.keys"));
 }
 
 }  // namespace

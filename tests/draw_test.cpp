@@ -127,7 +127,7 @@ TEST_F(DrawTest, OnlyTheMapsRectangleIsWritten)
 {
     for (int y = 0; y < 25; y++)
         for (int x = 60; x < 80; x++)
-            screen.cells[y][x] = con_cell{'#', 0x1F};
+            screen.cells[y][x] = tsym{'#', 0x1F};
     draw(0, true);
     for (int y = 0; y < 25; y++)
         for (int x = 60; x < 80; x++) {

@@ -279,6 +279,15 @@ TEST_F(EditorTest, NameIsTheFirstWordOfItsLine)
     EXPECT_EQ(names(), std::set<std::string>{"two"});
 }
 
+// Tab is typed as a blank: it ends the name, and is echoed as one.
+TEST_F(EditorTest, TabInANameIsABlank)
+{
+    EXPECT_EQ(edit("1tab\tbed" + enter + esc), "exit 0");
+    EXPECT_EQ(names(), std::set<std::string>{"tab"});
+    EXPECT_EQ(edit("1ta\tb"), "keys");
+    EXPECT_EQ(row(4), "    Input File Name (e - return to menu)ta b");
+}
+
 TEST_F(EditorTest, TooLongNameIsRefusedAndAskedAgain)
 {
     std::string name31(31, 'n');

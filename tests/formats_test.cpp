@@ -225,4 +225,27 @@ TEST(PageFormats, HtmlIsOneStandalonePageWithARunPerAttribute)
     EXPECT_EQ(html.find("url("), std::string::npos);
 }
 
+// A title from a file name is well-formed UTF-8 whatever the name's bytes:
+// each byte that is not part of a character is U+FFFD, and no control code
+// stays.
+TEST(PageFormats, HtmlTitleIsUtf8WhateverTheName)
+{
+    tpage page;
+    fill_page(page, tsym{' ', 7});
+    const struct {
+        std::string name, title;
+    } cases[] = {
+        {"p\xe1gina.scr", "p\xef\xbf\xbdgina.scr"},
+        {"p\xc3\xa1gina.scr", "p\xc3\xa1gina.scr"},
+        {"cut\xe2\x82", "cut\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"esc\x1b[31m\x07\x7f\xc2\x9b.scr", "esc[31m.scr"},
+        {"tab\there", "tab\there"},
+    };
+    for (const auto& c : cases) {
+        std::string html = html_write(page, c.name);
+        EXPECT_NE(html.find("<title>" + c.title + "</title>"), std::string::npos) << c.name;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The field of view: the reference reading of its rules on a worked ray and
-// on the cases that show its rules, and game_fov against the reference.
+// on the cases that show its rules, and game_fov_columns (in game_fov's
+// flags, and as its bits) against the reference.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fov.h"
+#include "fov_flags.h"
 #include "fov_maps.h"
 #include "fov_reference.h"
 #include "game.h"
@@ -16,18 +18,18 @@
 
 namespace {
 
-using tgrid = bool[map_cols][map_rows];
+using tgrid = bool[screenw][screenh];
 using tcells = std::vector<std::pair<int, int>>;
 
 // game_fov_columns, the frame's form of the view, holds the cells that
 // game_fov flagged (fast, cleared first) as bits, and none off the map.
 void expect_columns_match(const tgame& g, int level, const tgrid& fast)
 {
-    uint32_t seen[map_cols];
+    uint32_t seen[screenw];
     game_fov_columns(g, level, seen);
-    for (int x = 0; x < map_cols; x++) {
-        ASSERT_EQ(seen[x] >> map_rows, 0u) << "column " << x;
-        for (int y = 0; y < map_rows; y++) {
+    for (int x = 0; x < screenw; x++) {
+        ASSERT_EQ(seen[x] >> screenh, 0u) << "column " << x;
+        for (int y = 0; y < screenh; y++) {
             const bool on_map = x < g.maps[level].w && y < g.maps[level].h;
             ASSERT_EQ((seen[x] >> y & 1) != 0, on_map && fast[x][y]) << "bit (" << x << ", " << y << ")";
         }
@@ -237,14 +239,30 @@ TEST_F(FovTest, PlayerOffTheMapSeesOnlyItsRowAndColumn)
     EXPECT_EQ(cells.size(), 20u * 25u - 20u);
 }
 
+// Below the map it sees its column there, and nothing when it is below and
+// to the right.
+TEST_F(FovTest, PlayerBelowTheMapSeesOnlyItsColumn)
+{
+    struct tcase {
+        int w, x;
+        size_t hidden;
+    };
+    for (const tcase& c : {tcase{60, 30, 60u * 10u - 10u}, tcase{20, 25, 20u * 10u}}) {
+        g.maps[0].w = c.w;
+        g.maps[0].h = 10;
+        move_player(c.x, 15);
+        EXPECT_EQ(hidden().size(), c.hidden) << "map " << c.w << " x 10";
+    }
+}
+
 // Flags outside the map are left as they were.
 TEST_F(FovTest, NothingWrittenOutsideTheMap)
 {
     move_player(30, 12);
     tgrid fast = {};
     game_fov(g, 0, fast);
-    for (int x = 60; x < map_cols; x++)
-        for (int y = 0; y < map_rows; y++)
+    for (int x = 60; x < screenw; x++)
+        for (int y = 0; y < screenh; y++)
             EXPECT_FALSE(fast[x][y]) << x << ", " << y;
 }
 
@@ -294,12 +312,14 @@ TEST(FovRandom, MatchesReference)
     for (int round = 0; round < 300; round++) {
         const int level = pick(0, max_levels - 1);
         tmap& map = g.maps[level];
-        map.w = round % 4 == 0 ? map_cols : pick(1, map_cols);
-        map.h = round % 4 == 0 ? map_rows : pick(1, map_rows);
-        const int wall_pct = pick(0, 40);
+        map.w = round % 4 == 0 ? screenw : pick(1, screenw);
+        map.h = round % 4 == 0 ? screenh : pick(1, screenh);
+        // Every other round a dense map: a fifth of the cells or more stop
+        // rays, up to most of them.
+        const int wall_pct = round % 2 == 0 ? pick(0, 40) : pick(20, 70);
         const int creature_pct = pick(0, 10);
-        for (int x = 0; x < map_cols; x++)
-            for (int y = 0; y < map_rows; y++) {
+        for (int x = 0; x < screenw; x++)
+            for (int y = 0; y < screenh; y++) {
                 g.object_at[level][x][y] = pick(0, 99) < wall_pct ? pick(0, max_objects - 1) : -1;
                 g.char_at[level][x][y] = pick(0, 99) < creature_pct ? pick(1, max_chars - 1) : -1;
             }
@@ -308,10 +328,6 @@ TEST(FovRandom, MatchesReference)
         g.char_at[level][g.chars[0].x][g.chars[0].y] = 0;
         if (round % 20 != 7)
             g.object_at[level][g.chars[0].x][g.chars[0].y] = -1;
-        // The grids alone say what is seen; the lists' lengths only choose
-        // how game_fov works it out (the way for open maps or the one for
-        // dense maps). Every other round takes each.
-        g.object_count = round % 2 == 0 ? 0 : max_objects;
 
         tgrid ref = {};
         tgrid fast = {};

@@ -18,14 +18,14 @@ namespace {
 struct shot {
     long long clock;
     int ms;
-    con_cell cells[con_h][con_w];
+    tsym cells[screenh][screenw];
 };
 std::vector<shot> shots;
 
 void take_shot(long long clock, int ms)
 {
     shots.push_back(shot{clock, ms, {}});
-    std::copy(&screen.cells[0][0], &screen.cells[0][0] + con_w * con_h, &shots.back().cells[0][0]);
+    std::copy(&screen.cells[0][0], &screen.cells[0][0] + screenw * screenh, &shots.back().cells[0][0]);
 }
 
 // Tick k (from 1) starts at this virtual time, after the opening's second;
@@ -50,8 +50,8 @@ std::vector<vt_key> game(const std::vector<std::pair<int, int>>& codes, int esca
 std::string panel(const shot& s, int y)
 {
     std::string text;
-    for (int x = 62; x < con_w; x++)
-        text += s.cells[y][x].ch ? static_cast<char>(s.cells[y][x].ch) : ' ';
+    for (int x = 62; x < screenw; x++)
+        text += s.cells[y][x].sym ? static_cast<char>(s.cells[y][x].sym) : ' ';
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -59,7 +59,7 @@ std::pair<int, int> player(const shot& s)
 {
     for (int y = 0; y < 25; y++)
         for (int x = 0; x < 60; x++)
-            if (s.cells[y][x].ch == 64)
+            if (s.cells[y][x].sym == 64)
                 return {x, y};
     return {-1, -1};
 }
@@ -112,17 +112,17 @@ TEST_F(GameOpening, OpeningPageForASecondThenBlackThenTheMap)
     EXPECT_EQ(shots[0].clock, 0);
     EXPECT_EQ(shots[0].ms, 1000);
     const shot& opening = shots[0];
-    EXPECT_EQ(opening.cells[0][0].ch, 65);
+    EXPECT_EQ(opening.cells[0][0].sym, 65);
     EXPECT_EQ(opening.cells[0][0].attr, 30);
     EXPECT_EQ(opening.cells[24][79].attr, 30);
     std::string loading;
     for (int x = 2; x < 12; x++) {
-        loading += static_cast<char>(opening.cells[24][x].ch);
+        loading += static_cast<char>(opening.cells[24][x].sym);
         EXPECT_EQ(opening.cells[24][x].attr, 7);
     }
     EXPECT_EQ(loading, "Loading...");
-    EXPECT_EQ(opening.cells[24][1].ch, 65);
-    EXPECT_EQ(opening.cells[24][12].ch, 65);
+    EXPECT_EQ(opening.cells[24][1].sym, 65);
+    EXPECT_EQ(opening.cells[24][12].sym, 65);
     EXPECT_FALSE(screen.cursor_visible);
 
     // The page was cleared to black before the first frame: right of the
@@ -130,10 +130,10 @@ TEST_F(GameOpening, OpeningPageForASecondThenBlackThenTheMap)
     const shot& first = shots[1];
     EXPECT_EQ(first.clock, 1000);
     for (int y : {0, 4, 12, 24}) {
-        EXPECT_EQ(first.cells[y][70].ch, 0) << y;
+        EXPECT_EQ(first.cells[y][70].sym, 0) << y;
         EXPECT_EQ(first.cells[y][70].attr, 0) << y;
     }
-    EXPECT_EQ(first.cells[0][0].ch, 219);
+    EXPECT_EQ(first.cells[0][0].sym, 219);
     EXPECT_EQ(first.cells[0][0].attr, 6);
     EXPECT_EQ(player(first), std::make_pair(1, 1));
     EXPECT_EQ(first.cells[1][1].attr, 11);
@@ -143,9 +143,9 @@ TEST_F(GameOpening, WithoutAnOpeningPageTheOpeningShowsOnes)
 {
     EXPECT_EQ(run_program(game({}, 1)), "keys");
     ASSERT_FALSE(shots.empty());
-    EXPECT_EQ(shots[0].cells[0][0].ch, '1');
+    EXPECT_EQ(shots[0].cells[0][0].sym, '1');
     EXPECT_EQ(shots[0].cells[0][0].attr, 7);
-    EXPECT_EQ(shots[0].cells[24][79].ch, '1');
+    EXPECT_EQ(shots[0].cells[24][79].sym, '1');
 }
 
 TEST_F(GameLoop, ClockInTheStatusPanelOverTheFirstTicks)
@@ -165,7 +165,7 @@ TEST_F(GameLoop, ClockInTheStatusPanelOverTheFirstTicks)
         EXPECT_EQ(s.cells[1][x].attr, 14) << x;    // "Gold: "
     EXPECT_EQ(s.cells[1][68].attr, 7);             // the number
     for (int x = 69; x < 73; x++) {
-        EXPECT_EQ(s.cells[1][x].ch, ' ') << x;     // the four blanks
+        EXPECT_EQ(s.cells[1][x].sym, ' ') << x;     // the four blanks
         EXPECT_EQ(s.cells[1][x].attr, 7) << x;
     }
     for (int x = 62; x < 77; x++)
@@ -264,7 +264,7 @@ TEST_F(GameLoop, GoldShowsInThePanelFromTheNextDrawnTick)
 {
     // To the first gold at (3, 3), arriving in tick 18, which draws nothing.
     run_program(game({{2, key_right}, {7, key_right}, {12, key_down}, {18, key_down}}, 22));
-    EXPECT_EQ(shots[17].cells[3][3].ch, '$');
+    EXPECT_EQ(shots[17].cells[3][3].sym, '$');
     EXPECT_EQ(panel(shots[18], 2), "ctime: 2700");
     for (int k = 18; k <= 20; k++)
         EXPECT_EQ(panel(shots[k], 1), "Gold: 0") << k;
@@ -286,8 +286,8 @@ TEST_F(GameLoop, EscapeStillFinishesItsTick)
     EXPECT_EQ(run_program(game({}, 5)), "keys");
     EXPECT_EQ(vt_sleeps(), (std::vector<int>{1000, 50, 50, 50, 50, 50}));
     EXPECT_EQ(panel(shots[5], 3), "gtime: 700");
-    EXPECT_EQ(shots[4].cells[1][13].ch, 177);  // the water's frame of tick 1
-    EXPECT_EQ(shots[5].cells[1][13].ch, 178);  // and of tick 5
+    EXPECT_EQ(shots[4].cells[1][13].sym, 177);  // the water's frame of tick 1
+    EXPECT_EQ(shots[5].cells[1][13].sym, 178);  // and of tick 5
     EXPECT_EQ(row(4), "    1 - New game");
     EXPECT_EQ(vt_clock(), tick_ms(6));
 
@@ -306,13 +306,13 @@ TEST_F(GameLoop, TheSpawnerFirstRunsInTick21BeforeItsFrame)
         int n = 0;
         for (int y = 0; y < 25; y++)
             for (int x = 0; x < 60; x++)
-                n += s.cells[y][x].ch == glyph;
+                n += s.cells[y][x].sym == glyph;
         return n;
     };
     for (int k = 1; k <= 17; k += 4)
         EXPECT_EQ(count(shots[k], '$'), 1) << k;
     EXPECT_EQ(count(shots[21], '$'), 2);
-    EXPECT_EQ(shots[21].cells[11][53].ch, '$');
+    EXPECT_EQ(shots[21].cells[11][53].sym, '$');
     EXPECT_EQ(shots[21].cells[11][53].attr, 14);
 }
 
@@ -321,10 +321,10 @@ TEST_F(GameLoop, TheSpawnerFirstRunsInTick21BeforeItsFrame)
 TEST_F(GameLoop, ANewCreatureWaitsTwentyFourTicks)
 {
     run_program(game({}, 70));
-    EXPECT_NE(shots[37].cells[9][44].ch, 244);
+    EXPECT_NE(shots[37].cells[9][44].sym, 244);
     for (int k = 41; k <= 65; k += 4)
-        EXPECT_EQ(shots[k].cells[9][44].ch, 244) << k;
-    EXPECT_NE(shots[69].cells[9][44].ch, 244);
+        EXPECT_EQ(shots[k].cells[9][44].sym, 244) << k;
+    EXPECT_NE(shots[69].cells[9][44].sym, 244);
 }
 
 // An idle player is caught in tick 334 by a creature that came beside it.
@@ -352,11 +352,11 @@ TEST_F(GameLoop, GameOverScreenSleepsAndCodesTypedMeanwhile)
     const shot& end = shots[last + 2];
     EXPECT_EQ(pause1.clock, caught);
     EXPECT_TRUE(std::equal(&before.cells[0][0], &before.cells[0][0] + 2000, &pause1.cells[0][0],
-                           [](con_cell a, con_cell b) { return a.ch == b.ch && a.attr == b.attr; }));
+                           [](tsym a, tsym b) { return a.sym == b.sym && a.attr == b.attr; }));
     // Second pause: the whole level and "Game Over" in red at (16, 10).
     std::string text;
     for (int x = 16; x < 25; x++) {
-        text += static_cast<char>(pause2.cells[10][x].ch);
+        text += static_cast<char>(pause2.cells[10][x].sym);
         EXPECT_EQ(pause2.cells[10][x].attr, 4) << x;
     }
     EXPECT_EQ(text, "Game Over");
@@ -366,7 +366,7 @@ TEST_F(GameLoop, GameOverScreenSleepsAndCodesTypedMeanwhile)
         int n = 0;
         for (int y = 0; y < 25; y++)
             for (int x = 0; x < 60; x++)
-                n += s.cells[y][x].ch == 0;
+                n += s.cells[y][x].sym == 0;
         return n;
     };
     EXPECT_GT(hidden(before), 0);
@@ -374,7 +374,7 @@ TEST_F(GameLoop, GameOverScreenSleepsAndCodesTypedMeanwhile)
     auto [px, py] = player(pause2);
     int beside = 0;
     for (auto [dx, dy] : {std::pair{0, 1}, {0, -1}, {1, 0}, {-1, 0}})
-        beside += pause2.cells[py + dy][px + dx].ch == 244;
+        beside += pause2.cells[py + dy][px + dx].sym == 244;
     EXPECT_GE(beside, 1);
     EXPECT_EQ(panel(pause2, 3), panel(before, 3));
     // Then the clock lines of the last tick.

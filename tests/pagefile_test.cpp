@@ -22,6 +22,7 @@
 #include "files_test_hook.h"
 #include "tempdir.h"
 #include "pagefile.h"
+#include "platform.h"
 
 namespace {
 

@@ -287,6 +287,58 @@ TEST_F(RecordFile, RecordsIntoANewFileOnly)
     EXPECT_TRUE(text.ends_with(" UTC\n0 49\n")) << text;
 }
 
+// A recording ends with its end line, which tells a whole one from one cut
+// short; a recording whose file was deleted meanwhile says so.
+TEST_F(RecordFile, EndsWithItsEndLineOrSaysItWasDeleted)
+{
+    ASSERT_EQ(key_record("whole.keys", "dweller 1.2"), 0);
+    record_taken(49);
+    record_stop();
+    EXPECT_EQ(key_record_error(), 0);
+    EXPECT_TRUE(slurp("whole.keys").ends_with("\n0 49\n# end\n")) << slurp("whole.keys");
+
+    ASSERT_EQ(key_record("gone.keys", "dweller 1.2"), 0);
+    record_taken(49);
+    std::filesystem::remove("gone.keys");
+    record_stop();
+    EXPECT_EQ(key_record_error(), record_deleted);
+}
+
+// After the first write that fails nothing more is written, so that when
+// space comes back the file holds no gap and no line made of two: it is the
+// run's first lines, without the end line.
+TEST(Record, NothingIsWrittenAfterTheFirstFailure)
+{
+    static struct {
+        bool full;
+        std::string written;
+    } disk;
+    disk = {};
+    cookie_io_functions_t io = {};
+    io.write = [](void*, const char* buf, size_t n) -> ssize_t {
+        if (disk.full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        disk.written.append(buf, n);
+        return static_cast<ssize_t>(n);
+    };
+    std::FILE* file = fopencookie(nullptr, "w", io);
+    ASSERT_NE(file, nullptr);
+    record_start(file, "test");
+    record_poll(true);
+    record_taken(49);
+    disk.full = true;
+    record_poll(true);
+    record_taken(77);
+    disk.full = false;
+    record_poll(true);
+    record_taken(27);
+    record_stop();
+    EXPECT_EQ(key_record_error(), ENOSPC);
+    EXPECT_EQ(disk.written, "# test\n0 49\n");
+}
+
 // A recording that cannot be written (a full disk) is reported, not lost in
 // silence.
 TEST(Record, AFailedWriteIsKept)

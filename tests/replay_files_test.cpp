@@ -65,7 +65,7 @@ TEST_F(ReplayFiles, KeptSavesChangeNoFileAndLaterLoadsSeeThem)
     EXPECT_EQ(vt_saved("p.scr"), nullptr);
 }
 
-con_cell opening_cell;
+tsym opening_cell;
 
 void look_at_opening(long long, int ms)
 {
@@ -79,11 +79,11 @@ TEST_F(ReplayFiles, AnOpeningPageSavedInTheReplayIsTheOneShown)
 {
     vt_keep_saves(true);
     vt_on_sleep(look_at_opening);
-    opening_cell = con_cell{0, 0};
+    opening_cell = tsym{0, 0};
     std::string keys = "e11.scr" + enter + right + "v" + esc + "1";
     run_program(keys_typed({}, keys), 1);
     vt_on_sleep(nullptr);
-    EXPECT_EQ(opening_cell.ch, 42);
+    EXPECT_EQ(opening_cell.sym, 42);
     EXPECT_EQ(opening_cell.attr, 52);
     EXPECT_TRUE(names().empty());
 }

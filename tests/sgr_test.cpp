@@ -12,7 +12,7 @@
 
 namespace {
 
-using tcells = con_cell[con_h][con_w];
+using tcells = tsym[screenh][screenw];
 
 // A terminal as far as the output may use one: glyphs with a pending wrap
 // after the last column, CR, LF (as a terminal driver passes it on, with a
@@ -21,9 +21,9 @@ using tcells = con_cell[con_h][con_w];
 // pending, where terminals differ). Anything else is a fault of the output.
 // raw: a line feed goes straight down, as a cast's player takes it.
 struct tmodel {
-    char32_t glyph[con_h][con_w] = {};
-    int fg[con_h][con_w] = {};  // console colours, -1 for the default
-    int bg[con_h][con_w] = {};
+    char32_t glyph[screenh][screenw] = {};
+    int fg[screenh][screenw] = {};  // console colours, -1 for the default
+    int bg[screenh][screenw] = {};
     int x = 0, y = 0, cur_fg = -1, cur_bg = -1;
     bool pending = false;
     bool raw = false;
@@ -56,12 +56,12 @@ struct tmodel {
         if (pending) {
             x = 0, y++, pending = false;
         }
-        if (y >= con_h)
+        if (y >= screenh)
             return fault("text below the last row");
         glyph[y][x] = u;
         fg[y][x] = cur_fg;
         bg[y][x] = cur_bg;
-        if (x == con_w - 1)
+        if (x == screenw - 1)
             pending = true;
         else
             x++;
@@ -101,9 +101,9 @@ struct tmodel {
                     return fault("relative move with a wrap pending");
                 else if (s[j] == 'A' && n == 0 && y - count >= 0)
                     y -= count;
-                else if (s[j] == 'B' && n == 0 && y + count < con_h)
+                else if (s[j] == 'B' && n == 0 && y + count < screenh)
                     y += count;
-                else if (s[j] == 'C' && n == 0 && x + count < con_w)
+                else if (s[j] == 'C' && n == 0 && x + count < screenw)
                     x += count;
                 else if (s[j] == 'D' && n == 0 && x - count >= 0)
                     x -= count;
@@ -150,9 +150,9 @@ struct tmodel {
     {
         if (!faults.empty())
             return faults;
-        for (int r = 0; r < con_h; r++)
-            for (int c = 0; c < con_w; c++) {
-                unsigned char g = static_cast<unsigned char>(cells[r][c].ch);
+        for (int r = 0; r < screenh; r++)
+            for (int c = 0; c < screenw; c++) {
+                unsigned char g = static_cast<unsigned char>(cells[r][c].sym);
                 char32_t want = utf8 ? cp437_unicode[g] : static_cast<unsigned char>(cp437_ascii[g]);
                 int a = cells[r][c].attr & 0xFF;
                 if (glyph[r][c] != want || fg[r][c] != (a & 0xF) || bg[r][c] != (a >> 4))
@@ -162,7 +162,7 @@ struct tmodel {
     }
 };
 
-void fill(tcells& cells, con_cell c)
+void fill(tcells& cells, tsym c)
 {
     for (auto& row : cells)
         for (auto& cell : row)
@@ -173,10 +173,10 @@ void fill(tcells& cells, con_cell c)
 // both, and attributes with bits above the low 8.
 void varied(tcells& cells)
 {
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
-            int i = y * con_w + x;
-            cells[y][x] = con_cell{static_cast<uint16_t>(i % 256),
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
+            int i = y * screenw + x;
+            cells[y][x] = tsym{static_cast<uint8_t>(i % 256),
                                    static_cast<uint16_t>(((i / 3) * 37 % 256) | (i % 5 == 0 ? 0x100 : 0))};
         }
 }
@@ -184,7 +184,7 @@ void varied(tcells& cells)
 TEST(SgrPage, WritesOnlyTheColourThatChanged)
 {
     tcells cells;
-    fill(cells, con_cell{' ', 7});
+    fill(cells, tsym{' ', 7});
     cells[0][0] = {'A', 0x1F};  // white on blue
     cells[0][1] = {'B', 0x1F};
     cells[0][2] = {'C', 0x14};  // red on blue: the foreground changes
@@ -214,26 +214,26 @@ TEST(SgrPage, WithoutColourOnlyGlyphsAndLineBreaks)
     tcells cells;
     varied(cells);
     std::string ascii = sgr_page(cells, sgr_mode{false, false});
-    ASSERT_EQ(ascii.size(), static_cast<size_t>(con_h * (con_w + 1)));
-    for (int y = 0; y < con_h; y++) {
-        for (int x = 0; x < con_w; x++)
-            ASSERT_EQ(ascii[static_cast<size_t>(y * (con_w + 1) + x)], cp437_ascii[cells[y][x].ch]);
-        ASSERT_EQ(ascii[static_cast<size_t>(y * (con_w + 1) + con_w)], '\n');
+    ASSERT_EQ(ascii.size(), static_cast<size_t>(screenh * (screenw + 1)));
+    for (int y = 0; y < screenh; y++) {
+        for (int x = 0; x < screenw; x++)
+            ASSERT_EQ(ascii[static_cast<size_t>(y * (screenw + 1) + x)], cp437_ascii[cells[y][x].sym]);
+        ASSERT_EQ(ascii[static_cast<size_t>(y * (screenw + 1) + screenw)], '\n');
     }
     std::string utf8 = sgr_page(cells, sgr_mode{false, true});
     EXPECT_EQ(utf8.find('\033'), std::string::npos);
     tmodel m;
     m.feed(utf8);
-    for (int x = 0; x < con_w; x++)
-        EXPECT_EQ(m.glyph[3][x], cp437_unicode[cells[3][x].ch]);
+    for (int x = 0; x < screenw; x++)
+        EXPECT_EQ(m.glyph[3][x], cp437_unicode[cells[3][x].sym]);
 }
 
 // A terminal, and its model, showing blank light grey cells a; b starts as
 // a copy of them, for a test to change.
 sgr_state blank_terminal(tcells& a, tcells& b, bool cast, tmodel& m)
 {
-    fill(a, con_cell{' ', 7});
-    std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+    fill(a, tsym{' ', 7});
+    std::copy(&a[0][0], &a[0][0] + screenw * screenh, &b[0][0]);
     sgr_mode mode{true, true};
     mode.cast = cast;
     sgr_state s = sgr_start(mode);
@@ -247,7 +247,7 @@ sgr_state blank_terminal(tcells& a, tcells& b, bool cast, tmodel& m)
 TEST(SgrChanges, WritesOnlyChangedCellsAfterACursorMove)
 {
     tcells a, b;
-    fill(a, con_cell{' ', 7});
+    fill(a, tsym{' ', 7});
     sgr_state s = sgr_start(sgr_mode{true, true});
     std::string out;
     sgr_changes(out, s, nullptr, a);
@@ -257,7 +257,7 @@ TEST(SgrChanges, WritesOnlyChangedCellsAfterACursorMove)
 
     struct step {
         int x, y;
-        con_cell cell;
+        tsym cell;
         const char* expect;
     } steps[] = {
         {40, 12, {'x', 7}, "\033[13;41Hx"},
@@ -267,14 +267,14 @@ TEST(SgrChanges, WritesOnlyChangedCellsAfterACursorMove)
         {0, 0, {0, 0x0C}, "\033[1;1H\033[91;40m "},
     };
     for (const step& st : steps) {
-        std::copy(&a[0][0], &a[0][0] + con_w * con_h, &b[0][0]);
+        std::copy(&a[0][0], &a[0][0] + screenw * screenh, &b[0][0]);
         b[st.y][st.x] = st.cell;
         out.clear();
         sgr_changes(out, s, a, b);
         EXPECT_EQ(out, st.expect);
         m.feed(out);
         EXPECT_EQ(m.differs(b), "");
-        std::copy(&b[0][0], &b[0][0] + con_w * con_h, &a[0][0]);
+        std::copy(&b[0][0], &b[0][0] + screenw * screenh, &a[0][0]);
     }
     out.clear();
     sgr_changes(out, s, a, a);
@@ -314,8 +314,8 @@ TEST(SgrChanges, TakesTheCheapestWayToTheNextChange)
         tcells a, b;
         tmodel m;
         sgr_state s = blank_terminal(a, b, st.cast, m);
-        b[5][10] = con_cell{'a', 7};
-        b[st.y][st.x] = con_cell{'b', static_cast<uint16_t>(st.attr)};
+        b[5][10] = tsym{'a', 7};
+        b[st.y][st.x] = tsym{'b', static_cast<uint16_t>(st.attr)};
         std::string out;
         sgr_changes(out, s, a, b);
         EXPECT_EQ(out, std::string("\033[6;11Ha") + st.expect) << st.x << "," << st.y;
@@ -331,7 +331,7 @@ TEST(SgrChanges, SendsOneColourAtATime)
     tmodel m;
     sgr_state s = blank_terminal(a, b, false, m);
     for (int x = 0; x < 6; x++)
-        b[3][x * 10] = con_cell{'o', static_cast<uint16_t>(x % 2 ? 0x0E : 0x07)};
+        b[3][x * 10] = tsym{'o', static_cast<uint16_t>(x % 2 ? 0x0E : 0x07)};
     std::string out;
     sgr_changes(out, s, a, b);
     EXPECT_EQ(out, "\033[4;1Ho\033[19Co\033[19Co\033[31D\033[93mo\033[19Co\033[19Co");
@@ -348,8 +348,8 @@ TEST(SgrChanges, FollowsEdgesAcrossRowsInACast)
     tmodel m;
     sgr_state s = blank_terminal(a, b, true, m);
     for (int y = 2; y < 8; y++) {
-        b[y][10 + y] = con_cell{'a', 7};
-        b[y][50 + y] = con_cell{'b', 7};
+        b[y][10 + y] = tsym{'a', 7};
+        b[y][50 + y] = tsym{'b', 7};
     }
     std::string out;
     sgr_changes(out, s, a, b);
@@ -362,11 +362,11 @@ TEST(SgrChanges, TurnsAnyScreenIntoAnother)
 {
     tcells a, b;
     varied(a);
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
             b[y][x] = a[y][x];
-            if ((x * 7 + y * 13) % 5 < 2 || x == con_w - 1)
-                b[y][x] = con_cell{static_cast<uint16_t>((x + y) % 256), static_cast<uint16_t>((x * y) % 256)};
+            if ((x * 7 + y * 13) % 5 < 2 || x == screenw - 1)
+                b[y][x] = tsym{static_cast<uint8_t>((x + y) % 256), static_cast<uint16_t>((x * y) % 256)};
         }
     for (bool cast : {false, true}) {
         sgr_mode mode{true, true};

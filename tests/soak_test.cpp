@@ -6,13 +6,18 @@
 // given whole, so it always ends there). The keys of the run, replayed from
 // the start, must give the same run.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "menu.h"
 #include "pagefile.h"
+#include "runner.h"
 #include "tempdir.h"
 #include "vscreen.h"
 
@@ -20,14 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int ticks_wanted = 200000;
 constexpr long long no_end = 1ll << 60;  // the run ends by the generator's Escape
 
 struct {
     uint64_t seed;
     int games;
     int sessions;
-    std::vector<vt_key> keys;  // every key given, in order
+    int ticks_wanted;
+    bool keep_keys;
+    std::vector<vt_key> keys;  // every key given, in order, when keep_keys
+    int ticks;                 // sleeps of 50 ms so far
 } gen;
 
 // The generator's own numbers, apart from the game's.
@@ -39,15 +46,20 @@ int pick(int n)
 
 int ticks_so_far()
 {
-    const std::vector<int>& s = vt_sleeps();
-    return static_cast<int>(std::count(s.begin(), s.end(), 50));
+    return gen.ticks;
+}
+
+void count_tick(long long, int ms)
+{
+    gen.ticks += ms == 50;
 }
 
 void add(long long ms, const std::string& codes)
 {
     for (unsigned char c : codes) {
         vt_add_key(vt_key{ms, c});
-        gen.keys.push_back(vt_key{ms, c});
+        if (gen.keep_keys)
+            gen.keys.push_back(vt_key{ms, c});
     }
 }
 
@@ -105,7 +117,7 @@ void next_keys(bool waiting)
             add(now + 50 * pick(20), arrows[pick(8)]);  // an arrow is harmless in the menu
         return;
     }
-    if (ticks_so_far() >= ticks_wanted) {
+    if (ticks_so_far() >= gen.ticks_wanted) {
         add(now, "\x1b");
     } else if (gen.games > 0 && pick(3) == 0) {
         gen.sessions++;
@@ -143,15 +155,17 @@ using SoakTest = TempDirTest;
 TEST_F(SoakTest, HundredsOfGamesWithTheEditorBetweenThemAndTheSameRunReplayed)
 {
     fs::copy_file(fs::path(DWELLER_SOURCE_DIR) / "1.scr", "1.scr");
-    gen = {0x5eed, 0, 0, {}};
+    gen = {0x5eed, 0, 0, 200000, true, {}, 0};
     vt_on_keys_out(next_keys);
+    vt_on_sleep(count_tick);
     std::string reason = run_program({}, no_end);
+    vt_on_sleep(nullptr);
     vt_on_keys_out(nullptr);
     tend first = end_of(reason);
 
     // What the run went through.
     EXPECT_EQ(first.reason, "exit 0");
-    EXPECT_GE(ticks_so_far(), ticks_wanted);
+    EXPECT_GE(ticks_so_far(), gen.ticks_wanted);
     int lost = static_cast<int>(std::count(first.sleeps.begin(), first.sleeps.end(), 2000)) / 2;
     EXPECT_GE(gen.games, 200);
     EXPECT_GE(lost, 50) << "games lost to the creatures";
@@ -182,6 +196,52 @@ TEST_F(SoakTest, HundredsOfGamesWithTheEditorBetweenThemAndTheSameRunReplayed)
     EXPECT_TRUE(again.sleeps == first.sleeps);
     EXPECT_TRUE(again.screen == first.screen);
     EXPECT_TRUE(again.pages == first.pages);
+}
+
+// The peak memory of the process after a generated run of n ticks, in KB:
+// the run as dweller-replay makes it, with no record of its keys or sleeps.
+long peak_after(int ticks)
+{
+    gen = {0x5eed, 0, 0, ticks, false, {}, 0};
+    vt_on_keys_out(next_keys);
+    vt_on_sleep(count_tick);
+    run_start({}, no_end);
+    vt_keep_saves(true);
+    std::string reason = run_to_end(main_menu);
+    vt_on_sleep(nullptr);
+    vt_on_keys_out(nullptr);
+    vt_keep_saves(false);
+    EXPECT_EQ(reason, "exit 0");
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A run forty times as long (some eleven virtual hours, thousands of games
+// and editing sessions) takes no more memory than a short one: nothing a run
+// keeps grows with it. Both run in a child process of their own, so that
+// what other tests left in this one does not count.
+TEST_F(SoakTest, ALongRunNeedsNoMoreMemoryThanAShortOne)
+{
+    fs::copy_file(fs::path(DWELLER_SOURCE_DIR) / "1.scr", "1.scr");
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long peaks[2] = {peak_after(20000), peak_after(800000)};
+        _exit(write(pipe_fds[1], peaks, sizeof peaks) == sizeof peaks ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    long peaks[2] = {0, 0};
+    ssize_t got = read(pipe_fds[0], peaks, sizeof peaks);
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof peaks));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::printf("peak memory: %ld KB after 20,000 ticks, %ld KB after 800,000 more\n", peaks[0], peaks[1]);
+    EXPECT_LT(peaks[1] - peaks[0], 1024) << "KB more";
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ TEST_F(Spawner, RefusedGoldCellMakesNoValueDraw)
             g.items[0].y = y;
             break;
         case creature:
-            g.chars[1].x = x;
-            g.chars[1].y = y;
+            world_move_char(g, 1, x, y);
             break;
         }
         game_spawn(g);

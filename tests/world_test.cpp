@@ -28,7 +28,7 @@ int cells_of_tile(const tmap& map, int tile)
 }
 
 // Cells of all levels that name an entry.
-int grid_entries(const int32_t (&grid)[max_levels][map_cols][map_rows])
+int grid_entries(const int32_t (&grid)[max_levels][screenw][screenh])
 {
     int n = 0;
     for (const auto& level : grid)
@@ -323,6 +323,57 @@ TEST_F(RemoveItem, FirstMovesTheOthersDown)
     EXPECT_EQ(g.item_count, 2);
     EXPECT_EQ(g.items[0].value, 2);
     EXPECT_EQ(g.items[1].value, 3);
+    // Their cells of the grid move down with them.
+    EXPECT_EQ(g.item_at[0][3][3], -1);
+    EXPECT_EQ(g.item_at[0][5][5], 0);
+    EXPECT_EQ(g.item_at[0][7][7], 1);
+}
+
+// Where a grid and its list disagree, or "": each entry's cell names it, and
+// no other cell of the level names anything.
+template <typename T>
+std::string grid_against_list(const char* what, const int32_t (&grid)[max_levels][screenw][screenh], const T* list,
+                              int count)
+{
+    int named = 0;
+    for (int i = 0; i < count; i++) {
+        const T& e = list[i];
+        if (grid[e.level][e.x][e.y] != i)
+            return std::string(what) + " " + std::to_string(i) + " at " + std::to_string(e.x) + "," +
+                   std::to_string(e.y) + ": the grid says " + std::to_string(grid[e.level][e.x][e.y]);
+    }
+    for (const auto& level : grid)
+        for (const auto& column : level)
+            for (int32_t v : column)
+                named += v != -1;
+    return named == count ? "" : std::string(what) + ": the grid names " + std::to_string(named) + " of " +
+                                     std::to_string(count);
+}
+
+// Every operation that changes the lists keeps the grids in step, through
+// games of moves, pickups, spawns and creatures' turns.
+TEST(IndexGrids, StayInStepWithTheListsThroughGames)
+{
+    auto game = std::make_unique<tgame>();
+    tgame& g = *game;
+    const int arrows[] = {key_up, key_down, key_left, key_right};
+    unsigned seed = 7;
+    for (int played = 0; played < 3; played++) {
+        game_set(g);
+        int dx = 0, dy = 0;
+        for (int tick = 0; tick < 4000 && !g.game_over; tick++) {
+            seed = seed * 1103515245u + 12345u;
+            game_player_move(g, arrows[(seed >> 16) % 4], dx, dy);
+            if (tick % 20 == 0)
+                game_spawn(g);
+            g.gtime += 200;
+            game_ai(g, 0);
+            std::string wrong = grid_against_list("object", g.object_at, g.objects, g.object_count) +
+                                grid_against_list("item", g.item_at, g.items, g.item_count) +
+                                grid_against_list("character", g.char_at, g.chars, g.char_count);
+            ASSERT_EQ(wrong, "") << "game " << played << ", tick " << tick;
+        }
+    }
 }
 
 TEST_F(RemoveItem, Last)

@@ -1,31 +1,47 @@
-// make_fov_tables: writes src/game/fov_tables.cpp, the field of view's
-// shadow tables, to standard output.
+// make_fov_tables: writes the field of view's shadow tables to standard
+// output, src/game/fov_tables.cpp or, with --header, its header:
 //
 //   make_fov_tables > src/game/fov_tables.cpp
+//   make_fov_tables --header > src/game/fov_tables.h
 //
 // Every ray of the quadrant right of and below the player is marched step by
 // step, in single precision as the field of view's rules have it, and each
 // cell it is tested in records the ray in its span for the ray's row of
-// points. The facts the field of view relies on are checked here, and a
-// failed check ends the program with status 1 and nothing written:
+// points. The header carries the number of spans the cells have, so that the
+// field of view sizes its storage to them. The facts the field of view
+// relies on are checked here, and a failed check ends the program with
+// status 1 and nothing written:
 //   - no ray lands exactly halfway between two cells before its corner, so
 //     the other three quadrants are this one's mirror images;
-//   - a ray is only tested in cells between the player and its point;
-//   - the rays a cell stops in one row of points are one span, and the first
-//     points of those spans never fall back from one row to the next.
+//   - a ray is only tested in cells between the player and its point, and in
+//     a cell of every column up to its point's, so that once a column is
+//     dead the rays to it and beyond are all stopped;
+//   - the rays a cell stops in one row of points are one span.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-
-#include "fov_tables.h"
 
 namespace {
 
 constexpr float ray_step = 0.3f;
-constexpr int points_x = fov_points_x;
-constexpr int points_y = fov_points_y;
-constexpr tfov_span no_span{1, 0};
+constexpr int points_x = 80;
+constexpr int points_y = 25;
+
+struct tspan {
+    int lo = 1;
+    int hi = 0;  // none when lo > hi
+};
+
+// What the marches find: for each cell (x, y) of the quadrant and each row j
+// of points, span[y][x][j] (only j >= y can hold rays).
+struct tfound {
+    tspan span[points_y][points_x][points_y];
+    int rows[points_y][points_x];             // rays in rows y .. y + rows - 1
+    uint32_t own_column[points_y][points_x];  // bit j: the ray to (x, j) is tested in it
+};
 
 [[noreturn]] void tables_fail(const char* why)
 {
@@ -81,57 +97,93 @@ void march(int i, int j, F on_cell)
     }
 }
 
-bool build_tables(tfov_tables& t)
+void find_spans(tfound& f)
 {
-    for (tfov_span& s : t.spans)
-        s = no_span;
-    for (auto& row : t.rows)
-        for (uint8_t& n : row)
-            n = 0;
-    for (auto& row : t.own_column)
-        for (uint32_t& bits : row)
-            bits = 0;
     for (int j = 0; j < points_y; j++)
-        for (int i = 0; i < points_x; i++)
+        for (int i = 0; i < points_x; i++) {
+            int last_x = 0;
             march(i, j, [&](int x, int y) {
                 if (x > i || y > j)
                     tables_fail("a ray is tested beyond its point");
-                tfov_span& s = t.spans[fov_first_slot(y) + x * (points_y - y) + j - y];
+                tspan& s = f.span[y][x][j];
                 if (s.lo > s.hi)
-                    s.lo = static_cast<uint8_t>(i);
+                    s.lo = i;
                 else if (i != s.hi + 1)
                     tables_fail("the rays a cell stops in a row are not one span");
-                s.hi = static_cast<uint8_t>(i);
-                t.rows[y][x] = static_cast<uint8_t>(std::max(int(t.rows[y][x]), j - y + 1));
+                s.hi = i;
+                if (j - y + 1 > f.rows[y][x])
+                    f.rows[y][x] = j - y + 1;
                 if (i == x)
-                    t.own_column[y][x] |= uint32_t{1} << j;
+                    f.own_column[y][x] |= uint32_t{1} << j;
+                last_x = x;
             });
-    // A frame stops at the first span of a cell that starts right of the map.
-    for (int y = 0; y < points_y; y++)
-        for (int x = 0; x < points_x; x++) {
-            int lo = 0;
-            for (int r = 0; r < t.rows[y][x]; r++) {
-                const tfov_span s = t.spans[fov_first_slot(y) + x * (points_y - y) + r];
-                if (s.lo <= s.hi && s.lo < lo)
-                    tables_fail("the rays of a cell go to points that do not grow with the row");
-                if (s.lo <= s.hi)
-                    lo = s.lo;
-            }
+            // Each cell is one on from the last, so the ray has a cell in
+            // every column up to its last one's.
+            if (last_x != i)
+                tables_fail("a ray is not tested in its own column");
         }
-    return true;
 }
 
-}  // namespace
-
-int main()
+// The spans the cells have: one for each row of points from a cell's own
+// to the last it has rays in.
+int slots(const tfound& f)
 {
-    auto t = std::make_unique<tfov_tables>();
-    build_tables(*t);
+    int n = 0;
+    for (const auto& row : f.rows)
+        for (int rows : row)
+            n += rows;
+    return n;
+}
+
+void write_header(const tfound& f)
+{
+    std::printf(
+        "// The shadow tables of the field of view: for every cell of the quadrant\n"
+        "// right of and below the player, which rays are tested in it. Made by\n"
+        "// tools/make_fov_tables.cpp (build/tests/make_fov_tables --header >\n"
+        "// src/game/fov_tables.h, and the tables into fov_tables.cpp); not edited\n"
+        "// by hand. fov.cpp says how they are used.\n"
+        "#pragma once\n"
+        "\n"
+        "#include <cstdint>\n"
+        "\n"
+        "#include \"cell.h\"  // screenw, screenh: the rays' points span a map's grid\n"
+        "\n"
+        "// The rays go to the points (i + 1/2, j + 1/2) from the centre of the\n"
+        "// player's cell, i = 0..%d and j = 0..%d: the corners of the targets.\n"
+        "static_assert(screenw == %d && screenh == %d);\n"
+        "\n"
+        "// Points lo..hi of one row; none when lo > hi.\n"
+        "struct tfov_span {\n"
+        "    uint8_t lo;\n"
+        "    uint8_t hi;\n"
+        "};\n"
+        "\n"
+        "// The spans of all the cells: one for each row of points a cell has rays\n"
+        "// in, from its own row on.\n"
+        "constexpr int fov_slots = %d;\n"
+        "\n"
+        "struct tfov_tables {\n"
+        "    // [y][x]: cell (x, y) has rays in the rows of points y .. y + rows - 1.\n"
+        "    uint8_t rows[screenh][screenw];\n"
+        "    // Their spans, cell by cell in the order (0, 0), (1, 0) .. (%d, 0), (0, 1)\n"
+        "    // .., a cell's rows in order.\n"
+        "    tfov_span spans[fov_slots];\n"
+        "    // [y][x]: bit j when the ray to point (x, j) is tested in cell (x, y).\n"
+        "    uint32_t own_column[screenh][screenw];\n"
+        "};\n"
+        "\n"
+        "extern const tfov_tables fov_tables;\n",
+        points_x - 1, points_y - 1, points_x, points_y, slots(f), points_x - 1);
+}
+
+void write_tables(const tfound& f)
+{
     std::printf("// The field of view's shadow tables, made by tools/make_fov_tables.cpp\n"
                 "// (build/tests/make_fov_tables > src/game/fov_tables.cpp); not edited by hand.\n"
                 "#include \"fov_tables.h\"\n\n"
                 "const tfov_tables fov_tables = {\n    {\n");
-    for (const auto& row : t->rows) {
+    for (const auto& row : f.rows) {
         std::printf("        {");
         for (int x = 0; x < points_x; x++)
             std::printf(x == 0 ? "%d" : ",%d", row[x]);
@@ -139,17 +191,37 @@ int main()
     }
     std::printf("    },\n    {\n");
     // Sixteen spans a line, lo and hi, each in its braces (Clang asks for them).
-    constexpr int slots = fov_first_slot(points_y);
-    for (int s = 0; s < slots; s++)
-        std::printf("%s{%d,%d},%s", s % 16 == 0 ? "        " : "", t->spans[s].lo, t->spans[s].hi,
-                    s % 16 == 15 || s == slots - 1 ? "\n" : "");
+    const int n = slots(f);
+    int s = 0;
+    for (int y = 0; y < points_y; y++)
+        for (int x = 0; x < points_x; x++)
+            for (int j = y; j < y + f.rows[y][x]; j++, s++)
+                std::printf("%s{%d,%d},%s", s % 16 == 0 ? "        " : "", f.span[y][x][j].lo, f.span[y][x][j].hi,
+                            s % 16 == 15 || s == n - 1 ? "\n" : "");
     std::printf("    },\n    {\n");
-    for (const auto& row : t->own_column) {
+    for (const auto& row : f.own_column) {
         std::printf("        {");
         for (int x = 0; x < points_x; x++)
             std::printf(x == 0 ? "%u" : ",%u", row[x]);
         std::printf("},\n");
     }
     std::printf("    },\n};\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool header = argc == 2 && std::strcmp(argv[1], "--header") == 0;
+    if (argc > 2 || (argc == 2 && !header)) {
+        std::fprintf(stderr, "usage: make_fov_tables [--header]\n");
+        return 2;
+    }
+    auto found = std::make_unique<tfound>();
+    find_spans(*found);
+    if (header)
+        write_header(*found);
+    else
+        write_tables(*found);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

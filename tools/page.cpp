@@ -18,9 +18,14 @@
 
 #include "cmdline.h"
 #include "cp437.h"
+#include "disk.h"
 #include "formats.h"
 #include "output.h"
 #include "pagefile.h"
+#include "platform.h"
+#include "shown.h"
+#include "utf8.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -67,40 +72,63 @@ const cmd_program program = {
     "what a file holds.",
     options,
     sizeof options / sizeof options[0],
-    "formats (from a file name's extension, or --from and --to):\n"
-    "  scr   page file, dweller's own          read, write\n"
-    "  ans   ANSI art with a SAUCE record      read, write\n"
-    "  xb    XBin                              read, write\n"
-    "  bin   BIN: glyph and attribute bytes    read, write\n"
-    "  txt   UTF-8 text with SGR colours       read, write\n"
-    "  html  a standalone HTML page            write\n"
-    "  png   a PNG picture                     write\n"
-    "\n"
+    nullptr,  // the formats from their table, and the rest (help_more)
+};
+
+const char help_rest[] =
     "--color=auto shows colours when standard output is a terminal and NO_COLOR\n"
     "is not set. Outside a UTF-8 locale, show prints close ASCII characters.\n"
     "\n"
     "exit status: 0 on success, 2 on a wrong command line or a file that cannot be\n"
-    "read or written\n",
-};
+    "read or written\n";
 
 enum tformat { fmt_none, fmt_scr, fmt_ans, fmt_xb, fmt_bin, fmt_txt, fmt_html, fmt_png };
 
+// Every format the tool knows, once: its name (a file name's extension, and
+// what --from and --to take), what it is, and whether it can be read.
 struct tformat_info {
     tformat format;
     const char* name;
     const char* title;
+    const char* about;  // its line in the help
     bool readable;
 };
 
 const tformat_info format_table[] = {
-    {fmt_scr, "scr", "page file", true},
-    {fmt_ans, "ans", "ANSI art", true},
-    {fmt_xb, "xb", "XBin", true},
-    {fmt_bin, "bin", "BIN", true},
-    {fmt_txt, "txt", "UTF-8 text with SGR colours", true},
-    {fmt_html, "html", "HTML", false},
-    {fmt_png, "png", "PNG", false},
+    {fmt_scr, "scr", "page file", "page file, dweller's own", true},
+    {fmt_ans, "ans", "ANSI art", "ANSI art with a SAUCE record", true},
+    {fmt_xb, "xb", "XBin", "XBin", true},
+    {fmt_bin, "bin", "BIN", "BIN: glyph and attribute bytes", true},
+    {fmt_txt, "txt", "UTF-8 text with SGR colours", "UTF-8 text with SGR colours", true},
+    {fmt_html, "html", "HTML", "a standalone HTML page", false},
+    {fmt_png, "png", "PNG", "a PNG picture", false},
 };
+
+// The names of the formats, "scr, ans, ...", for messages.
+std::string format_names()
+{
+    std::string names;
+    for (const tformat_info& i : format_table)
+        names += (names.empty() ? "" : ", ") + std::string(i.name);
+    return names;
+}
+
+// The help's text after the options: the formats, then help_rest.
+const char* help_more()
+{
+    static std::string more;
+    if (more.empty()) {
+        more = "formats (from a file name's extension, or --from and --to):\n";
+        for (const tformat_info& i : format_table) {
+            char line[96];
+            std::snprintf(line, sizeof line, "  %-5s %-33s %s\n", i.name, i.about, i.readable ? "read, write" : "write");
+            more += line;
+        }
+        more += "\n";
+        more += help_rest;
+    }
+    return more.c_str();
+}
 
 const tformat_info& info_of(tformat f)
 {
@@ -156,9 +184,10 @@ int usage_error(const std::string& message)
     return cmd_refuse(program, "%s", message.c_str());
 }
 
+// What a conversion could not keep of file (named as given).
 void warn(const std::string& file, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", name, file.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", name, shown(file).c_str(), message.c_str());
 }
 
 // Reads the command line into o; -1 to go on, or the exit status.
@@ -170,14 +199,14 @@ int parse(int argc, char** argv, toptions& o)
         switch (option) {
         case opt_color:
             if (v != "auto" && v != "always" && v != "never")
-                return usage_error("--color takes auto, always or never, not '" + v + "'");
+                return usage_error("--color takes auto, always or never, not " + shown(v, true));
             o.color = v;
             break;
         case opt_from:
         case opt_to: {
             tformat f = format_named(v);
             if (f == fmt_none)
-                return usage_error("unknown format '" + v + "' (scr, ans, xb, bin, txt, html, png)");
+                return usage_error("unknown format " + shown(v, true) + " (" + format_names() + ")");
             (option == opt_from ? o.from : o.to) = f;
             break;
         }
@@ -187,12 +216,16 @@ int parse(int argc, char** argv, toptions& o)
         case opt_compress: o.compress = true; break;
         case opt_cell_width:
             if (v != "8" && v != "9")
-                return usage_error("--cell-width takes 8 or 9, not '" + v + "'");
+                return usage_error("--cell-width takes 8 or 9, not " + shown(v, true));
             o.cell_width = v[0] - '0';
             break;
         case opt_font: o.font = v; break;
         case opt_plain: o.plain = true; break;
-        case opt_help: return cmd_help(program);
+        case opt_help: {
+            cmd_program with_formats = program;
+            with_formats.more = help_more();
+            return cmd_help(with_formats);
+        }
         case opt_version: return cmd_version(program);
         case cmd_operand:
             if (o.command.empty())
@@ -206,32 +239,15 @@ int parse(int argc, char** argv, toptions& o)
     return -1;
 }
 
-bool read_whole(const std::string& path, std::string& data, std::string* error)
+// Reads the whole of path into data; false with the reason in *error.
+bool read_input(const std::string& path, std::string& data, std::string* error)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    size_t got;
-    data.clear();
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        data.append(buffer, got);
-        if (data.size() > max_input) {
-            std::fclose(f);
-            *error = "too large for a page (more than 64 MiB)";
-            return false;
-        }
-    }
-    bool failed = std::ferror(f);
-    int code = errno;
-    std::fclose(f);
-    if (failed) {
+    int code = read_whole(path, max_input, data);
+    if (code == read_too_large)
+        *error = "too large for a page (more than 64 MiB)";
+    else if (code != 0)
         *error = std::strerror(code);
-        return false;
-    }
-    return true;
+    return code == 0;
 }
 
 // The format of data whose name does not tell it.
@@ -242,7 +258,7 @@ tformat sniff(const std::string& data)
     tsauce sauce;
     sauce_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), sauce);
     if (sauce.present)
-        return sauce.data_type == 5 ? fmt_bin : sauce.data_type == 6 ? fmt_xb : fmt_ans;
+        return sauce.data_type == sauce_binary_text ? fmt_bin : sauce.data_type == sauce_xbin ? fmt_xb : fmt_ans;
     if (data.empty())
         return fmt_none;
     for (char c : data)
@@ -256,14 +272,14 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
 {
     tformat f = from != fmt_none ? from : format_of_name(path);
     if (f != fmt_none && !info_of(f).readable)
-        return fail(path + ": " + info_of(f).title + " files cannot be read, only written");
+        return fail(shown(path) + ": " + info_of(f).title + " files cannot be read, only written");
     std::string data, error;
-    if (!read_whole(path, data, &error))
-        return fail(path + ": " + error);
+    if (!read_input(path, data, &error))
+        return fail(shown(path) + ": " + error);
     if (f == fmt_none)
         f = sniff(data);
     if (f == fmt_none)
-        return fail(path + ": cannot tell its format from its name; give it with --from");
+        return fail(shown(path) + ": cannot tell its format from its name; give it with --from");
     *format = f;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     bool ok = true;
@@ -278,7 +294,7 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
             art.warnings.push_back("not a page file as dweller saves one; read as far as it reads as one");
         if (int held = PageCellsHeld(data.data(), data.size()); held < screenw * screenh)
             std::fprintf(stderr, "%s: %s holds %d of the page's 2,000 cells; the rest are glyph 49, attribute 7\n",
-                         name, path.c_str(), held);
+                         name, shown(path).c_str(), held);
         break;
     }
     case fmt_ans: ok = ans_read(bytes, data.size(), art); break;
@@ -288,7 +304,7 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
     default: break;
     }
     if (!ok)
-        return fail(path + ": " + art.error);
+        return fail(shown(path) + ": " + art.error);
     for (const std::string& w : art.warnings)
         warn(path, w);
     if (art.cut_rows > 0)
@@ -366,7 +382,7 @@ const char* const default_fonts[] = {
 bool load_font(const std::string& path, tfont& font, std::string* error)
 {
     std::string data;
-    if (!read_whole(path, data, error))
+    if (!read_input(path, data, error))
         return false;
     return psf_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), font, error);
 }
@@ -379,7 +395,7 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
     bool have = false;
     if (!o.font.empty()) {
         if (!load_font(o.font, font, &error))
-            return fail(o.font + ": " + error);
+            return fail(shown(o.font) + ": " + error);
         have = true;
     }
     for (const char* path : default_fonts) {
@@ -394,7 +410,7 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
         have = true;
     }
     if (!have)
-        return fail(out + ": no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) "
+        return fail(shown(out) + ": no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) "
                           "and psf-unifont, or name a PSF font with --font FILE");
     std::string missing;
     int count = 0;
@@ -434,7 +450,7 @@ int convert(const toptions& o)
     const std::string& out = o.files[1];
     tformat to = o.to != fmt_none ? o.to : format_of_name(out);
     if (to == fmt_none)
-        return usage_error("cannot tell the format to write from the name " + out + "; give it with --to");
+        return usage_error("cannot tell the format to write from the name " + shown(out) + "; give it with --to");
     if (o.has_sauce_text && to != fmt_ans)
         return usage_error("--title, --author and --group are for .ans output");
     if (o.compress && to != fmt_xb)
@@ -452,12 +468,7 @@ int convert(const toptions& o)
     std::string bytes, error;
     int wide = 0;
     switch (to) {
-    case fmt_scr: {
-        int code = 0;
-        if (!SavePageToFile(out.c_str(), art.page, &code))
-            return fail(out + ": cannot write: " + sys_error_text(code));
-        return 0;
-    }
+    case fmt_scr: bytes = PageFileText(art.page); break;
     case fmt_ans: {
         tsauce sauce = sauce_new(to_cp437(out, "title", o.title, 35).c_str(), to_cp437(out, "author", o.author, 20).c_str(),
                                  to_cp437(out, "group", o.group, 20).c_str(), 1, 1);
@@ -486,35 +497,26 @@ int convert(const toptions& o)
         if (int rc = picture_font(o, out, font))
             return rc;
         if (!png_write(art.page, font, o.cell_width, bytes, &error))
-            return fail(out + ": " + error);
+            return fail(shown(out) + ": " + error);
         wide = wide_attributes(art.page);
         break;
     }
     default: break;
     }
     warn_wide(out, wide);
-    if (int code = sys_replace_file(out.c_str(), bytes.data(), static_cast<int>(bytes.size())))
-        return fail(out + ": cannot write: " + sys_error_text(code));
+    if (int code = disk_replace_named(out, bytes.data(), static_cast<int>(bytes.size())))
+        return fail(shown(out) + ": cannot write: " + sys_error_text(code));
     return 0;
 }
 
 // --- info ------------------------------------------------------------------------
 
-std::string shown(const char* cp437, bool utf8)
+// A SAUCE text, code page 437 bytes, as glyphs (never control codes).
+std::string glyphs_shown(const char* cp437, bool utf8)
 {
     std::string s;
     for (const char* p = cp437; *p; p++)
         sgr_glyph(s, utf8, static_cast<unsigned char>(*p));
-    return s;
-}
-
-// A file name as typed (in the locale's encoding, as the errors give it), but
-// no control code of it reaches the terminal.
-std::string shown_name(const std::string& name)
-{
-    std::string s;
-    for (char c : name)
-        s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
     return s;
 }
 
@@ -527,18 +529,18 @@ int info(const toptions& o)
     if (int rc = load(o.files[0], o.from, art, &format))
         return rc;
     bool utf8 = out_utf8();
-    std::printf("%s: %s, %d x %d\n", shown_name(o.files[0]).c_str(), info_of(format).title, art.width,
+    std::printf("%s: %s, %d x %d\n", shown(o.files[0]).c_str(), info_of(format).title, art.width,
                 art.height);
     const tsauce& s = art.sauce;
     if (s.present) {
         std::printf("SAUCE:\n");
-        std::printf("  title:   %s\n", shown(s.title, utf8).c_str());
-        std::printf("  author:  %s\n", shown(s.author, utf8).c_str());
-        std::printf("  group:   %s\n", shown(s.group, utf8).c_str());
-        std::printf("  date:    %s\n", shown(s.date, utf8).c_str());
+        std::printf("  title:   %s\n", glyphs_shown(s.title, utf8).c_str());
+        std::printf("  author:  %s\n", glyphs_shown(s.author, utf8).c_str());
+        std::printf("  group:   %s\n", glyphs_shown(s.group, utf8).c_str());
+        std::printf("  date:    %s\n", glyphs_shown(s.date, utf8).c_str());
         std::printf("  width:   %d\n", s.tinfo[0]);
         std::printf("  height:  %d\n", s.tinfo[1]);
-        std::printf("  font:    %s\n", shown(s.font, utf8).c_str());
+        std::printf("  font:    %s\n", glyphs_shown(s.font, utf8).c_str());
         std::string flags = std::to_string(s.flags);
         if (s.flags & sauce_ice)
             flags += " (iCE colours: bright backgrounds)";
@@ -564,5 +566,5 @@ int main(int argc, char** argv)
         return info(o);
     if (o.command.empty())
         return usage_error("no command given (show, convert or info)");
-    return usage_error("unknown command '" + o.command + "' (show, convert or info)");
+    return usage_error("unknown command " + shown(o.command, true) + " (show, convert or info)");
 }

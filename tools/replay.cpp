@@ -6,9 +6,11 @@
 // SCRIPT: a key script (script.h).
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,10 @@
 #include "cmdline.h"
 #include "disk.h"
 #include "menu.h"
+#include "runner.h"
 #include "screen.h"
 #include "script.h"
+#include "shown.h"
 #include "virtual.h"
 
 // One record: the head line and the screen, in one write from a buffer kept
@@ -84,38 +88,65 @@ static bool seconds_number(const char* text)
     return digits > 0 && digits <= 12 && points <= 1 && nonzero > 0 && text[0] != '.' && text[std::strlen(text) - 1] != '.';
 }
 
-// The whole of the file at path in *text; false with errno set if it cannot
-// be read (missing, unreadable, a directory).
-static bool read_file(const char* path, std::string* text)
+// The script, read as the run needs its keys, so that a run holds only the
+// keys it has read ahead, whatever the length of the script.
+static struct {
+    const char* path;
+    std::FILE* file;
+    tscript_reader reader;
+    tscript_error error;
+    bool failed;        // a line that is not a key, found during the run
+    bool cut_said;      // the warning about a cut recording is out
+} script;
+
+static void say_error(const tscript_error& error)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char buffer[1 << 14];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text->append(buffer, got);
-    bool failed = std::ferror(file);
-    int saved = errno;
-    std::fclose(file);
-    errno = saved;
-    return !failed;
+    std::fprintf(stderr, "dweller-replay: %s\n", script_error_text(script.path, error).c_str());
 }
 
-// Reads the script into keys; 0, or the exit status after saying why.
-static int read_script(const char* path, std::vector<vt_key>* keys)
+static void say_if_cut(bool cut)
 {
-    std::string all;
-    errno = 0;
-    if (!read_file(path, &all)) {
-        std::fprintf(stderr, "dweller-replay: cannot read %s: %s\n", path, std::strerror(errno ? errno : EIO));
+    if (!cut || script.cut_said)
+        return;
+    script.cut_said = true;
+    std::fprintf(stderr, "dweller-replay: %s\n", script_cut_text(script.path).c_str());
+}
+
+// The keys-out hook of the run: the script's next key.
+static void read_key(bool)
+{
+    vt_key key;
+    int got = script_next(script.reader, &key, &script.error);
+    if (got > 0) {
+        vt_add_key(key);
+    } else if (got < 0) {
+        script.failed = true;
+        throw vt_end{"script"};
+    }
+}
+
+// Opens the script; 0, or the exit status after saying why. A file is read
+// through once first, in constant memory, so that a malformed one is refused
+// before the run prints anything; a pipe is only read as the run goes.
+static int open_script(const char* path)
+{
+    script.path = path;
+    script.file = std::fopen(path, "rb");
+    if (!script.file) {
+        say_error(tscript_error{0, std::strerror(errno ? errno : EIO)});
         return 2;
     }
-    tscript_error error;
-    if (!parse_script(all, keys, &error)) {
-        std::fprintf(stderr, "dweller-replay: %s: line %d: %s\n", path, error.line, error.why);
-        return 2;
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) {
+        tscript_error error;
+        bool cut;
+        if (script_check(script.file, &error, &cut) < 0) {
+            say_error(error);
+            return 2;
+        }
+        say_if_cut(cut);
     }
+    script_open(script.reader, script.file);
     return 0;
 }
 
@@ -165,7 +196,7 @@ const cmd_program program = {
 
 int main(int argc, char** argv)
 {
-    const char* script = nullptr;
+    const char* script_path = nullptr;
     long long until = 3600000;
     bool trace = false;
     bool write_files = false;
@@ -177,7 +208,8 @@ int main(int argc, char** argv)
         switch (option) {
         case opt_until:
             if (!whole_number(line.value, &until))
-                return cmd_refuse(program, "--until needs a whole number of milliseconds, not '%s'", line.value);
+                return cmd_refuse(program, "--until needs a whole number of milliseconds, not %s",
+                                  shown(line.value, true).c_str());
             break;
         case opt_trace:
             trace = true;
@@ -193,7 +225,8 @@ int main(int argc, char** argv)
             break;
         case opt_idle_limit:
             if (!seconds_number(line.value))
-                return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not '%s'", line.value);
+                return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not %s",
+                                  shown(line.value, true).c_str());
             idle_limit = line.value;
             break;
         case opt_help:
@@ -201,25 +234,25 @@ int main(int argc, char** argv)
         case opt_version:
             return cmd_version(program);
         case cmd_operand:
-            if (script)
-                return cmd_refuse(program, "one script only: '%s' is one too many", line.value);
-            script = line.value;
+            if (script_path)
+                return cmd_refuse(program, "one script only: %s is one too many", shown(line.value, true).c_str());
+            script_path = line.value;
             break;
         default:
             return 2;
         }
     }
-    if (!script)
+    if (!script_path)
         return cmd_refuse(program, "no script given");
     if (!cast_path && (title || idle_limit))
         return cmd_refuse(program, "--title and --idle-limit are for --cast");
-    std::vector<vt_key> keys;
-    if (int failed = read_script(script, &keys))
+    if (int failed = open_script(script_path))
         return failed;
 
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    vt_start(keys, until);
+    run_start({}, until);
+    vt_on_keys_out(read_key);
     // A recording may come from anyone: its saves change no file here unless
     // asked to, and later loads in the run still see them.
     vt_keep_saves(!write_files);
@@ -229,25 +262,27 @@ int main(int argc, char** argv)
         // the run; written whole at the end (write_cast).
         int code = disk_file_kind(cast_path) == sys_file_special ? 0 : disk_replace_refusal(cast_path);
         if (code) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
             return 2;
         }
-        std::string name = title ? title : script;
+        std::string name = title ? title : script_path;
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
         cast_start(cast.writer, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
         vt_on_present(cast_present);
     }
-    std::string reason;
-    try {
-        reason = "exit " + std::to_string(main_menu());
-    } catch (const vt_end& end) {
-        reason = end.reason;
+    std::string reason = run_to_end(main_menu);
+    if (script.failed) {
+        std::fflush(stdout);
+        say_error(script.error);
+        return 2;
     }
+    if (reason == "keys")
+        say_if_cut(script_cut_short(script.reader));
     if (cast_path) {
         cast_present(vt_clock());
         if (int code = write_cast(cast_path, cast.writer.out)) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
             return 1;
         }
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shown.h"
+
 int cmd_refuse(const cmd_program& program, const char* format, ...)
 {
     std::fprintf(stderr, "%s: ", program.name);
@@ -49,7 +51,7 @@ int cmd_next(cmd_line& line)
     size_t len = equals ? static_cast<size_t>(equals - arg) : std::strlen(arg);
     int found = find_option(*line.program, arg, len);
     if (found < 0) {
-        cmd_refuse(*line.program, "unknown option '%s'", arg);
+        cmd_refuse(*line.program, "unknown option %s", shown(arg, true).c_str());
         return cmd_error;
     }
     const cmd_option& option = line.program->options[found];

@@ -43,7 +43,8 @@ constexpr int cmd_error = -3;    // said why on standard error: exit with 2
 int cmd_next(cmd_line& line);
 
 // Says "NAME: MESSAGE" and "Try 'NAME --help'." on standard error; returns
-// the exit status of a bad command line, 2.
+// the exit status of a bad command line, 2. Outside text in the message goes
+// through shown() (shown.h) first.
 int cmd_refuse(const cmd_program& program, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))

@@ -1,25 +1,32 @@
 // dweller: the game and the page editor, on whatever console the platform
 // layer linked in provides.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cmdline.h"
 #include "menu.h"
 #include "platform.h"
+#include "record.h"
+#include "shown.h"
+#include "watch.h"
 
 namespace {
 
-enum { opt_record, opt_help, opt_version };
+enum { opt_record, opt_watch, opt_speed, opt_help, opt_version };
 
 const cmd_option options[] = {
     {"--record", "FILE", "also write the keys to FILE, a new file, for dweller-replay"},
+    {"--watch", "FILE", "watch the recording FILE (or any dweller-replay script) in place"},
+    {"--speed", "X", "watch at X times the recording's pace, 0.25 to 64 (1)"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
 
 const cmd_program program = {
     "dweller",
-    "dweller [--record FILE] [--help] [--version]",
+    "dweller [--record FILE] [--help] [--version]\n"
+    "       dweller --watch FILE [--speed X]",
     "A game of gold and salamanders, and an editor for 80 x 25 text pages,\n"
     "in a terminal of at least 80 x 24.",
     options,
@@ -31,6 +38,8 @@ const cmd_program program = {
     "           cursor, c copy, v paste, s glyph code, a attribute, h help,\n"
     "           Esc save and leave\n"
     "  always   Ctrl-C quits, Ctrl-Z suspends\n"
+    "  watching space pause, + - double or halve the speed, right left 10 s on or\n"
+    "           back, PgDn PgUp 60 s, End Home the end or the start, q or Esc leave\n"
     "\n"
     "files:\n"
     "  1.scr    the opening page of every game: from the working directory,\n"
@@ -38,7 +47,8 @@ const cmd_program program = {
     "  pages    the editor reads and writes the page files you name, relative\n"
     "           to the working directory; nothing else is written but:\n"
     "  FILE     with --record: the keys of the run with the time of each, so that\n"
-    "           dweller-replay FILE plays the same run again\n",
+    "           dweller-replay FILE and dweller --watch FILE play the same run again;\n"
+    "           watching writes no file (the recorded saves stay in memory)\n",
 };
 
 // Starts recording the keys into a new file at path, before the terminal is
@@ -48,37 +58,28 @@ int start_recording(const char* path)
     std::string what = std::string("dweller ") + cmd_version_number();
     int error = key_record(path, what.c_str());
     if (error == record_exists) {
-        std::fprintf(stderr, "dweller: %s exists; choose another name\n", path);
+        std::fprintf(stderr, "dweller: %s exists; choose another name\n", shown(path).c_str());
         return 2;
     }
     if (error) {
-        std::fprintf(stderr, "dweller: cannot create %s: %s\n", path, sys_error_text(error));
+        std::fprintf(stderr, "dweller: cannot create %s: %s\n", shown(path).c_str(), sys_error_text(error));
         return 2;
     }
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// A speed for --watch: a decimal number within the watcher's range; 0 if
+// the text is none.
+double watch_speed(const char* text)
 {
-    const char* record = nullptr;
-    cmd_line line = {&program, argc, argv};
-    for (int option; (option = cmd_next(line)) != cmd_end;) {
-        switch (option) {
-        case opt_record:
-            record = line.value;
-            break;
-        case opt_help:
-            return cmd_help(program);
-        case opt_version:
-            return cmd_version(program);
-        case cmd_operand:
-            return cmd_refuse(program, "unknown option '%s'", line.value);
-        default:
-            return 2;
-        }
-    }
+    char* end = nullptr;
+    double speed = std::strtod(text, &end);
+    bool decimal = *text >= '0' && *text <= '9' && end && *end == 0;
+    return decimal && speed >= watch_slowest && speed <= watch_fastest ? speed : 0;
+}
+
+int main_program(const char* record)
+{
     if (record)
         if (int failed = start_recording(record))
             return failed;
@@ -87,9 +88,62 @@ int main(int argc, char** argv)
         return failed;
     int result = main_menu();
     con_close();
-    if (int error = record ? key_record_error() : 0) {
-        std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", record, sys_error_text(error));
-        return 1;
+    if (record) {
+        record_stop();
+        int error = key_record_error();
+        if (error == record_deleted) {
+            std::fprintf(stderr, "dweller: the recording %s was deleted while it was written\n",
+                         shown(record).c_str());
+            return 1;
+        }
+        if (error) {
+            std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", shown(record).c_str(),
+                         sys_error_text(error));
+            return 1;
+        }
     }
     return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* record = nullptr;
+    const char* watch = nullptr;
+    double speed = 0;
+    cmd_line line = {&program, argc, argv};
+    for (int option; (option = cmd_next(line)) != cmd_end;) {
+        switch (option) {
+        case opt_record:
+            record = line.value;
+            break;
+        case opt_watch:
+            watch = line.value;
+            break;
+        case opt_speed:
+            speed = watch_speed(line.value);
+            if (speed == 0)
+                return cmd_refuse(program, "--speed needs a number from 0.25 to 64, not %s", shown(line.value, true).c_str());
+            break;
+        case opt_help:
+            return cmd_help(program);
+        case opt_version:
+            return cmd_version(program);
+        case cmd_operand:
+            return cmd_refuse(program, "unknown option %s", shown(line.value, true).c_str());
+        default:
+            return 2;
+        }
+    }
+    if (watch && record)
+        return cmd_refuse(program, "--watch and --record do not go together");
+    if (speed != 0 && !watch)
+        return cmd_refuse(program, "--speed is for --watch");
+    if (watch) {
+        if (int failed = watch_open("dweller", watch))
+            return failed;
+        return watch_run(speed != 0 ? speed : 1);
+    }
+    return main_program(record);
 }

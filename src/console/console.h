@@ -1,23 +1,8 @@
 // Console display: cursor, colours, single cells and texts, and whole pages.
 #pragma once
 
-#include <cstdint>
-
+#include "cell.h"  // tsym, the page (tpage), screenw and screenh
 #include "platform.h"
-
-constexpr int screenw = 80;
-constexpr int screenh = 25;
-
-// One screen cell: a glyph code and a colour attribute (16 * bg + fg).
-struct tsym {
-    uint8_t sym;
-    int32_t attr;
-
-    bool operator==(const tsym&) const = default;
-};
-
-// A full screen: 25 rows of 80 cells, page[y][x].
-using tpage = tsym[screenh][screenw];
 
 // Moves the console cursor; false (and nothing done) outside x 0..80, y 0..24.
 bool gotoXY(int x, int y);
@@ -41,4 +26,4 @@ int PageOut(const tpage& page);
 // Writes a page with one block write.
 bool PageOut2(const tpage& page);
 // Writes the rectangle region of an 80 x 25 cell buffer, at once.
-bool BufferOut(const con_cell* buffer, con_rect region);
+bool BufferOut(const tsym* buffer, con_rect region);

@@ -9,17 +9,15 @@ int PageOut(const tpage& page)
     return 1;
 }
 
+// A page is already a buffer of console cells, 80 to a row: the block write
+// keeps each attribute's low 16 bits, as the console's cells do.
 bool PageOut2(const tpage& page)
 {
-    con_cell buffer[screenw * screenh];
-    for (int y = 0; y < screenh; y++)
-        for (int x = 0; x < screenw; x++)
-            buffer[y * screenw + x] = con_cell{page[y][x].sym, static_cast<uint16_t>(page[y][x].attr)};
-    BufferOut(buffer, con_rect{0, 0, screenw - 1, screenh - 1});
+    BufferOut(&page[0][0], con_rect{0, 0, screenw - 1, screenh - 1});
     return true;
 }
 
-bool BufferOut(const con_cell* buffer, con_rect region)
+bool BufferOut(const tsym* buffer, con_rect region)
 {
     con_block(buffer, region);
     return true;

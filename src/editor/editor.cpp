@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "pagefile.h"
+#include "readline.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int menu()
     }
 }
 
-// Asks for a name until one fits the buffer; st_done once input has ended.
+// Asks for a name until one fits the buffer.
 int prompt(tedit& e)
 {
     bool too_long = false;
@@ -66,8 +67,6 @@ int prompt(tedit& e)
             PutsXY(4, 5, "File name too long (at most 31 characters)", 7);
         PutsXY(4, 4, "Input File Name (e - return to menu)", 7);
         int n = read_word(e.name, sizeof e.name);
-        if (n < 0)
-            return st_done;
         too_long = n > name_cap - 1;
         if (!too_long)
             break;
@@ -91,7 +90,7 @@ int prompt(tedit& e)
 }
 
 // Reads a number for s or a with the console cursor shown: 1 and the number
-// in e.number, 0 if what was typed is not a number, -1 once input has ended.
+// in e.number, or 0 if what was typed is not a number.
 int read_number(tedit& e)
 {
     SetCursor(1, true);
@@ -115,20 +114,16 @@ void move_cursor(tedit& e, int dx, int dy)
     e.y = clamp(e.y + dy, 0, screenh - 1);
 }
 
-// Reads a glyph code (for s) or an attribute (for a) into the cursor's cell;
-// false once input has ended. A number outside 0..254 changes nothing.
-bool set_cursor_cell(tedit& e, int key)
+// Reads a glyph code (for s) or an attribute (for a) into the cursor's cell.
+// A number outside 0..254 changes nothing.
+void set_cursor_cell(tedit& e, int key)
 {
-    int got = read_number(e);
-    if (got < 0)
-        return false;
-    if (got == 1 && e.number >= 0 && e.number <= 254) {
+    if (read_number(e) == 1 && e.number >= 0 && e.number <= 254) {
         if (key == 's')
             e.cursor.sym = static_cast<uint8_t>(e.number);
         else
             e.cursor.attr = e.number;
     }
-    return true;
 }
 
 int editing(tedit& e)
@@ -163,8 +158,7 @@ int editing(tedit& e)
             break;
         case 's':
         case 'a':
-            if (!set_cursor_cell(e, key))
-                return st_done;
+            set_cursor_cell(e, key);
             break;
         case key_escape:
             e.back = st_editing;

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform.h"
+
 namespace {
 
 constexpr int tokens_per_line = 2 * screenw;
@@ -281,6 +283,13 @@ bool SavePageToFile(const char* filename, const tpage& page, int* error)
     if (error)
         *error = code;
     return code == 0;
+}
+
+std::string PageFileText(const tpage& page)
+{
+    std::string text(page_chars, '\0');
+    text.resize(static_cast<size_t>(format_page(page, text.data())));
+    return text;
 }
 
 bool PageKeepsAll(const char* bytes, size_t n, tpage& page)

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
-#include "console.h"
+#include "cell.h"
 
 // Writes page to the file filename, replacing an old one atomically: unless
 // the whole new file is in place, the old one stays exactly as it was, and an
 // existing file keeps its permissions. Returns false on any failure, with the
 // system's error code (for sys_error_text) in *error when error is given.
 bool SavePageToFile(const char* filename, const tpage& page, int* error = nullptr);
+// The bytes of a page file holding page, as SavePageToFile writes them (for
+// the tools, which write files by their own names).
+std::string PageFileText(const tpage& page);
 
 // Fills page with glyph 49 and attribute 7, then reads the file filename
 // over it, if it opens as a regular file: line k sets row k, tokens split at

@@ -3,25 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "utf8.h"
 
-// The length of the UTF-8 sequence at s[i] (at most n bytes), 0 if it is
-// not one.
-int utf8_length(const unsigned char* s, size_t n)
-{
-    int len = s[0] < 0x80 ? 1 : s[0] >= 0xC2 && s[0] < 0xE0 ? 2 : s[0] >= 0xE0 && s[0] < 0xF0 ? 3
-            : s[0] >= 0xF0 && s[0] < 0xF5 ? 4 : 0;
-    if (len == 0 || static_cast<size_t>(len) > n)
-        return 0;
-    for (int i = 1; i < len; i++)
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((s[0] == 0xE0 && s[1] < 0xA0) || (s[0] == 0xED && s[1] >= 0xA0) ||
-        (s[0] == 0xF0 && s[1] < 0x90) || (s[0] == 0xF4 && s[1] >= 0x90))
-        return 0;
-    return len;
-}
+namespace {
 
 void write_line(cast_writer& c, const std::string& line)
 {
@@ -50,12 +34,18 @@ void json_string(std::string& out, const std::string& s)
             std::snprintf(esc, sizeof esc, "\\u%04x", b);
             out += esc;
             i++;
-        } else if (int n = utf8_length(p + i, s.size() - i)) {
-            out.append(s, i, static_cast<size_t>(n));
-            i += static_cast<size_t>(n);
         } else {
-            out += "\\ufffd";
-            i++;
+            // A byte that is not part of a well-formed character is one
+            // U+FFFD, as players and browsers show it.
+            char32_t u;
+            size_t n = utf8_char(p, s.size(), i, &u);
+            if (u == utf8_bad) {
+                out += "\\ufffd";
+                i++;
+            } else {
+                out.append(s, i, n);
+                i += n;
+            }
         }
     }
     out += '"';
@@ -69,7 +59,7 @@ void cast_start(cast_writer& c, const std::string& title, double idle_limit)
     mode.cast = true;
     c.term = sgr_start(mode);
     std::string head = "{\"version\": 2, \"width\": ";
-    head += std::to_string(con_w) + ", \"height\": " + std::to_string(con_h);
+    head += std::to_string(screenw) + ", \"height\": " + std::to_string(screenh);
     if (idle_limit > 0) {
         char number[64];
         std::snprintf(number, sizeof number, ", \"idle_time_limit\": %g", idle_limit);
@@ -81,10 +71,10 @@ void cast_start(cast_writer& c, const std::string& title, double idle_limit)
     write_line(c, head);
 }
 
-void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int cursor, bool visible)
+void cast_frame(cast_writer& c, long long ms, const tsym cells[][screenw], int cursor, bool visible)
 {
-    if (cursor >= con_w * con_h)
-        cursor = con_w * con_h - 1;
+    if (cursor >= screenw * screenh)
+        cursor = screenw * screenh - 1;
     std::string& d = c.data;
     d.clear();
     if (!c.started) {
@@ -94,7 +84,7 @@ void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int
     sgr_changes(d, c.term, c.started ? c.shown : nullptr, cells);
     bool drawn = !d.empty();
     if (visible && (drawn || cursor != c.cursor || !c.cursor_visible || !c.started))
-        sgr_goto(d, c.term, cursor % con_w, cursor / con_w);
+        sgr_goto(d, c.term, cursor % screenw, cursor / screenw);
     if (visible != c.cursor_visible || !c.started)
         d += visible ? "\033[?25h" : "\033[?25l";
     if (d.empty())

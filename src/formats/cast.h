@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "platform.h"
+#include "cell.h"
 #include "sgr.h"
 
 struct cast_writer {
     std::string out;                // the file so far, lines ending in LF
     bool started;                   // the first frame is out
-    con_cell shown[con_h][con_w];   // what a player of the file shows now
+    tsym shown[screenh][screenw];   // what a player of the file shows now
     int cursor;                     // y * 80 + x, as shown
     bool cursor_visible;
     sgr_state term;
@@ -28,7 +28,7 @@ void cast_start(cast_writer& c, const std::string& title, double idle_limit);
 // cursor at cursor (y * 80 + x, clamped to the last cell) if visible. The
 // first one clears the screen and draws it whole; a later one that would
 // change nothing is not written.
-void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int cursor, bool visible);
+void cast_frame(cast_writer& c, long long ms, const tsym cells[][screenw], int cursor, bool visible);
 
 // Appends s to out as a JSON string: quoted, with control characters and
 // bytes that are not UTF-8 escaped (the latter as U+FFFD).

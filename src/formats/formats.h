@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "cell.h"
 #include "sgr.h"
 
 // A SAUCE record, the metadata block at the end of art files. Texts are
@@ -97,9 +97,6 @@ std::string bin_write(const tpage& page, int* wide_attrs);
 bool txt_read(const unsigned char* data, size_t size, tart& art);
 // UTF-8 glyphs, with colour codes when color.
 std::string txt_write(const tpage& page, bool color);
-// Decodes the UTF-8 character at data[at] (at < size); returns how many bytes
-// it takes, with *u set to it, or to 0xFFFD when they are not well-formed.
-size_t utf8_char(const unsigned char* data, size_t size, size_t at, char32_t* u);
 // The page as a terminal shows it (dweller-page show): 25 lines of 80 cells.
 std::string page_show(const tpage& page, sgr_mode mode);
 

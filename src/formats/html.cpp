@@ -6,22 +6,34 @@
 #include "colors.h"
 #include "cp437.h"
 #include "formats.h"
+#include "utf8.h"
 
 namespace {
 
+// Text in an HTML page: the markup's characters as references, each byte
+// that is not part of a well-formed UTF-8 character as U+FFFD, and no
+// control code (a tab apart).
 void escaped(std::string& out, const std::string& text)
 {
-    for (char ch : text) {
-        if (ch == '&')
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n;
+    for (size_t i = 0; i < text.size(); i += n) {
+        char32_t u;
+        n = utf8_char(p, text.size(), i, &u);
+        if (u == utf8_bad) {
+            out += "\xEF\xBF\xBD";
+            n = 1;
+        } else if (u == '&') {
             out += "&amp;";
-        else if (ch == '<')
+        } else if (u == '<') {
             out += "&lt;";
-        else if (ch == '>')
+        } else if (u == '>') {
             out += "&gt;";
-        else if (ch == '"')
+        } else if (u == '"') {
             out += "&quot;";
-        else if (static_cast<unsigned char>(ch) >= 32 || ch == '\t')
-            out += ch;
+        } else if (u == '\t' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u > 0x9F))) {
+            out.append(text, i, n);
+        }
     }
 }
 
@@ -39,9 +51,13 @@ std::string style()
 {
     std::string s =
         "body { margin: 0; padding: 1em; background: #000; }\n"
-        "pre { display: inline-block; margin: 0; font-size: 16px; line-height: 1;\n"
+        "pre { display: inline-block; margin: 0; font-size: 16px; line-height: 19px;\n"
         "      font-family: \"DejaVu Sans Mono\", \"Cascadia Mono\", Consolas, \"Liberation Mono\",\n"
-        "                   \"Noto Sans Mono\", \"Courier New\", monospace; }\n";
+        "                   \"Noto Sans Mono\", \"Courier New\", monospace; }\n"
+        // A run's background fills its row and no more: a row is as tall as
+        // a glyph with its accents and descenders, so none of them is
+        // painted over by the next row's background.
+        "pre span { display: inline-block; height: 19px; vertical-align: top; }\n";
     char rule[64];
     for (int c = 0; c < 16; c++) {
         std::snprintf(rule, sizeof rule, ".f%d { color: #%06X; }\n", c, static_cast<unsigned>(color_rgb[c]));

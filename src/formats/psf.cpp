@@ -10,16 +10,12 @@
 
 #include "cp437.h"
 #include "formats.h"
+#include "le.h"
+#include "utf8.h"
 
 namespace {
 
 constexpr size_t max_font_bytes = 16 << 20;
-
-uint32_t get32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool gunzip(const unsigned char* data, size_t size, std::vector<unsigned char>& out, std::string* error)
 {
@@ -91,7 +87,7 @@ void table_v1(tpick& pick, const unsigned char* p, size_t n, int glyphs)
     for (int g = 0; g < glyphs && at + 1 < n; g++) {
         bool sequences = false;
         for (; at + 1 < n; at += 2) {
-            unsigned u = p[at] | (p[at + 1] << 8);
+            unsigned u = le16(p + at);
             if (u == 0xFFFF) {
                 at += 2;
                 break;
@@ -156,16 +152,16 @@ bool psf_read(const unsigned char* data, size_t size, tfont& font, std::string* 
         height = data[3];
         offset = 4;
         glyph_bytes = static_cast<size_t>(height);
-    } else if (size >= 32 && get32(data) == 0x864AB572) {
+    } else if (size >= 32 && le32(data) == 0x864AB572) {
         v1 = false;
-        uint32_t header = get32(data + 8), length = get32(data + 16), charsize = get32(data + 20);
-        uint32_t h = get32(data + 24), w = get32(data + 28);
+        uint32_t header = le32(data + 8), length = le32(data + 16), charsize = le32(data + 20);
+        uint32_t h = le32(data + 24), w = le32(data + 28);
         if (w < 1 || w > 32 || h < 1 || h > 64 || length < 1 || length > 65536 || header < 32 || header > size)
             return refuse(error, "its PSF 2 header gives sizes no console font has");
         if (charsize != h * ((w + 7) / 8))
             return refuse(error, "its PSF 2 header's glyph size does not match its width and height");
         glyphs = static_cast<int>(length);
-        has_table = get32(data + 12) & 1;
+        has_table = le32(data + 12) & 1;
         width = static_cast<int>(w);
         height = static_cast<int>(h);
         offset = header;

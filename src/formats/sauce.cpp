@@ -7,22 +7,12 @@
 #include <ctime>
 
 #include "formats.h"
+#include "le.h"
 
 namespace {
 
 constexpr size_t record_size = 128;
 constexpr size_t comment_line = 64;
-
-unsigned get16(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8);
-}
-
-uint32_t get32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Copies a text field without its trailing blanks and zeros.
 void get_text(char* out, const unsigned char* p, size_t n)
@@ -79,11 +69,11 @@ size_t sauce_read(const unsigned char* data, size_t size, tsauce& sauce)
     get_text(sauce.author, r + 42, 20);
     get_text(sauce.group, r + 62, 20);
     get_text(sauce.date, r + 82, 8);
-    sauce.file_size = get32(r + 90);
+    sauce.file_size = le32(r + 90);
     sauce.data_type = r[94];
     sauce.file_type = r[95];
     for (int i = 0; i < 4; i++)
-        sauce.tinfo[i] = static_cast<int>(get16(r + 96 + 2 * i));
+        sauce.tinfo[i] = static_cast<int>(le16(r + 96 + 2 * i));
     sauce.comments = r[104];
     sauce.flags = r[105];
     get_text(sauce.font, r + 106, 22);

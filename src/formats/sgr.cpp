@@ -73,13 +73,13 @@ void sgr_goto(std::string& out, sgr_state& s, int x, int y)
     s.y = y;
 }
 
-std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode)
+std::string sgr_page(const tsym cells[][screenw], sgr_mode mode)
 {
     std::string out;
-    out.reserve(con_h * (con_w * 4 + 8));
+    out.reserve(screenh * (screenw * 4 + 8));
     sgr_state s = sgr_start(mode);
-    for (int y = 0; y < con_h; y++) {
-        for (int x = 0; x < con_w; x++)
+    for (int y = 0; y < screenh; y++) {
+        for (int x = 0; x < screenw; x++)
             sgr_put_cell(out, s, cells[y][x]);
         sgr_reset(out, s);
         out += '\n';

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform.h"
+#include "cell.h"
 
 struct sgr_mode {
     bool color;  // SGR colour codes; false: glyphs only
@@ -46,7 +46,7 @@ void sgr_goto(std::string& out, sgr_state& s, int x, int y);
 
 // The whole page as 25 lines of 80 cells, each line ending in "\n" after
 // SGR 0, so the terminal's default colours never change under a newline.
-std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode);
+std::string sgr_page(const tsym cells[][screenw], sgr_mode mode);
 
 // Appends what turns a terminal showing before into one showing after: the
 // changed cells one colour at a time (the terminal's current one first), each
@@ -56,4 +56,4 @@ std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode);
 // that a terminal starts with) and writing a short gap's cells again. before == nullptr:
 // every cell has changed. The colours are left as the last cell set them
 // (sgr_reset ends them).
-void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w]);
+void sgr_changes(std::string& out, sgr_state& s, const tsym before[][screenw], const tsym after[][screenw]);

@@ -13,14 +13,14 @@
 
 namespace {
 
-using todo_grid = bool[con_h][con_w];
+using todo_grid = bool[screenh][screenw];
 
-bool same(const con_cell& a, const con_cell& b)
+bool same(const tsym& a, const tsym& b)
 {
-    return a.ch == b.ch && (a.attr & 0xFF) == (b.attr & 0xFF);
+    return a.sym == b.sym && (a.attr & 0xFF) == (b.attr & 0xFF);
 }
 
-int colour_of(const con_cell& c)
+int colour_of(const tsym& c)
 {
     return c.attr & 0xFF;
 }
@@ -28,7 +28,7 @@ int colour_of(const con_cell& c)
 // What writing the cells from the cursor up to x would cost (the unchanged
 // ones in between, as they are now), or -1 if that is no way to get there or
 // would cost more than limit.
-int fill_cost(const sgr_state& s, const con_cell row[], int x, int y, int limit)
+int fill_cost(const sgr_state& s, const tsym row[], int x, int y, int limit)
 {
     // Each cell is a byte at least.
     if (s.x < 0 || s.y != y || s.x > x || x - s.x > limit)
@@ -44,7 +44,7 @@ int fill_cost(const sgr_state& s, const con_cell row[], int x, int y, int limit)
 // Writes the cells from the cursor up to x again, so the cursor reaches x;
 // calls sent(i) for each one that was still to send.
 template <typename Sent>
-void fill(std::string& out, sgr_state& s, const con_cell row[], bool todo[], int x, Sent sent)
+void fill(std::string& out, sgr_state& s, const tsym row[], bool todo[], int x, Sent sent)
 {
     for (int i = s.x; i < x; i++) {
         if (todo[i]) {
@@ -57,11 +57,11 @@ void fill(std::string& out, sgr_state& s, const con_cell row[], bool todo[], int
 
 // The colour to send next: the terminal's own if a cell still to send has
 // it, so no colour change comes first; else that of the first such cell.
-int next_colour(const sgr_state& s, const con_cell after[][con_w], const todo_grid& todo)
+int next_colour(const sgr_state& s, const tsym after[][screenw], const todo_grid& todo)
 {
     int first = -1;
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
             if (!todo[y][x])
                 continue;
             int attr = colour_of(after[y][x]);
@@ -77,11 +77,11 @@ int next_colour(const sgr_state& s, const con_cell after[][con_w], const todo_gr
 // gap before one is crossed by the cheaper of a cursor move and writing the
 // cells in it again (their new contents, so cells of other colours in the
 // gap are sent too). Returns the number of cells sent.
-int send_in_order(std::string& out, sgr_state& s, const con_cell after[][con_w], todo_grid& todo, int colour)
+int send_in_order(std::string& out, sgr_state& s, const tsym after[][screenw], todo_grid& todo, int colour)
 {
     int sent = 0;
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
             if (!todo[y][x] || colour_of(after[y][x]) != colour)
                 continue;
             if (s.x != x || s.y != y) {
@@ -100,7 +100,7 @@ int send_in_order(std::string& out, sgr_state& s, const con_cell after[][con_w],
 
 // The cells of one colour still to send, as bits per row.
 struct pending_cells {
-    uint64_t bits[con_h][2];  // bit x % 64 of word x / 64
+    uint64_t bits[screenh][2];  // bit x % 64 of word x / 64
     int left;
 
     bool has(int x, int y) const { return bits[y][x >> 6] >> (x & 63) & 1; }
@@ -135,13 +135,13 @@ bool pending_above(const pending_cells& p, int x, int y)
     if (y == 0)
         return false;
     for (int i = x - above_reach; i <= x + above_reach; i++)
-        if (i >= 0 && i < con_w && p.has(i, y - 1))
+        if (i >= 0 && i < screenw && p.has(i, y - 1))
             return true;
     return false;
 }
 
 // The row's cells in p, against the best so far.
-void consider_row(const sgr_state& s, const con_cell after[][con_w], const pending_cells& p, int y, next_cell& best)
+void consider_row(const sgr_state& s, const tsym after[][screenw], const pending_cells& p, int y, next_cell& best)
 {
     for (int w = 0; w < 2; w++)
         for (uint64_t bits = p.bits[y][w]; bits; bits &= bits - 1) {
@@ -165,7 +165,7 @@ void consider_row(const sgr_state& s, const con_cell after[][con_w], const pendi
         }
 }
 
-next_cell cheapest(const sgr_state& s, const con_cell after[][con_w], const pending_cells& p)
+next_cell cheapest(const sgr_state& s, const tsym after[][screenw], const pending_cells& p)
 {
     next_cell best{-1, -1, INT_MAX, INT_MAX, false, {}};
     if (s.x >= 0 && p.has(s.x, s.y)) {
@@ -175,7 +175,7 @@ next_cell cheapest(const sgr_state& s, const con_cell after[][con_w], const pend
         return best;
     }
     if (s.x < 0) {
-        for (int y = 0; y < con_h; y++)
+        for (int y = 0; y < screenh; y++)
             consider_row(s, after, p, y, best);
         return best;
     }
@@ -183,7 +183,7 @@ next_cell cheapest(const sgr_state& s, const con_cell after[][con_w], const pend
     // A row d below costs at least d line feeds or one ESC [ n B, a row above
     // one ESC [ n A, so a row that cannot beat the best is passed over.
     const int feed = 2, csi = 8;
-    for (int y = s.y; y < con_h; y++) {
+    for (int y = s.y; y < screenh; y++) {
         int d = y - s.y;
         if (d > 0 && (d * feed < csi ? d * feed : csi) >= best.score)
             continue;
@@ -201,11 +201,11 @@ next_cell cheapest(const sgr_state& s, const con_cell after[][con_w], const pend
 // pending_above says. A cast's frames change along the edges of what
 // is seen, which run across rows: this follows them instead of crossing
 // the screen from one edge to the next. Returns the number of cells sent.
-int send_by_walk(std::string& out, sgr_state& s, const con_cell after[][con_w], todo_grid& todo, int colour)
+int send_by_walk(std::string& out, sgr_state& s, const tsym after[][screenw], todo_grid& todo, int colour)
 {
     pending_cells p{};
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++)
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++)
             if (todo[y][x] && colour_of(after[y][x]) == colour) {
                 p.bits[y][x >> 6] |= uint64_t{1} << (x & 63);
                 p.left++;
@@ -232,9 +232,9 @@ int send_by_walk(std::string& out, sgr_state& s, const con_cell after[][con_w], 
     return sent;
 }
 
-using send_colour = int (*)(std::string&, sgr_state&, const con_cell[][con_w], todo_grid&, int);
+using send_colour = int (*)(std::string&, sgr_state&, const tsym[][screenw], todo_grid&, int);
 
-void send_all(std::string& out, sgr_state& s, const con_cell after[][con_w], todo_grid& todo, int left, send_colour send)
+void send_all(std::string& out, sgr_state& s, const tsym after[][screenw], todo_grid& todo, int left, send_colour send)
 {
     while (left > 0)
         left -= send(out, s, after, todo, next_colour(s, after, todo));
@@ -242,12 +242,12 @@ void send_all(std::string& out, sgr_state& s, const con_cell after[][con_w], tod
 
 }  // namespace
 
-void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w])
+void sgr_changes(std::string& out, sgr_state& s, const tsym before[][screenw], const tsym after[][screenw])
 {
     todo_grid todo;
     int left = 0;
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
             todo[y][x] = !before || !same(before[y][x], after[y][x]);
             left += todo[y][x];
         }

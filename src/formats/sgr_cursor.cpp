@@ -47,7 +47,7 @@ int columns_cost(weights w, int dx)
 // those short of the last one count, since past it terminals of other widths
 // stop elsewhere.
 const int tab_width = 8;
-const int last_tab = (con_w - 1) / tab_width * tab_width;
+const int last_tab = (screenw - 1) / tab_width * tab_width;
 
 // The cheapest way along the row from column from to x, into p.
 void horizontal(const sgr_state& s, sgr_path& p, int from, int x)
@@ -75,11 +75,11 @@ void horizontal(const sgr_state& s, sgr_path& p, int from, int x)
 
 }  // namespace
 
-void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c)
+void sgr_put_cell(std::string& out, sgr_state& s, const tsym& c)
 {
     sgr_color(out, s, c.attr);
-    sgr_glyph(out, s.mode.utf8, static_cast<unsigned char>(c.ch));
-    if (s.x >= 0 && s.x + 1 < con_w) {
+    sgr_glyph(out, s.mode.utf8, static_cast<unsigned char>(c.sym));
+    if (s.x >= 0 && s.x + 1 < screenw) {
         s.x++;
     } else {
         s.x = -1;

@@ -9,7 +9,7 @@
 
 // Writes cell c at the cursor, which moves on (or becomes unknown after the
 // last column, where terminals leave a wrap pending).
-void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c);
+void sgr_put_cell(std::string& out, sgr_state& s, const tsym& c);
 
 // What bytes cost where they go: in a cast's JSON strings an escape
 // character takes six bytes and the other control characters made here two.

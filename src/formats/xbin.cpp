@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats.h"
+#include "le.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ bool xbin_read(const unsigned char* data, size_t size, tart& art)
         return refuse(art, "not an XBin file (no \"XBIN\" header)");
     if (size < header_size)
         return refuse(art, "the file ends inside its header");
-    art.width = data[5] | (data[6] << 8);
-    art.height = data[7] | (data[8] << 8);
+    art.width = static_cast<int>(le16(data + 5));
+    art.height = static_cast<int>(le16(data + 7));
     int font_height = data[9], flags = data[10];
     if (flags & flag_512)
         return refuse(art, "512-character XBin files are not supported (a page has 256 glyphs)");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "game.h"
+#include "rand.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int game_ai(tgame& g, int level)
         }
         if (ax == 1 && ay == 1) {
             // Either of the two cells beside both, the row's first on 0.
-            if (sys_rand() % 2 == 0) {
+            if (game_rand() % 2 == 0) {
                 creature_try_step(g, i, level, px, cy, moved);
                 creature_try_step(g, i, level, cx, py, moved);
             } else {
@@ -71,7 +72,7 @@ int game_ai(tgame& g, int level)
             }
             creature_wait(g, c);
         }
-        const tcreature_step& s = wander_steps[sys_rand() % 4];
+        const tcreature_step& s = wander_steps[game_rand() % 4];
         creature_try_step(g, i, level, cx + s.dx, cy + s.dy, moved);
     }
     return 1;

@@ -26,21 +26,16 @@ int merged_attr(int thing, int tile)
     return thing + 16 * (tile / 16);
 }
 
-con_cell cell_of(const tsym& look, int attr)
-{
-    return con_cell{look.sym, static_cast<uint16_t>(attr)};
-}
-
 // One frame being painted: each tile's frame of this step, looked up once
 // (the cells of the map name only tiles of one to eight frames), and the
 // cell buffer.
 struct tframe {
     const tmap& map;
     tframe_choice frame;
-    con_cell tile_looks[max_tiles][2];  // [tile][shown]: hidden, the blank;
+    tsym tile_looks[max_tiles][2];  // [tile][shown]: hidden, the blank;
                                         // a cell's two looks side by side
     int tile_attrs[max_tiles];          // the full attribute, for the colour merge
-    con_cell* cells;                    // screenw * screenh
+    tsym* cells;                    // screenw * screenh
 };
 
 void choose_tile_frames(const tgame& g, tframe& f)
@@ -49,8 +44,8 @@ void choose_tile_frames(const tgame& g, tframe& f)
         const ttile& tile = g.tiles[t];
         const bool drawable = tile.nframes >= 1 && tile.nframes <= max_frames;
         const tsym& look = tile.frames[drawable ? f.frame.of_count[tile.nframes] : 0];
-        f.tile_looks[t][0] = con_cell{0, 0};
-        f.tile_looks[t][1] = cell_of(look, look.attr);
+        f.tile_looks[t][0] = tsym{0, 0};
+        f.tile_looks[t][1] = look;
         f.tile_attrs[t] = look.attr;
     }
 }
@@ -59,7 +54,7 @@ void choose_tile_frames(const tgame& g, tframe& f)
 void put_thing(tframe& f, int x, int y, const tsym& look)
 {
     const int tile_attr = f.tile_attrs[f.map.cell[x][y]];
-    f.cells[y * screenw + x] = cell_of(look, merged_attr(look.attr, tile_attr));
+    f.cells[y * screenw + x] = tsym{look.sym, merged_attr(look.attr, tile_attr)};
 }
 
 }  // namespace
@@ -72,11 +67,11 @@ bool game_draw(const tgame& g, int anim, int level, bool fov)
     const int h = g.maps[level].h;
     // Every cell of the map's rectangle is written below, and only those go
     // to the screen, so the buffer needs no clearing first.
-    con_cell cells[screenw * screenh];
+    tsym cells[screenw * screenh];
     tframe f{g.maps[level], frames_at(anim), {}, {}, cells};
     choose_tile_frames(g, f);
     // Bit y of seen[x]: cell (x, y) is shown.
-    uint32_t seen[map_cols];
+    uint32_t seen[screenw];
     if (fov)
         game_fov_columns(g, level, seen);
     else

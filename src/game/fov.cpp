@@ -11,28 +11,21 @@
 // points i = lo..hi. A ray gets through exactly when none of the cells it is
 // tested in stops it, whatever their order.
 //
-// A frame works quadrant by quadrant, column by column from the player's
-// outwards. Every cell a ray is tested in lies between the player's cell and
-// the ray's point in both coordinates, and each is one on from the last in
-// x, in y or in both; so when a cell is reached, every cell a ray is tested
-// in before it has been. A cell is dead when it stops rays, when each of the
-// three cells nearer the player that a ray can come from is dead (it is in
-// shadow), or when every ray tested in it is found stopped already (asked of
-// the cells next to dead ones only). Each cell that stops rays and is not in
-// shadow ORs its spans into the stopped rays, and a target is seen when the
-// ray to one of its corners is not stopped. The work grows with the cells at
-// the edge of what the player sees, not with the rays.
-//
-// Where a fifth of the map or more may stop rays (by the lengths of the
-// lists of objects and characters, which bound what the grids hold), the
-// cells next to dead ones are asked, and the grids are read only as far as
-// the quadrants reach; elsewhere both cost more than they save, and the map
-// is read at once. The way chosen never changes what is seen.
+// A frame reads the map once, a column to a word of bits, and then works
+// quadrant by quadrant, column by column from the player's outwards. Every
+// cell a ray is tested in lies between the player's cell and the ray's point
+// in both coordinates, and each is one on from the last in x, in y or in
+// both; so when a cell is reached, every cell a ray is tested in before it
+// has been. A cell is dead when it stops rays, or when each of the three
+// cells nearer the player that a ray can come from is dead (it is in
+// shadow). Each cell that stops rays and is not in shadow ORs its spans into
+// the stopped rays, and a target is seen when the ray to one of its corners
+// is not stopped. The work grows with the cells at the edge of what the
+// player sees, not with the rays.
 #include "fov.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "fov_tables.h"
 
@@ -43,9 +36,9 @@
 namespace {
 
 using tspan = tfov_span;
-constexpr int points_x = fov_points_x;
-constexpr int points_y = fov_points_y;
-static_assert(points_x == map_cols && points_y == map_rows);
+constexpr int points_x = screenw;
+constexpr int points_y = screenh;
+static_assert(points_x == screenw && points_y == screenh);
 
 // The bits below bit n of word k of a row of points: below[k][n].
 struct tbelow {
@@ -71,7 +64,8 @@ uint64_t span_bits(tspan s, int k)
 // The spans of the tables as the bits a frame ORs in, made from them at the
 // first frame (about 0.2 ms, mostly the first touch of their pages): one
 // load a row instead of the span's two ends and two masks. Cell (x, y) has
-// its rows from cells[y][x].first on, only those it has rays in.
+// its rows from cells[y][x].first on, only those it has rays in; the slots
+// are the tables' spans, in their order.
 struct tmask_cell {
     uint16_t first;
     uint16_t rows;
@@ -79,23 +73,22 @@ struct tmask_cell {
 
 struct tmasks {
     tmask_cell cells[points_y][points_x];
-    uint64_t low[fov_first_slot(points_y)];   // points 0..63
-    uint16_t high[fov_first_slot(points_y)];  // points 64..79
+    uint64_t low[fov_slots];   // points 0..63
+    uint16_t high[fov_slots];  // points 64..79
 };
 
 tmasks masks_made;
 
 bool make_masks(const tfov_tables& t, tmasks& m)
 {
-    static_assert(fov_first_slot(points_y) <= 65536 && points_x <= 80);
+    static_assert(fov_slots <= 65536 && points_x <= 80);
     int slot = 0;
     for (int y = 0; y < points_y; y++)
         for (int x = 0; x < points_x; x++) {
             m.cells[y][x] = tmask_cell{static_cast<uint16_t>(slot), t.rows[y][x]};
-            const tspan* s = &t.spans[fov_first_slot(y) + x * (points_y - y)];
             for (int r = 0; r < t.rows[y][x]; r++, slot++) {
-                m.low[slot] = span_bits(s[r], 0);
-                m.high[slot] = static_cast<uint16_t>(span_bits(s[r], 1));
+                m.low[slot] = span_bits(t.spans[slot], 0);
+                m.high[slot] = static_cast<uint16_t>(span_bits(t.spans[slot], 1));
             }
         }
     return true;
@@ -109,9 +102,9 @@ const tmasks& span_masks()
 }
 
 // The cells of a column that stop rays, bit y for row y, all 25 rows.
-uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map_rows])
+uint32_t stopping_cells(const int32_t objects[screenh], const int32_t chars[screenh])
 {
-    static_assert(map_rows == 25);
+    static_assert(screenh == 25);
 #if defined(__SSE2__)
     // Rows 0..23 four at a time: a lane of ones where the cell is open (no
     // object and no character 1 and up), packed to a byte a row, and a bit
@@ -135,12 +128,12 @@ uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map
 #else
     // The powers of two that mark rows 0..23 of a column.
     struct tpowers {
-        uint32_t of[map_rows - 1];
+        uint32_t of[screenh - 1];
     };
 
     static constexpr tpowers row_bits = [] {
         tpowers p{};
-        for (int y = 0; y < map_rows - 1; y++)
+        for (int y = 0; y < screenh - 1; y++)
             p.of[y] = uint32_t{1} << y;
         return p;
     }();
@@ -148,10 +141,10 @@ uint32_t stopping_cells(const int32_t objects[map_rows], const int32_t chars[map
     // Rows 0..23 in a loop the compiler can make a vector one of; a
     // conditional, not a shift by y, so that it does.
     uint32_t bits = 0;
-    for (int y = 0; y < map_rows - 1; y++)
+    for (int y = 0; y < screenh - 1; y++)
         bits |= row_bits.of[y] & (((objects[y] != -1) | (chars[y] >= 1)) ? ~0u : 0u);
 #endif
-    constexpr int last = map_rows - 1;
+    constexpr int last = screenh - 1;
     return bits | (uint32_t((objects[last] != -1) | (chars[last] >= 1)) << last);
 }
 
@@ -176,56 +169,19 @@ uint64_t transposed(uint64_t x)
     return x ^ t ^ (t << 28);
 }
 
-// Byte n of the result 1 where bit n of b is set, else 0.
-uint64_t spread_bits(uint32_t b)
-{
-    const uint64_t one_bit_a_byte = (b * uint64_t{0x0101010101010101}) & uint64_t{0x8040201008040201};
-    return ((one_bit_a_byte + uint64_t{0x7F7F7F7F7F7F7F7F}) >> 7) & uint64_t{0x0101010101010101};
-}
-
-// Sets the flags of column of the rows in bits (none past row 24).
-void set_flags(bool column[map_rows], uint32_t bits)
-{
-    static_assert(map_rows == 25);
-    for (int from : {0, 8, 16}) {
-        const uint32_t eight = (bits >> from) & 0xFF;
-        if (eight == 0)
-            continue;
-        uint64_t flags;
-        std::memcpy(&flags, column + from, 8);
-        flags |= spread_bits(eight);
-        std::memcpy(column + from, &flags, 8);
-    }
-    if (bits >> 24 & 1)
-        column[24] = true;
-}
-
-// The columns of a level that stop rays, read as the quadrants reach them:
-// where the player sees little, most of the map is never read.
-struct tcolumns {
-    const int32_t (*objects)[map_rows];
-    const int32_t (*chars)[map_rows];
-    uint32_t rows_on_map;
-    int w;
-    int lo, hi;               // columns lo..hi are read
-    uint32_t down[map_cols];  // bit y: cell (x, y) stops rays
-    uint32_t up[map_cols];    // the same, bit 31 - y
+// The cells of a level's map that stop rays, column by column.
+struct tstops {
+    uint32_t down[screenw];  // bit y: cell (x, y) stops rays
+    uint32_t up[screenw];    // the same, bit 31 - y
 };
 
-// Reads column x of c.
-void read_column(tcolumns& c, int x)
+// Reads the w columns of level's map, of rows_on_map, into s.
+void read_stops(const tgame& g, int level, int w, uint32_t rows_on_map, tstops& s)
 {
-    c.down[x] = stopping_cells(c.objects[x], c.chars[x]) & c.rows_on_map;
-    c.up[x] = reversed(c.down[x]);
-}
-
-// Reads the columns from the ones read so far to x.
-void read_to(tcolumns& c, int x)
-{
-    for (; c.hi < x; c.hi++)
-        read_column(c, c.hi + 1);
-    for (; c.lo > x; c.lo--)
-        read_column(c, c.lo - 1);
+    for (int x = 0; x < w; x++) {
+        s.down[x] = stopping_cells(g.object_at[level][x], g.char_at[level][x]) & rows_on_map;
+        s.up[x] = reversed(s.down[x]);
+    }
 }
 
 // One quadrant of the view: sx and sy are its directions (1 or -1), and its
@@ -242,146 +198,107 @@ struct trays {
     uint64_t w[words];
 };
 
-// ORs the targets of quadrant q that the player at (px, py) sees into
-// seen[x], bit y for cell (x, y).
+// ORs the rays of mask slot into row.
 template <int words>
-void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tquadrant& q, int px, int py, bool test_cells,
-                  uint32_t seen[map_cols])
+void add_rays(trays<words>& row, const tmasks& m, int slot)
 {
-    trays<words> stopped[points_y];  // bit i of row j: the ray to point (i, j) is stopped
-    for (int j = 0; j <= q.j_max; j++)
-        for (int k = 0; k < words; k++)
-            stopped[j].w[k] = 0;
-    trays<words> on_map;
-    for (int k = 0; k < words; k++)
-        on_map.w[k] = below.of[k][q.i_max + 1];
+    row.w[0] |= m.low[slot];
+    if (words == 2)
+        row.w[words - 1] |= m.high[slot];
+}
 
-    // The rays of cell (x, y) in rows y .. y + n - 1, those of the
-    // quadrant. Points right of the map are stopped or tested with the
-    // others, as that is cheaper than a test a row; on_map leaves them out
-    // where it matters.
-    auto rays_of = [&](int x, int y, int& n) {
-        const tmask_cell cell = m.cells[y][x];
-        n = std::min(int(cell.rows), q.j_max - y + 1);
-        return cell.first;
-    };
-    auto cast = [&](int x, int y) {
-        int n;
-        const int slot = rays_of(x, y, n);
-        trays<words>* row = stopped + y;
-        for (int r = 0; r < n; r++) {
-            row[r].w[0] |= m.low[slot + r];
-            if (words == 2)
-                row[r].w[words - 1] |= m.high[slot + r];
-        }
-    };
-    // Whether a ray tested in cell (x, y) is not stopped yet.
-    auto lit = [&](int x, int y) {
-        int n;
-        const int slot = rays_of(x, y, n);
-        const trays<words>* row = stopped + y;
-        for (int r = 0; r < n; r++) {
-            if (m.low[slot + r] & ~row[r].w[0] & on_map.w[0])
-                return true;
-            if (words == 2 && (m.high[slot + r] & ~row[r].w[words - 1] & on_map.w[words - 1]))
-                return true;
-        }
-        return false;
-    };
+// Cell (x, y) of quadrant q stops its rays: in stopped[j], those of the
+// rows of points j it has rays in, up to j_max. Points right of the map are
+// stopped with the others, as that is cheaper than a test a row; the
+// targets leave them out.
+template <int words>
+void cast(const tmasks& m, const tquadrant& q, int x, int y, trays<words> stopped[points_y])
+{
+    const tmask_cell cell = m.cells[y][x];
+    const int n = std::min(int(cell.rows), q.j_max - y + 1);
+    for (int r = 0; r < n; r++)
+        add_rays(stopped[y + r], m, cell.first + r);
+}
 
-    const uint32_t in_rows = (uint32_t{2} << q.j_max) - 1;
-    uint32_t last_column = 0;  // bit j: the ray to point (i_max, j) is stopped
-    trays<words> last_row{};   // rays of row j_max stopped in the last row of cells
-    uint32_t dead = 0;         // of the column before
-    int last_seen = q.i_max;   // the last column of targets that may be seen
-    for (int x = 0; x <= q.i_max; x++) {
-        const int map_x = px + q.sx * x;
-        // The sweep goes one column at a time, so a column not read yet is
-        // the next one on its side.
-        if (map_x > c.hi)
-            read_to(c, std::min(map_x + 3, c.w - 1));
-        else if (map_x < c.lo)
-            read_to(c, std::max(map_x - 3, 0));
-        const uint32_t stops = ((q.sy > 0 ? c.down : c.up)[map_x] >> q.shift) & in_rows;
-        // In shadow: the cells of this column whose rays all come from dead
-        // cells of the one before, and, the nearest of a run of them apart,
-        // from the dead cell above. The player's cell is not in shadow, nor
-        // any above the first stopping cell of its column; in row 0 the rays
-        // come from the left alone.
-        const uint32_t from = x == 0 ? in_rows & ~1u : dead & ((dead << 1) | 1);
-        const uint32_t from_row_0 = x == 0 ? 0u : 1u;
-        auto shadow_of = [&](uint32_t dead_cells) {
-            const uint32_t seeds = from & ((dead_cells << 1) | from_row_0);
-            return (from & ~(from + seeds)) | seeds;
-        };
-        if (!test_cells) {
-            const uint32_t shadow = shadow_of(stops);
-            dead = stops | shadow;
-            for (uint32_t casting = stops & ~shadow; casting != 0; casting &= casting - 1) {
-                const int y = std::countr_zero(casting);
-                // In the last column only rays to the points of its own
-                // column are on the map: one word for the cell, not a span
-                // for each row.
-                // In the last row, one row of rays, kept in a register
-                // (the map's border walls are all there).
-                if (x == q.i_max)
-                    last_column |= t.own_column[y][x];
-                else if (y == q.j_max) {
-                    last_row.w[0] |= m.low[m.cells[y][x].first];
-                    if (words == 2)
-                        last_row.w[words - 1] |= m.high[m.cells[y][x].first];
-                } else
-                    cast(x, y);
-            }
-        } else {
-            // The cells that stop rays and are not in shadow cast first,
-            // then the cells next to two dead ones are tested nearest
-            // first. Which cells cast does not change what is stopped: a
-            // cell in shadow only has rays that dead cells have stopped. So
-            // the casts need no order, and the tests see them all.
-            const uint32_t left = x == 0 ? 0u : dead;
-            const uint32_t up_left = x == 0 ? 0u : dead << 1;
-            for (uint32_t casting = stops & ~shadow_of(stops); casting != 0; casting &= casting - 1)
-                cast(x, std::countr_zero(casting));
-            uint32_t found_dead = 0;
-            // The cells to test, worked out again only when a cell is found
-            // dead: that changes only the rows below it.
-            auto to_test = [&] {
-                dead = stops | found_dead | shadow_of(stops | found_dead);
-                const uint32_t above = dead << 1;
-                return ((left & up_left) | ((left | up_left) & above)) & in_rows & ~dead;
-            };
-            uint32_t done = 0;
-            for (uint32_t test = to_test(), todo = test; todo != 0; todo = test & ~done) {
-                const int y = std::countr_zero(todo);
-                done |= (uint32_t{2} << y) - 1;
-                if (!lit(x, y)) {
-                    found_dead |= uint32_t{1} << y;
-                    test = to_test();
-                }
-            }
-        }
-        // A dead column leaves every cell beyond it in shadow. The rays to
-        // the points of that column and beyond are all tested in it (each
-        // is in it on the step before its corner, if not before), so they
-        // are all stopped, and no target past it is seen.
-        if (dead == in_rows) {
-            last_seen = x;
-            break;
-        }
-    }
+// The cells of column x of a quadrant, of those in in_rows, in shadow: those
+// whose rays all come from dead cells, of the column before (dead_before)
+// and the one above. The cell above is dead when it stops rays (stops) or is
+// in shadow itself, so a run of cells with dead ones before them is in
+// shadow from the first one below a stopping cell on. In the player's
+// column the rays come from above alone, and the player's cell is not in
+// shadow; in row 0 they come from the left alone.
+uint32_t in_shadow(int x, uint32_t dead_before, uint32_t stops, uint32_t in_rows)
+{
+    const uint32_t from = x == 0 ? in_rows & ~1u : dead_before & ((dead_before << 1) | 1);
+    const uint32_t seeds = from & ((stops << 1) | (x == 0 ? 0u : 1u));
+    return (from & ~(from + seeds)) | seeds;
+}
 
+// The rays that the sweep of quadrant q found stopped in its last column
+// and in its last row, kept apart while it runs, added to stopped. In the
+// last column only rays to the points of its own column are on the map: one
+// word for a cell (bit j for point (i_max, j)), not a span for each row. The
+// last row has one row of rays, kept in registers (the map's border walls
+// are all there).
+template <int words>
+void add_last_row_and_column(const tquadrant& q, const trays<words>& last_row, uint32_t last_column,
+                             trays<words> stopped[points_y])
+{
     for (int k = 0; k < words; k++)
         stopped[q.j_max].w[k] |= last_row.w[k];
     if (last_column != 0)
         for (int j = 0; j <= q.j_max; j++)
             stopped[j].w[q.i_max / 64] |= uint64_t{last_column >> j & 1} << (q.i_max % 64);
+}
 
-    // Target (i, j) has its corners at points i - 1 and i of rows j - 1 and
-    // j. The targets of a row go to the map's columns eight rows at a time.
-    // Rows past j_max - 1 are read by the last blocks of eight, and hold
-    // no targets.
-    trays<words> targets[points_y + 8];
+// The sweep of quadrant q, column by column from the player's (at column
+// px of the map): each cell that stops rays and is not in shadow stops its
+// rays in stopped, whose rows 0..j_max start clear. Returns the last column
+// of targets that may be seen.
+template <int words>
+int sweep(const tfov_tables& t, const tmasks& m, const tstops& c, const tquadrant& q, int px,
+          trays<words> stopped[points_y])
+{
+    const uint32_t* column = q.sy > 0 ? c.down : c.up;
+    const uint32_t in_rows = (uint32_t{2} << q.j_max) - 1;
+    uint32_t last_column = 0;  // bit j: the ray to point (i_max, j) is stopped
+    trays<words> last_row{};   // rays of row j_max
+    uint32_t dead = 0;         // of the column before
+    int last_seen = q.i_max;
+    for (int x = 0; x <= q.i_max; x++) {
+        const uint32_t stops = (column[px + q.sx * x] >> q.shift) & in_rows;
+        const uint32_t shadow = in_shadow(x, dead, stops, in_rows);
+        dead = stops | shadow;
+        for (uint32_t casting = stops & ~shadow; casting != 0; casting &= casting - 1) {
+            const int y = std::countr_zero(casting);
+            if (x == q.i_max)
+                last_column |= t.own_column[y][x];
+            else if (y == q.j_max)
+                add_rays(last_row, m, m.cells[y][x].first);
+            else
+                cast(m, q, x, y, stopped);
+        }
+        // A dead column leaves every cell beyond it in shadow. The rays to
+        // the points of that column and beyond are all tested in it (each
+        // has a cell in every column up to its point's, which
+        // make_fov_tables checks), so they are all stopped, and no target
+        // past it is seen.
+        if (dead == in_rows) {
+            last_seen = x;
+            break;
+        }
+    }
+    add_last_row_and_column(q, last_row, last_column, stopped);
+    return last_seen;
+}
+
+// The targets of quadrant q that the stopped rays leave seen: bit i of
+// targets[j - 1] for target (i, j), whose corners are points i - 1 and i of
+// rows j - 1 and j. Rows j_max .. j_max + 7 are cleared, for the blocks of
+// eight rows that write_targets reads.
+template <int words>
+void see_targets(const tquadrant& q, const trays<words> stopped[points_y], trays<words> targets[points_y + 8])
+{
     const int spare = std::clamp(q.j_max, 1, points_y - 1);  // j_max is 1..24; the compiler is told so
     for (int j = spare; j < spare + 8; j++)
         for (int k = 0; k < words; k++)
@@ -390,10 +307,18 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
         uint64_t carry = 0;
         for (int k = 0; k < words; k++) {
             const uint64_t open = ~(stopped[j - 1].w[k] & stopped[j].w[k]);
-            targets[j - 1].w[k] = (open | (open << 1) | carry) & on_map.w[k] & ~below.of[k][1];
+            targets[j - 1].w[k] = (open | (open << 1) | carry) & below.of[k][q.i_max + 1] & ~below.of[k][1];
             carry = open >> 63;
         }
     }
+}
+
+// ORs the targets of quadrant q in columns 0..last_seen into seen, for the
+// player at (px, py): eight rows at a time, turned to the map's columns.
+template <int words>
+void write_targets(const tquadrant& q, const trays<words> targets[points_y + 8], int last_seen, int px, int py,
+                   uint32_t seen[screenw])
+{
     for (int j0 = 0; j0 < q.j_max; j0 += 8)
         for (int i0 = 0; i0 <= last_seen; i0 += 8) {
             // Rows j0 + 1 .. j0 + 8 as bytes, nearest first, or in the
@@ -416,6 +341,22 @@ void see_quadrant(const tfov_tables& t, const tmasks& m, tcolumns& c, const tqua
         }
 }
 
+// ORs the targets of quadrant q that the player at (px, py) sees into
+// seen[x], bit y for cell (x, y).
+template <int words>
+void see_quadrant(const tfov_tables& t, const tmasks& m, const tstops& c, const tquadrant& q, int px, int py,
+                  uint32_t seen[screenw])
+{
+    trays<words> stopped[points_y];  // bit i of row j: the ray to point (i, j) is stopped
+    for (int j = 0; j <= q.j_max; j++)
+        for (int k = 0; k < words; k++)
+            stopped[j].w[k] = 0;
+    const int last_seen = sweep(t, m, c, q, px, stopped);
+    trays<words> targets[points_y + 8];
+    see_targets(q, stopped, targets);
+    write_targets(q, targets, last_seen, px, py, seen);
+}
+
 }  // namespace
 
 long game_fov_tables()
@@ -424,68 +365,38 @@ long game_fov_tables()
     return static_cast<long>(sizeof fov_tables + sizeof masks_made);
 }
 
-void game_fov_columns(const tgame& g, int level, uint32_t seen[map_cols])
+void game_fov_columns(const tgame& g, int level, uint32_t seen[screenw])
 {
     const int w = g.maps[level].w;
     const int h = g.maps[level].h;
     const int px = g.chars[0].x;
     const int py = g.chars[0].y;
     const uint32_t rows_on_map = (uint32_t{1} << h) - 1;
-    for (int x = 0; x < map_cols; x++)
+    for (int x = 0; x < screenw; x++)
         seen[x] = 0;
-    // Every ray is first tested in the player's own cell; off the map, or
-    // holding a wall or a creature, that stops them all.
-    const bool on_map = px >= 0 && px < w && py >= 0 && py < h;
-    if (!on_map || g.object_at[level][px][py] != -1 || g.char_at[level][px][py] >= 1) {
-        if (py >= 0 && py < h)
-            for (int x = 0; x < w; x++)
-                seen[x] = uint32_t{1} << py;
-        if (px >= 0 && px < w)
-            seen[px] = rows_on_map;
+    // The player's row and column are seen without rays. Off the map,
+    // every ray is stopped in the player's own cell; on it, a wall or a
+    // creature there stops them all too, which the sweep finds.
+    if (py >= 0 && py < h)
+        for (int x = 0; x < w; x++)
+            seen[x] = uint32_t{1} << py;
+    if (px >= 0 && px < w)
+        seen[px] = rows_on_map;
+    if (px < 0 || px >= w || py < 0 || py >= h)
         return;
-    }
 
     const tfov_tables& t = fov_tables;
     const tmasks& masks = span_masks();
-    tcolumns c;
-    c.objects = g.object_at[level];
-    c.chars = g.char_at[level];
-    c.rows_on_map = rows_on_map;
-    c.w = w;
-    c.lo = px;
-    c.hi = px - 1;
-    // Where a fifth of the map or more stops rays, the quadrants test cells
-    // next to dead ones. The entries of the lists bound the cells that stop
-    // rays, without reading the grids.
-    const bool test_cells = 5 * (g.object_count + g.char_count - 1) >= w * h;
-    // Elsewhere the player sees most of the map, and it is cheaper to read
-    // it all at once.
-    if (!test_cells) {
-        read_to(c, w - 1);
-        read_to(c, 0);
-    }
-
-    // The player's row and column without rays.
-    for (int x = 0; x < w; x++)
-        seen[x] = uint32_t{1} << py;
-    seen[px] = rows_on_map;
+    tstops stops;
+    read_stops(g, level, w, rows_on_map, stops);
     for (int sy : {1, -1})
         for (int sx : {1, -1}) {
             const tquadrant q{sy > 0 ? py : 31 - py, sx, sy, sx > 0 ? w - 1 - px : px, sy > 0 ? h - 1 - py : py};
             if (q.i_max == 0 || q.j_max == 0)
                 continue;
             if (q.i_max < 64)
-                see_quadrant<1>(t, masks, c, q, px, py, test_cells, seen);
+                see_quadrant<1>(t, masks, stops, q, px, py, seen);
             else
-                see_quadrant<2>(t, masks, c, q, px, py, test_cells, seen);
+                see_quadrant<2>(t, masks, stops, q, px, py, seen);
         }
-}
-
-void game_fov(const tgame& g, int level, bool visible[map_cols][map_rows])
-{
-    uint32_t seen[map_cols];
-    game_fov_columns(g, level, seen);
-    const int w = g.maps[level].w;
-    for (int x = 0; x < w; x++)
-        set_flags(visible[x], seen[x]);
 }

@@ -1,15 +1,17 @@
 // The shadow tables of the field of view: for every cell of the quadrant
-// right of and below the player, which rays are tested in it. Made once by
-// tools/make_fov_tables.cpp into fov_tables.cpp; fov.cpp says how they are
-// used.
+// right of and below the player, which rays are tested in it. Made by
+// tools/make_fov_tables.cpp (build/tests/make_fov_tables --header >
+// src/game/fov_tables.h, and the tables into fov_tables.cpp); not edited
+// by hand. fov.cpp says how they are used.
 #pragma once
 
 #include <cstdint>
 
+#include "cell.h"  // screenw, screenh: the rays' points span a map's grid
+
 // The rays go to the points (i + 1/2, j + 1/2) from the centre of the
 // player's cell, i = 0..79 and j = 0..24: the corners of the targets.
-constexpr int fov_points_x = 80;
-constexpr int fov_points_y = 25;
+static_assert(screenw == 80 && screenh == 25);
 
 // Points lo..hi of one row; none when lo > hi.
 struct tfov_span {
@@ -17,19 +19,18 @@ struct tfov_span {
     uint8_t hi;
 };
 
-// A cell (x, y) is only tested by rays to points i >= x, j >= y, so it has a
-// slot for each row j = y..24: fov_first_slot(y) + x * (25 - y) + j - y.
-constexpr int fov_first_slot(int y)
-{
-    return fov_points_x * (y * fov_points_y - y * (y - 1) / 2);
-}
+// The spans of all the cells: one for each row of points a cell has rays
+// in, from its own row on.
+constexpr int fov_slots = 13734;
 
 struct tfov_tables {
-    uint8_t rows[fov_points_y][fov_points_x];  // [y][x]: its rays go to the
-                                               // rows y .. y + rows - 1
-    tfov_span spans[fov_first_slot(fov_points_y)];
-    uint32_t own_column[fov_points_y][fov_points_x];  // [y][x]: bit j when the
-                                                      // ray to point (x, j) is tested in it
+    // [y][x]: cell (x, y) has rays in the rows of points y .. y + rows - 1.
+    uint8_t rows[screenh][screenw];
+    // Their spans, cell by cell in the order (0, 0), (1, 0) .. (79, 0), (0, 1)
+    // .., a cell's rows in order.
+    tfov_span spans[fov_slots];
+    // [y][x]: bit j when the ray to point (x, j) is tested in cell (x, y).
+    uint32_t own_column[screenh][screenw];
 };
 
 extern const tfov_tables fov_tables;

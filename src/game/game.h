@@ -1,6 +1,7 @@
 // The whole state of one game in one plain record, and the operations on it.
-// Maps and index grids are indexed [x][y]; every capacity is fixed, so a game
-// allocates nothing while it runs.
+// Maps and index grids are indexed [x][y], screenw by screenh cells (the
+// screen's size); every capacity is fixed, so a game allocates nothing while
+// it runs.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,6 @@
 #include "console.h"
 
 constexpr int max_levels = 10;
-constexpr int map_cols = 80;   // cells of a map and of an index grid
-constexpr int map_rows = 25;
 constexpr int max_tiles = 100;
 constexpr int max_object_types = 10;
 constexpr int max_objects = 1000;
@@ -23,7 +22,7 @@ constexpr int max_frames = 8;
 struct tmap {
     int32_t w;                         // columns in use, from 0
     int32_t h;                         // rows in use, from 0
-    int32_t cell[map_cols][map_rows];  // tile index of each cell
+    int32_t cell[screenw][screenh];  // tile index of each cell
 };
 
 // The walk value of a tile that characters may stand on; any other value
@@ -82,9 +81,13 @@ struct tgame {
     titem items[max_items];
     tchar char_types[max_char_types];
     tchar chars[max_chars];      // chars[0] is the player
-    int32_t object_at[max_levels][map_cols][map_rows];  // index or -1
-    int32_t char_at[max_levels][map_cols][map_rows];
-    int32_t item_at[max_levels][map_cols][map_rows];
+    // The index grids, [level][x][y]: the index in its list of the entry
+    // that stands on the cell, or -1. Built from the lists at setup and kept
+    // in step with them by every operation that adds, moves or removes an
+    // entry, so that a grid and its list always tell the same.
+    int32_t object_at[max_levels][screenw][screenh];
+    int32_t char_at[max_levels][screenw][screenh];
+    int32_t item_at[max_levels][screenw][screenh];
     int32_t object_count;
     int32_t item_count;
     int32_t char_count;
@@ -97,14 +100,17 @@ int game_set(tgame& g);
 // Rebuilds object_at, char_at and item_at from the lists. Always 1.
 int game_set_tables(tgame& g);
 
-// Cell queries: the index of the entry on (x, y) of level, or -1.
+// Cell queries: the index of the entry on (x, y) of level, or -1, by
+// searching the list (the first in index order).
 int game_get_objectidxy(const tgame& g, int x, int y, int level);
 int game_get_itemidxy(const tgame& g, int x, int y, int level);
 int game_get_charidxy(const tgame& g, int x, int y, int level);
 // May a character stand on (x, y) of level? Only on the map, on a walkable
 // tile, with no object and no character there. Items do not stand in the way.
+// Asked of the grids, which tell what the lists do (level 0..9).
 bool game_may_stand(const tgame& g, int x, int y, int level);
-// Takes item i out of the list, moving later ones down; 0 if i names none.
+// Takes item i out of the list, moving later ones down (and their cells of
+// item_at with them); 0 if i names none.
 int game_remove_item(tgame& g, int i);
 
 // Draws level with animation step anim, only what the player sees when fov

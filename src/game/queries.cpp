@@ -1,6 +1,7 @@
-// Which entry stands on a cell, found by searching the lists, whether a
-// character may stand there, and the removal of an item.
-// The index grids are not consulted: the lists are the truth.
+// Which entry stands on a cell, found by searching the lists; whether a
+// character may stand there, asked of the index grids (a move asks it of
+// nearly every cell it tries, the grids answer in one look); and the removal
+// of an item, which keeps its grid in step.
 #include <cstddef>
 #include <cstring>
 
@@ -40,25 +41,6 @@ int find_on_cell(const T* list, int count, int x, int y, int level)
     return -1;
 }
 
-// Whether any entry stands on (x, y) of level. The moves ask this most, and
-// of cells that are nearly always free: so eight entries are tested a step,
-// with one branch, and only a step that finds the cell looks closer.
-template <typename T>
-bool any_on_cell(const T* list, int count, int x, int y, int level)
-{
-    constexpr int step = 8;
-    const uint64_t want = cell_key(x, y);
-    int i = 0;
-    for (; i + step <= count; i += step) {
-        int hits = 0;
-        for (int k = 0; k < step; k++)
-            hits += cell_key(list[i + k]) == want;
-        if (hits != 0 && find_on_cell(list + i, step, x, y, level) != -1)
-            return true;
-    }
-    return find_on_cell(list + i, count - i, x, y, level) != -1;
-}
-
 }  // namespace
 
 int game_get_objectidxy(const tgame& g, int x, int y, int level)
@@ -81,9 +63,8 @@ bool game_may_stand(const tgame& g, int x, int y, int level)
     const tmap& map = g.maps[level];
     if (x < 0 || x >= map.w || y < 0 || y >= map.h)
         return false;
-    return !any_on_cell(g.objects, g.object_count, x, y, level)
-        && !any_on_cell(g.chars, g.char_count, x, y, level)
-        && g.tiles[map.cell[x][y]].walk == tile_walkable;
+    return g.object_at[level][x][y] == -1 && g.char_at[level][x][y] == -1 &&
+           g.tiles[map.cell[x][y]].walk == tile_walkable;
 }
 
 int game_remove_item(tgame& g, int i)
@@ -92,8 +73,10 @@ int game_remove_item(tgame& g, int i)
         return 0;
     const titem& gone = g.items[i];
     g.item_at[gone.level][gone.x][gone.y] = -1;
-    for (int j = i; j < g.item_count - 1; j++)
+    for (int j = i; j < g.item_count - 1; j++) {
         g.items[j] = g.items[j + 1];
+        g.item_at[g.items[j].level][g.items[j].x][g.items[j].y] = j;
+    }
     g.item_count--;
     return 1;
 }

@@ -142,8 +142,8 @@ int game_set(tgame& g)
 int game_set_tables(tgame& g)
 {
     for (int level = 0; level < max_levels; level++)
-        for (int x = 0; x < map_cols; x++)
-            for (int y = 0; y < map_rows; y++) {
+        for (int x = 0; x < screenw; x++)
+            for (int y = 0; y < screenh; y++) {
                 g.object_at[level][x][y] = -1;
                 g.char_at[level][x][y] = -1;
                 g.item_at[level][x][y] = -1;

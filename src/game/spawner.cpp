@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "game.h"
+#include "rand.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ bool spawn_cell_free(const tgame& g, int x, int y, int level)
 // Column first, then row: the order of the draws is part of the game.
 void spawn_pick(const tmap& map, int& x, int& y)
 {
-    x = sys_rand() % (map.w - 2) + 1;
-    y = sys_rand() % (map.h - 2) + 1;
+    x = game_rand() % (map.w - 2) + 1;
+    y = game_rand() % (map.h - 2) + 1;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ void game_spawn(tgame& g)
             int i = g.item_count;
             g.items[i] = g.item_types[0];
             g.items[i].kind = 0;
-            g.items[i].value = sys_rand() % 10 + 1;
+            g.items[i].value = game_rand() % 10 + 1;
             g.items[i].x = x;
             g.items[i].y = y;
             g.items[i].level = level;

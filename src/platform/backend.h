@@ -1,12 +1,6 @@
 // What the shared parts of the platform layer need from the backend in use.
 #pragma once
 
-#include <cstdio>
-
-// Waits for a key code for a line being typed; -1 once input has ended for
-// good, for a backend whose input can end (the typed line then ends the
-// prompt or the number, and the editor leaves without saving).
-int key_line_wait();
 // Set by a backend whose signals are acted on in its own waits (the
 // terminal's): acts at once on the signals that arrived, so that a quit
 // signal ends the program with the console given back, as in a key wait.
@@ -14,12 +8,6 @@ int key_line_wait();
 // program. Null (nothing to do) for the others and for programs without a
 // console.
 extern void (*backend_take_signals)();
-
-// Opens a new file at path for writing bytes as they are (no line break
-// translation); null if it cannot, with *exists set when a file (or a link)
-// is there already, which is left untouched, and *error to an error code for
-// sys_error_text otherwise.
-std::FILE* file_create_new(const char* path, bool* exists, int* error);
 
 // Called by sys_replace_file once the new file is in place: a backend whose
 // files also live elsewhere (the browser's storage) makes the change last

@@ -31,11 +31,14 @@
 
 const char sys_newline[] = "\n";
 
+#ifdef DWELLER_FILES_TEST_HOOK
 int files_fail_at = 0;
 int files_fail_errno = 0;
+#endif
 
 namespace {
 
+#ifdef DWELLER_FILES_TEST_HOOK
 int step_count;
 
 // Counts one step; true if the test hook makes this one fail (errno is set).
@@ -46,6 +49,12 @@ bool hooked_failure()
     errno = files_fail_errno;
     return true;
 }
+#else
+constexpr bool hooked_failure()
+{
+    return false;
+}
+#endif
 
 int last_error()
 {
@@ -302,12 +311,16 @@ int read_all(int fd, off_t size, std::string* old)
 // is nothing better to do with a failure here.
 void write_back(int fd, const std::string& old)
 {
+#ifdef DWELLER_FILES_TEST_HOOK
     int saved_fail_at = files_fail_at;
     files_fail_at = 0;
+#endif
     if (write_all(fd, old.data(), static_cast<int>(old.size()), 0) == 0)
         (void)!ftruncate(fd, static_cast<off_t>(old.size()));
     fsync(fd);
+#ifdef DWELLER_FILES_TEST_HOOK
     files_fail_at = saved_fail_at;
+#endif
 }
 
 // Rewrites the existing file target with data; 0, or an error code with the
@@ -321,10 +334,14 @@ int replace_in_place(const std::string& target, const char* data, int n)
     if (fd < 0)
         return last_error();
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = S_ISREG(st.st_mode) ? last_error() : sys_error_not_regular;
+    if (fstat(fd, &st) != 0) {
+        int error = last_error();
         close(fd);
         return error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return sys_error_not_regular;
     }
     std::string old;
     int error = st.st_size > in_place_limit ? EFBIG : read_all(fd, st.st_size, &old);
@@ -349,20 +366,31 @@ int replace_in_place(const std::string& target, const char* data, int n)
     return error;
 }
 
-// The save itself, in whichever way it can be made; 0 or the error.
-int replace_file(const char* path, const char* data, int n)
+// What stands at target: *exists, with its status in *st. 0 when a save may
+// go ahead, else why not: a folder, a device, FIFO or socket, or a file the
+// user may not write to (replacing needs only a writable directory, but such
+// a file stays as it is, as it would for a write in place).
+int check_target(const std::string& target, struct stat* st, bool* exists)
 {
-    std::string target = target_of(fs_name(path));
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
+    *exists = stat(target.c_str(), st) == 0;
+    if (!*exists)
+        return 0;
+    if (S_ISDIR(st->st_mode))
         return EISDIR;
-    if (exists && !S_ISREG(st.st_mode))
+    if (!S_ISREG(st->st_mode))
         return sys_error_not_regular;
-    // Replacing needs only a writable directory; a file the user may not
-    // write to stays as it is, as it would for a write in place.
-    if (exists && access(target.c_str(), W_OK) != 0)
-        return last_error();
+    return access(target.c_str(), W_OK) == 0 ? 0 : last_error();
+}
+
+// The save of the file named target (a name as the system spells it), in
+// whichever way it can be made; 0 or the error.
+int replace_file(const std::string& name, const char* data, int n)
+{
+    std::string target = target_of(name);
+    struct stat st;
+    bool exists;
+    if (int refused = check_target(target, &st, &exists))
+        return refused;
     // Other names of the file must see the new page too.
     if (exists && st.st_nlink > 1)
         return replace_in_place(target, data, n);
@@ -383,11 +411,18 @@ int replace_file(const char* path, const char* data, int n)
 
 }  // namespace
 
+int disk_replace_named(const std::string& name, const char* data, int n)
+{
+#ifdef DWELLER_FILES_TEST_HOOK
+    step_count = 0;
+#endif
+    int error = replace_file(name, data, n);
+    return error ? error : files_replaced();
+}
+
 int disk_replace_file(const char* path, const char* data, int n)
 {
-    step_count = 0;
-    int error = replace_file(path, data, n);
-    return error ? error : files_replaced();
+    return disk_replace_named(fs_name(path), data, n);
 }
 
 const char* sys_error_text(int code)
@@ -416,16 +451,28 @@ std::FILE* file_create_new(const char* path, bool* exists, int* error)
     return file;
 }
 
+void file_remove(const char* path)
+{
+    unlink(path);
+}
+
+bool file_deleted(std::FILE* file)
+{
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 && st.st_nlink == 0;
+}
+
+int disk_replace_refusal_named(const std::string& name)
+{
+    std::string target = target_of(name);
+    struct stat st;
+    bool exists;
+    if (int refused = check_target(target, &st, &exists))
+        return refused;
+    return exists || access(directory_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : last_error();
+}
+
 int disk_replace_refusal(const char* path)
 {
-    std::string target = target_of(fs_name(path));
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode))
-            return sys_error_not_regular;
-        return access(target.c_str(), W_OK) == 0 ? 0 : last_error();
-    }
-    return access(directory_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : last_error();
+    return disk_replace_refusal_named(fs_name(path));
 }

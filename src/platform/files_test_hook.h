@@ -1,6 +1,8 @@
 // Test hook of the file writer (files_posix.cpp), for tests only: makes one
 // step of the next sys_replace_file calls fail, to show that a failure midway
-// leaves the old file as it was and no temporary file behind.
+// leaves the old file as it was and no temporary file behind. Only the tests'
+// build of the writer has it (DWELLER_FILES_TEST_HOOK); the programs' has no
+// hook at all.
 #pragma once
 
 // The steps of one sys_replace_file call are counted from 1: creating the
@@ -15,4 +17,5 @@
 extern int files_fail_at;
 extern int files_fail_errno;
 
+// The writer writes a file in pieces of this size, one step each.
 constexpr int files_chunk = 4096;

@@ -61,9 +61,8 @@ static HANDLE open_for_reading(const std::wstring& name, DWORD access)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-int disk_file_kind(const char* path)
+static int kind_of(const std::wstring& name)
 {
-    std::wstring name = fs_name(path);
     if (name.empty())
         return sys_file_missing;
     DWORD attributes = GetFileAttributesW(name.c_str());
@@ -87,6 +86,11 @@ int disk_file_kind(const char* path)
         return sys_file_unreadable;
     CloseHandle(h);
     return sys_file_regular;
+}
+
+int disk_file_kind(const char* path)
+{
+    return kind_of(fs_name(path));
 }
 
 // The files open for reading; a handle is an index here.
@@ -260,13 +264,11 @@ static void remove_leftovers(const std::wstring& target)
     FindClose(find);
 }
 
-int disk_replace_file(const char* path, const char* data, int n)
+static int replace_file(const std::wstring& target, const char* data, int n)
 {
-    std::wstring target = fs_name(path);
     if (target.empty())
         return ERROR_INVALID_NAME;
-    int kind = disk_file_kind(path);
-    if (kind == sys_file_special)
+    if (kind_of(target) == sys_file_special)
         return sys_error_not_regular;
     DWORD old = GetFileAttributesW(target.c_str());
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
@@ -302,6 +304,30 @@ int disk_replace_file(const char* path, const char* data, int n)
     return static_cast<int>(error);
 }
 
+// A path given in the narrow code page, as the command line and the C
+// runtime's narrow file functions have it (not glyph bytes).
+static std::wstring wide_path(const char* path)
+{
+    UINT page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    int n = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
+    if (n <= 1)
+        return L"";
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(page, 0, path, -1, w.data(), n);
+    w.resize(static_cast<size_t>(n - 1));
+    return w;
+}
+
+int disk_replace_file(const char* path, const char* data, int n)
+{
+    return replace_file(fs_name(path), data, n);
+}
+
+int disk_replace_named(const std::string& name, const char* data, int n)
+{
+    return replace_file(wide_path(name.c_str()), data, n);
+}
+
 const char* sys_error_text(int code)
 {
     if (code == sys_error_not_regular)
@@ -328,20 +354,6 @@ const char* sys_error_text(int code)
     }
     text[len] = 0;
     return text;
-}
-
-// A path given in the narrow code page, as the command line and the C
-// runtime's narrow file functions have it (not glyph bytes).
-static std::wstring wide_path(const char* path)
-{
-    UINT page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-    int n = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
-    if (n <= 1)
-        return L"";
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(page, 0, path, -1, w.data(), n);
-    w.resize(static_cast<size_t>(n - 1));
-    return w;
 }
 
 std::FILE* file_create_new(const char* path, bool* exists, int* error)
@@ -373,15 +385,36 @@ std::FILE* file_create_new(const char* path, bool* exists, int* error)
     return file;
 }
 
-int disk_replace_refusal(const char* path)
+void file_remove(const char* path)
 {
-    std::wstring target = fs_name(path);
+    DeleteFileW(wide_path(path).c_str());
+}
+
+// The recorder's file is opened without FILE_SHARE_DELETE: it cannot lose its
+// name while it is open.
+bool file_deleted(std::FILE*)
+{
+    return false;
+}
+
+static int replace_refusal(const std::wstring& target)
+{
     if (target.empty())
         return ERROR_INVALID_NAME;
-    if (disk_file_kind(path) == sys_file_special)
+    if (kind_of(target) == sys_file_special)
         return sys_error_not_regular;
     DWORD old = GetFileAttributesW(target.c_str());
     if (old == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_PATH_NOT_FOUND ? ERROR_PATH_NOT_FOUND : 0;
     return old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY) ? ERROR_ACCESS_DENIED : 0;
+}
+
+int disk_replace_refusal(const char* path)
+{
+    return replace_refusal(fs_name(path));
+}
+
+int disk_replace_refusal_named(const std::string& name)
+{
+    return replace_refusal(wide_path(name.c_str()));
 }

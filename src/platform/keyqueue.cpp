@@ -7,6 +7,8 @@
 #include "backend.h"
 #include "platform.h"
 #include "record.h"
+#include "view.h"
+#include "virtual.h"
 
 static struct {
     int codes[key_queue_cap];
@@ -21,11 +23,6 @@ bool key_push(const int* codes, int n)
     for (int i = 0; i < n; i++)
         queue.codes[(queue.first + queue.queued++) % key_queue_cap] = codes[i];
     return true;
-}
-
-int key_queued()
-{
-    return queue.queued;
 }
 
 static int take_queued()
@@ -47,6 +44,8 @@ static bool code_decoded()
 // so that the replay's poll at the same clock gives the same answer.
 bool key_waiting()
 {
+    if (vt_running())
+        return vt_key_waiting();
     if (record_poll(code_decoded()))
         return true;
     screen_present();
@@ -56,18 +55,27 @@ bool key_waiting()
 // Each code taken is recorded as it is taken, whichever wait took it.
 int key_read()
 {
+    if (vt_running())
+        return vt_key_read();
     while (!code_decoded()) {
         screen_present();
-        input_wait();
+        input_wait(-1);
     }
     int code = take_queued();
     record_taken(code);
     return code;
 }
 
-// Real input never ends while the program runs: a lost terminal or console
-// ends the program in the backend.
-int key_line_wait()
+// The watcher's keys: the same queue, but nothing is presented and nothing
+// recorded, and the wait has a limit.
+int view_key(int ms)
 {
-    return key_read();
+    const long long end = view_clock() + ms;
+    while (!code_decoded()) {
+        const long long left = end - view_clock();
+        if (left <= 0)
+            return -1;
+        input_wait(static_cast<int>(left));
+    }
+    return take_queued();
 }

@@ -1,6 +1,8 @@
-// The key queue of the backends that read real input (terminal, Windows):
-// the codes decoded and not yet taken, and key_waiting, key_read and
-// key_line_wait over them (keyqueue.cpp). Such a backend only turns its input
+// The key queue of the backends that read real input (terminal, Windows,
+// the browser): the codes decoded and not yet taken, and key_waiting and
+// key_read over them (keyqueue.cpp), which hand the program's calls to the
+// scripted run instead while a recording is watched (virtual.h), and the
+// watcher's own view_key (view.h). Such a backend only turns its input
 // into codes and knows how to present the screen and how to block; it
 // supplies the three functions at the end of this header.
 #pragma once
@@ -12,8 +14,6 @@ constexpr int key_queue_cap = 256;
 // Appends the n codes of one key, or none of them when they do not all fit;
 // false when they were dropped.
 bool key_push(const int* codes, int n);
-// How many codes are queued.
-int key_queued();
 
 // --- supplied by the backend --------------------------------------------------
 
@@ -21,12 +21,13 @@ int key_queued();
 // blocking; false if there was none. key_waiting and key_read call it, again
 // and again until a code is queued or nothing is left.
 bool input_decode();
-// Blocks until more input may be there or the backend has something else to
-// see to (a signal, a resize). key_read calls it when nothing was queued,
-// after presenting the screen. It tells the recorder how long it blocked for
-// input (record_waited), and only that: not the time it spends on a signal,
-// a suspension or a terminal too small.
-void input_wait();
+// Blocks until more input may be there, the backend has something else to
+// see to (a signal, a resize), or timeout_ms have passed (-1: no limit).
+// key_read calls it when nothing was queued, after presenting the screen;
+// the watcher's view_key with a limit. It tells the recorder how long it
+// blocked for input (record_waited), and only that: not the time it spends
+// on a signal, a suspension or a terminal too small.
+void input_wait(int timeout_ms);
 // Presents the screen buffer, sending only what changed. key_waiting calls it
 // when it finds no code, key_read before it blocks; the backend's sys_sleep
 // calls it too.

@@ -11,19 +11,8 @@
 
 #include <cstdint>
 
+#include "cell.h"  // the screen's size and its cells (tsym)
 #include "keys.h"  // the names of the key codes below
-
-constexpr int con_w = 80;   // columns of the console screen
-constexpr int con_h = 25;   // rows of the console screen
-
-// One console cell: the glyph in the low byte of ch (high byte 0), and the
-// colour attribute, 16 * background + foreground.
-struct con_cell {
-    uint16_t ch;
-    uint16_t attr;
-
-    bool operator==(const con_cell&) const = default;
-};
 
 // An inclusive rectangle of screen cells.
 struct con_rect {
@@ -53,20 +42,6 @@ int con_open();
 // runs it too.
 void con_close();
 
-// --- recording (main, for --record, before con_open) -----------------------
-
-// The result of key_record when a file is there already.
-constexpr int record_exists = -1;
-// Records every key code the program takes from now on into a new file at
-// path, as a dweller-replay script that reproduces the run; its first line is
-// a comment with what (the program and its version) and the date. Returns 0,
-// record_exists (the file is left alone), or an error code for
-// sys_error_text.
-int key_record(const char* path, const char* what);
-// 0, or the error code (for sys_error_text) of the first write to the
-// recording that failed, such as a full disk (main, at the end).
-int key_record_error();
-
 // --- output (the console primitives and the page output) --------------------
 //
 // Called by src/console (cursor, colours, texts, cells, pages) and by the
@@ -79,12 +54,15 @@ void con_goto(int x, int y);
 void con_attr(int attr);
 // Sets the cursor's size in percent of a cell and its visibility.
 void con_cursor(int size, bool visible);
+// Where the cursor is: y * 80 + x, or 80 * 25 once text has gone past the
+// last cell. The line reader (readline.cpp) asks, to take back its echo.
+int con_where();
 // Writes n bytes at the cursor in the current attribute, one cell a byte.
 // No byte has a special meaning; text past the last cell is dropped.
 void con_write(const char* bytes, int n);
 // Copies the rectangle r of an 80 x 25 cell buffer (index y * 80 + x) to the
 // same cells of the screen, clipped to the screen. Cursor and attribute stay.
-void con_block(const con_cell* cells, con_rect r);
+void con_block(const tsym* cells, con_rect r);
 // Sets the window title (zero-terminated; bytes are glyphs, shown safely).
 void con_title(const char* title);
 // "cls": every cell blank in attribute 7, cursor at (0, 0).
@@ -93,7 +71,14 @@ void con_clear();
 // (key_read), which presents the screen. The editor's help page calls it.
 void con_pause();
 
-// --- keys (menu, game loop, editor) -------------------------------------------
+// --- keys (menu, game loop, editor, the line reader) ---------------------------
+//
+// Input never ends while the program runs: key_read always returns a code.
+// A backend whose input can end ends the program from within the wait
+// instead: the real ones give the console back and exit (a lost terminal is
+// a hang-up), and the virtual one ends a scripted run by throwing vt_end
+// (replay/virtual.h) out of the system to the runner that started it. So no
+// caller has a branch for the end of input.
 
 // Is a key code waiting? Never blocks. The game loop calls it once a tick,
 // before its key_read; when it finds no code it presents the screen, since
@@ -102,22 +87,6 @@ bool key_waiting();
 // Takes one key code, waiting for it if none is there yet; presents the
 // screen before it waits. The menus, the editor and the game loop call it.
 int key_read();
-
-// --- typed text (editor) --------------------------------------------------------
-//
-// The editor calls these for a file name and for numbers. They wait for keys
-// as key_read does, so the screen is presented while the user types.
-
-// Reads the first word of a line typed by the user, echoed at the cursor;
-// empty lines are skipped and the rest of the word's line is dropped. Stores
-// at most cap - 1 bytes and a terminator in out. Returns the word's whole
-// length (more than cap - 1 when it did not fit), or -1 once input has ended.
-int read_word(char* out, int cap);
-// Reads an integer typed by the user, echoed at the cursor: optional sign and
-// digits after white space; what follows it stays for the next read. Returns
-// 1 with *value set, 0 if no number was typed (its line is dropped, *value is
-// unchanged), -1 once input has ended.
-int read_int(int* value);
 
 // --- files (the page files) ---------------------------------------------------
 //
@@ -164,11 +133,9 @@ const char* sys_error_text(int code);
 // install works too), stored in out (cap bytes) when it exists; else name.
 const char* sys_data_file(const char* name, char* out, int cap);
 
-// --- system ---------------------------------------------------------------------
+// --- time ---------------------------------------------------------------------
 
 // Presents the screen, then blocks for ms milliseconds. The game loop calls
-// it once a tick (its pace) and for its pauses.
+// it once a tick (its pace) and for its pauses. The virtual backend's may
+// end a scripted run, as its key waits do.
 void sys_sleep(int ms);
-// The pseudo-random generator of the game: 0..32767, never reseeded. The
-// spawner and the creatures call it; its sequence is part of a replay.
-int sys_rand();

@@ -2,6 +2,7 @@
 // console; backends present it when the program is about to block.
 #include "screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 
 screen_state screen;
 
-static constexpr int screen_cells = con_w * con_h;
+static constexpr int screen_cells = screenw * screenh;
 
 void screen_changed()
 {
@@ -19,9 +20,16 @@ void screen_changed()
 // Glyph 32 in attribute 7 everywhere, the cursor at (0, 0).
 static void blank_screen()
 {
-    for (auto& row : screen.cells)
-        for (auto& c : row)
-            c = con_cell{32, 7};
+    // A blank made whole, padding and all, is copied as one word a cell,
+    // which the compiler makes a few vector stores.
+    static const tsym blank = [] {
+        tsym b;
+        std::memset(&b, 0, sizeof b);
+        b.sym = 32;
+        b.attr = 7;
+        return b;
+    }();
+    std::fill_n(&screen.cells[0][0], screenw * screenh, blank);
     screen.cursor = 0;
 }
 
@@ -44,9 +52,9 @@ void con_goto(int x, int y)
 {
     // The buffer is exactly 80 x 25: like a console's, it refuses a cursor
     // position outside itself and the cursor stays where it was.
-    if (x < 0 || x >= con_w || y < 0 || y >= con_h)
+    if (x < 0 || x >= screenw || y < 0 || y >= screenh)
         return;
-    screen.cursor = y * con_w + x;
+    screen.cursor = y * screenw + x;
     screen_changed();
 }
 
@@ -62,47 +70,56 @@ void con_cursor(int size, bool visible)
     screen_changed();
 }
 
+int con_where()
+{
+    return screen.cursor;
+}
+
 void con_write(const char* bytes, int n)
 {
     // A row at a time, so that no cell costs a division; the text stops at
     // the end of the buffer.
-    const uint16_t attr = static_cast<uint16_t>(screen.attr);
+    const int32_t attr = screen.attr & 0xFFFF;
     int i = 0;
     while (i < n && screen.cursor < screen_cells) {
-        con_cell* row = screen.cells[screen.cursor / con_w];
-        const int x = screen.cursor % con_w;
-        const int run = n - i < con_w - x ? n - i : con_w - x;
+        tsym* row = screen.cells[screen.cursor / screenw];
+        const int x = screen.cursor % screenw;
+        const int run = n - i < screenw - x ? n - i : screenw - x;
         for (int k = 0; k < run; k++)
-            row[x + k] = con_cell{static_cast<unsigned char>(bytes[i + k]), attr};
+            row[x + k] = tsym{static_cast<unsigned char>(bytes[i + k]), attr};
         i += run;
         screen.cursor += run;
     }
     screen_changed();
 }
 
-void con_block(const con_cell* cells, con_rect r)
+void con_block(const tsym* cells, con_rect r)
 {
     int left = r.left < 0 ? 0 : r.left;
     int top = r.top < 0 ? 0 : r.top;
-    int right = r.right >= con_w ? con_w - 1 : r.right;
-    int bottom = r.bottom >= con_h ? con_h - 1 : r.bottom;
+    int right = r.right >= screenw ? screenw - 1 : r.right;
+    int bottom = r.bottom >= screenh ? screenh - 1 : r.bottom;
     // The source is an 80 x 25 buffer read from its origin: it clips too.
-    if (right > r.left + con_w - 1)
-        right = r.left + con_w - 1;
-    if (bottom > r.top + con_h - 1)
-        bottom = r.top + con_h - 1;
-    // Only the low byte of a glyph is kept. A cell is copied as one 32-bit
-    // word and masked, which the compiler makes a few vector instructions a
-    // row; the mask is made from a cell, so it fits either byte order.
-    static_assert(sizeof(con_cell) == sizeof(uint32_t));
-    const con_cell keep{0xFF, 0xFFFF};
-    uint32_t mask;
+    if (right > r.left + screenw - 1)
+        right = r.left + screenw - 1;
+    if (bottom > r.top + screenh - 1)
+        bottom = r.top + screenh - 1;
+    // The console's cell keeps the low 16 bits of an attribute. A cell is
+    // copied as one 64-bit word and masked, which the compiler makes a few
+    // vector instructions a row; the mask is made from a cell whose padding
+    // is zero, so it fits either byte order and clears the padding too.
+    static_assert(sizeof(tsym) == sizeof(uint64_t));
+    tsym keep;
+    std::memset(&keep, 0, sizeof keep);
+    keep.sym = 0xFF;
+    keep.attr = 0xFFFF;
+    uint64_t mask;
     std::memcpy(&mask, &keep, sizeof mask);
     for (int y = top; y <= bottom; y++) {
-        const con_cell* src = cells + (y - r.top) * con_w + (left - r.left);
-        con_cell* dst = screen.cells[y] + left;
+        const tsym* src = cells + (y - r.top) * screenw + (left - r.left);
+        tsym* dst = screen.cells[y] + left;
         for (int x = 0; x <= right - left; x++) {
-            uint32_t word;
+            uint64_t word;
             std::memcpy(&word, src + x, sizeof word);
             word &= mask;
             std::memcpy(dst + x, &word, sizeof word);
@@ -160,8 +177,8 @@ const tglyph_utf8* glyph_utf8_table()
 char* put_row(int y, char* out)
 {
     const tglyph_utf8* utf8 = glyph_utf8_table();
-    for (int x = 0; x < con_w; x++) {
-        const tglyph_utf8& u = utf8[screen.cells[y][x].ch & 0xFF];
+    for (int x = 0; x < screenw; x++) {
+        const tglyph_utf8& u = utf8[screen.cells[y][x].sym];
         std::memcpy(out, u.bytes, 3);
         out += u.n;
     }
@@ -174,16 +191,16 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 std::string screen_row(int y)
 {
-    char row[con_w * 3];
+    char row[screenw * 3];
     return std::string(row, put_row(y, row));
 }
 
 void screen_append_text(std::string& out)
 {
     const std::size_t start = out.size();
-    out.resize(start + con_h * (con_w * 3 + 1));
+    out.resize(start + screenh * (screenw * 3 + 1));
     char* end = out.data() + start;
-    for (int y = 0; y < con_h; y++) {
+    for (int y = 0; y < screenh; y++) {
         end = put_row(y, end);
         *end++ = '\n';
     }
@@ -193,10 +210,10 @@ void screen_append_text(std::string& out)
 void screen_append_attrs(std::string& out)
 {
     const std::size_t start = out.size();
-    out.resize(start + con_h * (con_w * 4 + 1));
+    out.resize(start + screenh * (screenw * 4 + 1));
     char* p = out.data() + start;
-    for (int y = 0; y < con_h; y++) {
-        for (int x = 0; x < con_w; x++) {
+    for (int y = 0; y < screenh; y++) {
+        for (int x = 0; x < screenw; x++) {
             const unsigned a = screen.cells[y][x].attr;
             p[0] = hex_digits[a >> 12];
             p[1] = hex_digits[(a >> 8) & 0xF];

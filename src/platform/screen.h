@@ -7,8 +7,8 @@
 #include "platform.h"
 
 struct screen_state {
-    con_cell cells[con_h][con_w];  // [row][column]
-    int cursor;                    // y * 80 + x; con_w * con_h once past the end
+    tsym cells[screenh][screenw];  // [row][column]
+    int cursor;                    // y * 80 + x; screenw * screenh once past the end
     int attr;                      // attribute of text written next
     int cursor_size;               // percent of a cell
     bool cursor_visible;

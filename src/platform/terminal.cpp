@@ -30,8 +30,11 @@
 #include "platform.h"
 #include "record.h"
 #include "screen.h"
+#include "shown.h"
 #include "terminal_keys.h"
 #include "terminal_type.h"
+#include "view.h"
+#include "virtual.h"
 
 static struct {
     bool open;
@@ -43,6 +46,8 @@ static struct {
     unsigned presented;
     bool full_redraw;
     char title_shown[256];
+    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
+    char view_line[256];   // the watcher's state line, on the row below the screen
     bool title_used;
     char title_start[32];  // the terminal's way to set its title, or empty
     char title_end[16];
@@ -134,6 +139,7 @@ static void take_signals()
     for (int sig : quit_signals)
         if (pending_signal[sig]) {
             con_close();
+            record_stop();  // every code taken is in it: a whole recording
             signal(sig, SIG_DFL);
             raise(sig);
             _exit(128 + sig);
@@ -239,11 +245,11 @@ static chtype acs_glyph(unsigned char g)
     }
 }
 
-static void draw_cell(int y, int x, const con_cell& c)
+static void draw_cell(int y, int x, const tsym& c)
 {
     short pair;
     attr_t a = cell_attributes(c.attr, &pair);
-    unsigned char g = static_cast<unsigned char>(c.ch);
+    unsigned char g = static_cast<unsigned char>(c.sym);
     if (term.utf8) {
         wchar_t wc[2] = {static_cast<wchar_t>(cp437_unicode[g]), 0};
         cchar_t cc;
@@ -286,22 +292,23 @@ static void write_all(const std::string& s)
 
 static void present_title()
 {
-    if (!term.title_start[0] || std::strcmp(term.title_shown, screen.title) == 0)
+    const char* title = term.view_title[0] ? term.view_title : screen.title;
+    if (!term.title_start[0] || std::strcmp(term.title_shown, title) == 0)
         return;
     if (!term.title_used) {
         write_all(title_push);  // keep the terminal's own title to restore
         term.title_used = true;
     }
     std::string seq = term.title_start;
-    seq += printable_title(screen.title);
+    seq += printable_title(title);
     seq += term.title_end;
     write_all(seq);
-    std::snprintf(term.title_shown, sizeof term.title_shown, "%s", screen.title);
+    std::snprintf(term.title_shown, sizeof term.title_shown, "%s", title);
 }
 
 // The smallest terminal: a window one row short of the screen still shows
 // all that matters (see view_top).
-constexpr int min_rows = con_h - 1;
+constexpr int min_rows = screenh - 1;
 
 // Writes text from the top left, broken between words to fit the width.
 static void show_wrapped(const char* text)
@@ -330,11 +337,11 @@ static void show_wrapped(const char* text)
 // stands still meanwhile.
 static void wait_for_size()
 {
-    while (LINES < min_rows || COLS < con_w) {
+    while (LINES < min_rows || COLS < screenw) {
         char notice[120];
         std::snprintf(notice, sizeof notice,
                       "dweller needs a terminal of at least %d x %d; this one is %d x %d. Ctrl-C quits.",
-                      con_w, min_rows, COLS, LINES);
+                      screenw, min_rows, COLS, LINES);
         curs_set(0);
         werase(stdscr);
         show_wrapped(notice);
@@ -353,9 +360,19 @@ static void wait_for_size()
 // in the game the bottom wall is the row left out.
 static int view_top()
 {
-    if (LINES >= con_h)
+    if (LINES >= screenh)
         return 0;
-    return screen_cursor_cell() / con_w == con_h - 1 ? 1 : 0;
+    return screen_cursor_cell() / screenw == screenh - 1 ? 1 : 0;
+}
+
+// The watcher's state line, on the row below the screen where there is one.
+static void draw_view_line()
+{
+    if (LINES <= screenh)
+        return;
+    wmove(stdscr, screenh, 0);
+    wclrtoeol(stdscr);
+    waddnstr(stdscr, term.view_line, COLS);
 }
 
 void screen_present()
@@ -371,12 +388,13 @@ void screen_present()
         clearok(curscr, TRUE);
     }
     int top = view_top();
-    int rows = LINES >= con_h ? con_h : min_rows;
+    int rows = LINES >= screenh ? screenh : min_rows;
     for (int y = 0; y < rows; y++)
-        for (int x = 0; x < con_w; x++)
+        for (int x = 0; x < screenw; x++)
             draw_cell(y, x, screen.cells[top + y][x]);
+    draw_view_line();
     int cursor = screen_cursor_cell();
-    wmove(stdscr, cursor / con_w - top, cursor % con_w);
+    wmove(stdscr, cursor / screenw - top, cursor % screenw);
     curs_set(screen.cursor_visible ? 1 : 0);
     wnoutrefresh(stdscr);
     doupdate();
@@ -486,7 +504,7 @@ static bool check_terminal_type()
         break;
     }
     const char* name = std::getenv("TERM");
-    std::fprintf(stderr, "dweller: this terminal (TERM=%s) cannot place the cursor\n", name ? name : "");
+    std::fprintf(stderr, "dweller: this terminal (TERM=%s) cannot place the cursor\n", shown(name ? name : "").c_str());
     return false;
 }
 
@@ -589,6 +607,32 @@ void con_close()
     tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
 }
 
+// --- the watcher's view (view.h) ---------------------------------------------
+
+long long view_clock()
+{
+    return now_ms();
+}
+
+void view_show()
+{
+    screen_present();
+}
+
+void view_state(const char* title, const char* line)
+{
+    std::snprintf(term.view_title, sizeof term.view_title, "%s", title);
+    std::snprintf(term.view_line, sizeof term.view_line, "%s", line);
+    if (!term.open)
+        return;
+    present_title();
+    draw_view_line();
+    int cursor = screen_cursor_cell();
+    wmove(stdscr, cursor / screenw - view_top(), cursor % screenw);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
 // --- keys and time -----------------------------------------------------------
 
 // The escape delay left before a pending sequence is ended; -1 if none is.
@@ -627,13 +671,18 @@ bool input_decode()
     return false;
 }
 
-void input_wait()
+void input_wait(int timeout_ms)
 {
-    wait_input(escape_delay_left());
+    const int delay = escape_delay_left();
+    wait_input(timeout_ms < 0 ? delay : delay < 0 || timeout_ms < delay ? timeout_ms : delay);
 }
 
 void sys_sleep(int ms)
 {
+    if (vt_running()) {
+        vt_sleep(ms);
+        return;
+    }
     screen_present();
     record_slept(ms);
     long long end = now_ms() + ms;

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "cp437.h"
 #include "keys.h"
 
 namespace {
@@ -24,12 +23,10 @@ enum : int {
     string_esc, // ESC inside a string
 };
 
-constexpr int single_code = -1;
-
 // What follows ESC, and the codes it gives.
 const struct {
     const char* tail;
-    int prefix;  // single_code for a key of one code
+    int prefix;  // key_single for a key of one code
     int code;
 } sequences[] = {
     // Cursor keys, in normal mode and in keypad (application) mode.
@@ -79,35 +76,24 @@ const struct {
     {"[23~", key_extended, key_f11},
     {"[24~", key_extended, key_f12},
     // The numeric keypad in application mode: what its keys are labelled.
-    {"OM", single_code, key_enter},
-    {"Oj", single_code, '*'},
-    {"Ok", single_code, '+'},
-    {"Ol", single_code, ','},
-    {"Om", single_code, '-'},
-    {"On", single_code, '.'},
-    {"Oo", single_code, '/'},
-    {"Op", single_code, '0'},
-    {"Oq", single_code, '1'},
-    {"Or", single_code, '2'},
-    {"Os", single_code, '3'},
-    {"Ot", single_code, '4'},
-    {"Ou", single_code, '5'},
-    {"Ov", single_code, '6'},
-    {"Ow", single_code, '7'},
-    {"Ox", single_code, '8'},
-    {"Oy", single_code, '9'},
+    {"OM", key_single, key_enter},
+    {"Oj", key_single, '*'},
+    {"Ok", key_single, '+'},
+    {"Ol", key_single, ','},
+    {"Om", key_single, '-'},
+    {"On", key_single, '.'},
+    {"Oo", key_single, '/'},
+    {"Op", key_single, '0'},
+    {"Oq", key_single, '1'},
+    {"Or", key_single, '2'},
+    {"Os", key_single, '3'},
+    {"Ot", key_single, '4'},
+    {"Ou", key_single, '5'},
+    {"Ov", key_single, '6'},
+    {"Ow", key_single, '7'},
+    {"Ox", key_single, '8'},
+    {"Oy", key_single, '9'},
 };
-
-int emit(int prefix, int code, int* out)
-{
-    if (prefix == single_code) {
-        out[0] = code;
-        return 1;
-    }
-    out[0] = prefix;
-    out[1] = code;
-    return 2;
-}
 
 // A complete escape sequence: the codes of its key, or none.
 int finish_sequence(term_decoder& d, int* out)
@@ -117,7 +103,7 @@ int finish_sequence(term_decoder& d, int* out)
         return 0;
     for (const auto& s : sequences)
         if (std::strlen(s.tail) == static_cast<size_t>(d.seq_len) && std::memcmp(s.tail, d.seq, d.seq_len) == 0)
-            return emit(s.prefix, s.code, out);
+            return key_codes(s.prefix, s.code, out);
     return 0;
 }
 
@@ -175,14 +161,13 @@ unsigned char c1_introducer(unsigned value)
 
 int from_esc(term_decoder& d, unsigned char byte, int* out);
 
-// A typed character: its code page 437 code, unless that is a control code,
-// which a character must never act as (a typed arrow glyph is not Escape).
+// A typed character: its code, if it may act as one (key_typed).
 int typed_character(unsigned value, int* out)
 {
     if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
-    int code = cp437_from_unicode(static_cast<char32_t>(value));
-    if (code < 32 || code == 127)
+    int code = key_typed(static_cast<char32_t>(value));
+    if (code < 0)
         return 0;
     out[0] = code;
     return 1;

@@ -5,8 +5,9 @@
 // program, so an idle wait costs nothing. The screen is presented whenever
 // the program is about to block, as on a terminal.
 //
-// Page files live in the browser's storage (IndexedDB), mounted as the
-// working directory and written back after every save.
+// Page files live in the browser's storage (IndexedDB): the page copies them
+// into the working directory at the start and writes them back after every
+// save.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include "keyqueue.h"
 #include "platform.h"
 #include "screen.h"
+#include "view.h"
+#include "virtual.h"
 #include "web_keys.h"
 
 // The working directory, kept in the browser's storage.
@@ -35,18 +38,23 @@ static struct {
     char key_name[32];  // where the page writes the name of a key for web_key
     unsigned presented;
     bool ever_presented;
+    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
 } web;
 
 // --- the page's side (page.js) -------------------------------------------------
 
 EM_JS(void, page_start, (const char16_t* glyphs), {
-    Module.dweller.start(FS, IDBFS, glyphs);
+    Module.dweller.start(FS, glyphs);
 });
-EM_JS(void, page_present, (const con_cell* cells, const char* title, int cursor, int cursor_size, bool visible), {
+EM_JS(void, page_ready, (), {
+    Module.dweller.ready();
+});
+EM_JS(void, page_present, (const tsym* cells, const char* title, int cursor, int cursor_size, bool visible), {
     Module.dweller.present(cells, title, cursor, cursor_size, visible);
 });
-EM_ASYNC_JS(void, page_wait_key, (), {
-    await Module.dweller.keyArrival();
+EM_ASYNC_JS(void, page_wait_key, (int ms), {
+    const arrival = Module.dweller.keyArrival();
+    await (ms < 0 ? arrival : Promise.race([arrival, new Promise(wake => setTimeout(wake, ms))]));
 });
 EM_ASYNC_JS(int, page_open_storage, (const char* dir), {
     return await Module.dweller.openStorage(UTF8ToString(dir));
@@ -84,7 +92,8 @@ void screen_present()
 {
     if (web.ever_presented && screen.version == web.presented)
         return;
-    page_present(&screen.cells[0][0], screen.title, screen.cursor, screen.cursor_size, screen.cursor_visible);
+    page_present(&screen.cells[0][0], web.view_title[0] ? web.view_title : screen.title, screen.cursor,
+                 screen.cursor_size, screen.cursor_visible);
     web.presented = screen.version;
     web.ever_presented = true;
 }
@@ -127,6 +136,7 @@ int con_open()
     }
     store_opening_page();
     web.open = true;
+    page_ready();  // the page's controls may use the files now
     return 0;
 }
 
@@ -150,13 +160,17 @@ bool input_decode()
 }
 
 // key_read has presented the screen; the page wakes the program on a key.
-void input_wait()
+void input_wait(int timeout_ms)
 {
-    page_wait_key();
+    page_wait_key(timeout_ms);
 }
 
 void sys_sleep(int ms)
 {
+    if (vt_running()) {
+        vt_sleep(ms);
+        return;
+    }
     screen_present();
     emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
 }
@@ -175,4 +189,23 @@ const char* sys_data_file(const char* name, char* out, int cap)
     if (len < 0 || len >= cap || access(out, F_OK) != 0)
         return name;
     return out;
+}
+
+// --- the watcher's view (view.h) ---------------------------------------------
+
+long long view_clock()
+{
+    return static_cast<long long>(emscripten_get_now());
+}
+
+void view_show()
+{
+    screen_present();
+}
+
+// The title goes with the next present; the page has no row for the line.
+void view_state(const char* title, const char*)
+{
+    std::snprintf(web.view_title, sizeof web.view_title, "%s", title);
+    web.ever_presented = false;
 }

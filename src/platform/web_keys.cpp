@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#include "cp437.h"
 #include "keys.h"
+#include "utf8.h"
 
 namespace {
-
-constexpr int single_code = -1;  // a key of one code has no prefix
 
 // One table, like a console's own: the browser's name of a key, the prefix
 // and the code. Only the keys that a terminal still tells apart when Shift
@@ -40,28 +38,22 @@ const struct {
     {"F10", key_function, key_f1 + 9, false},
     {"F11", key_extended, key_f11, false},
     {"F12", key_extended, key_f12, false},
-    {"Enter", single_code, key_enter, true},
-    {"Backspace", single_code, key_backspace, true},
-    {"Tab", single_code, key_tab, false},
-    {"Escape", single_code, key_escape, true},
+    {"Enter", key_single, key_enter, true},
+    {"Backspace", key_single, key_backspace, true},
+    {"Tab", key_single, key_tab, false},
+    {"Escape", key_single, key_escape, true},
 };
 
 // The one code point that a UTF-8 text holds, or -1 if it holds more or
 // fewer, or is not well formed.
 long single_code_point(const char* s)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    int len = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || std::strlen(s) != static_cast<size_t>(len))
+    const size_t n = std::strlen(s);
+    if (n == 0)
         return -1;
-    static const unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    long u = p[0] & lead_mask[len];
-    for (int i = 1; i < len; i++) {
-        if ((p[i] & 0xC0) != 0x80)
-            return -1;
-        u = (u << 6) | (p[i] & 0x3F);
-    }
-    return u;
+    char32_t u;
+    const size_t len = utf8_char(reinterpret_cast<const unsigned char*>(s), n, 0, &u);
+    return len == n && u != utf8_bad ? static_cast<long>(u) : -1;
 }
 
 }  // namespace
@@ -76,24 +68,16 @@ int web_key_codes(const char* key, int mods, int out[2])
             continue;
         if ((mods & web_shift) && !k.with_shift)
             return 0;
-        if (k.prefix == single_code) {
-            out[0] = k.code;
-            return 1;
-        }
-        out[0] = k.prefix;
-        out[1] = k.code;
-        return 2;
+        return key_codes(k.prefix, k.code, out);
     }
     // A printable character is its glyph; names of other keys ("Shift",
     // "Dead", "CapsLock") are longer than one character and give nothing.
     // Characters whose glyph is a control code (a typed arrow symbol would be
     // Escape) give nothing, as in the terminal.
     long u = single_code_point(key);
-    if (u < 0x20 || u == 0x7F)
+    int code = u < 0x20 || u == 0x7F ? -1 : key_typed(static_cast<char32_t>(u));
+    if (code < 0)
         return 0;
-    int glyph = cp437_from_unicode(static_cast<char32_t>(u));
-    if (glyph < 32 || glyph == 127)
-        return 0;
-    out[0] = glyph;
+    out[0] = code;
     return 1;
 }

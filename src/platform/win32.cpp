@@ -17,6 +17,8 @@
 #include "platform.h"
 #include "record.h"
 #include "screen.h"
+#include "view.h"
+#include "virtual.h"
 
 static struct {
     bool started;  // set once, before the control handler can run
@@ -30,13 +32,14 @@ static struct {
     wchar_t saved_title[1024];
     bool title_used;
     CRITICAL_SECTION lock;  // between presenting and the control handler
-    CHAR_INFO cells[con_h * con_w];
-    con_cell shown[con_h][con_w];
+    CHAR_INFO cells[screenh * screenw];
+    tsym shown[screenh][screenw];
     bool full_redraw;
     unsigned presented;
     int shown_cursor;
     CONSOLE_CURSOR_INFO shown_cursor_info;
     char shown_title[256];
+    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
 } con;
 
 // --- restoring -------------------------------------------------------------------
@@ -88,9 +91,6 @@ static LONG WINAPI on_crash(EXCEPTION_POINTERS*)
 
 // --- keys -------------------------------------------------------------------------
 
-// A key of one code has no prefix.
-constexpr int single_code = -1;
-
 // One table, like a console's own: virtual key -> prefix and code.
 static const struct {
     WORD vk;
@@ -120,10 +120,10 @@ static const struct {
     {VK_F11, key_extended, key_f11},
     {VK_F12, key_extended, key_f12},
     // Single codes.
-    {VK_ESCAPE, single_code, key_escape},
-    {VK_RETURN, single_code, key_enter},
-    {VK_BACK, single_code, key_backspace},
-    {VK_TAB, single_code, key_tab},
+    {VK_ESCAPE, key_single, key_escape},
+    {VK_RETURN, key_single, key_enter},
+    {VK_BACK, key_single, key_backspace},
+    {VK_TAB, key_single, key_tab},
 };
 
 // The console codes of one key record; returns how many were stored in out
@@ -139,20 +139,16 @@ static int record_codes(const KEY_EVENT_RECORD& k, int out[2])
         for (const auto& t : key_table) {
             if (t.vk != k.wVirtualKeyCode)
                 continue;
-            if (t.prefix == single_code) {
-                out[0] = t.code;
-                return 1;
-            }
-            out[0] = t.prefix;
-            out[1] = t.code;
-            return 2;
+            return key_codes(t.prefix, t.code, out);
         }
     if (c == 0)
         return 0;
-    int glyph = c < 128 ? c : cp437_from_unicode(c);
-    if (glyph < 0)
+    // ASCII as it comes (Ctrl-A is 1, as the console gives it); any other
+    // character only as a glyph that is no control code, as everywhere.
+    int code = c < 128 ? c : key_typed(c);
+    if (code < 0)
         return 0;
-    out[0] = glyph;
+    out[0] = code;
     return 1;
 }
 
@@ -195,11 +191,11 @@ bool input_decode()
     return true;
 }
 
-void input_wait()
+void input_wait(int timeout_ms)
 {
     LARGE_INTEGER start, end, rate;
     QueryPerformanceCounter(&start);
-    DWORD waited = WaitForSingleObject(con.in, INFINITE);
+    DWORD waited = WaitForSingleObject(con.in, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&rate);
     long long ticks = end.QuadPart - start.QuadPart;
@@ -213,11 +209,11 @@ void input_wait()
 // The rectangle of cells that differ from what the console shows; false if none do.
 static bool changed_rect(SMALL_RECT* r)
 {
-    *r = SMALL_RECT{con_w, con_h, -1, -1};
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
-            const con_cell& c = screen.cells[y][x];
-            if (!con.full_redraw && c.ch == con.shown[y][x].ch && c.attr == con.shown[y][x].attr)
+    *r = SMALL_RECT{screenw, screenh, -1, -1};
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
+            const tsym& c = screen.cells[y][x];
+            if (!con.full_redraw && c.sym == con.shown[y][x].sym && c.attr == con.shown[y][x].attr)
                 continue;
             if (x < r->Left) r->Left = static_cast<SHORT>(x);
             if (x > r->Right) r->Right = static_cast<SHORT>(x);
@@ -234,23 +230,23 @@ static void present_cells()
         return;
     for (int y = r.Top; y <= r.Bottom; y++)
         for (int x = r.Left; x <= r.Right; x++) {
-            const con_cell& c = screen.cells[y][x];
-            CHAR_INFO& ci = con.cells[y * con_w + x];
+            const tsym& c = screen.cells[y][x];
+            CHAR_INFO& ci = con.cells[y * screenw + x];
             // Wide characters from our table show every glyph right, whatever
             // the console's code page.
-            ci.Char.UnicodeChar = static_cast<WCHAR>(cp437_unicode[c.ch & 0xFF]);
+            ci.Char.UnicodeChar = static_cast<WCHAR>(cp437_unicode[c.sym & 0xFF]);
             ci.Attributes = static_cast<WORD>(c.attr & 0xFF);
             con.shown[y][x] = c;
         }
-    WriteConsoleOutputW(con.own, con.cells, COORD{con_w, con_h}, COORD{r.Left, r.Top}, &r);
+    WriteConsoleOutputW(con.own, con.cells, COORD{screenw, screenh}, COORD{r.Left, r.Top}, &r);
 }
 
 static void present_cursor()
 {
     int cursor = screen_cursor_cell();
     if (con.full_redraw || cursor != con.shown_cursor) {
-        SetConsoleCursorPosition(con.own, COORD{static_cast<SHORT>(cursor % con_w),
-                                                static_cast<SHORT>(cursor / con_w)});
+        SetConsoleCursorPosition(con.own, COORD{static_cast<SHORT>(cursor % screenw),
+                                                static_cast<SHORT>(cursor / screenw)});
         con.shown_cursor = cursor;
     }
     // The console takes sizes of 1 to 100 percent only.
@@ -265,16 +261,17 @@ static void present_cursor()
 
 static void present_title()
 {
-    if (std::strcmp(con.shown_title, screen.title) == 0)
+    const char* shown = con.view_title[0] ? con.view_title : screen.title;
+    if (std::strcmp(con.shown_title, shown) == 0)
         return;
-    wchar_t title[sizeof screen.title];
+    wchar_t title[sizeof con.view_title];
     size_t n = 0;
-    for (; screen.title[n]; n++)
-        title[n] = static_cast<wchar_t>(cp437_unicode[static_cast<unsigned char>(screen.title[n])]);
+    for (; shown[n]; n++)
+        title[n] = static_cast<wchar_t>(cp437_unicode[static_cast<unsigned char>(shown[n])]);
     title[n] = 0;
     SetConsoleTitleW(title);
     con.title_used = true;
-    std::snprintf(con.shown_title, sizeof con.shown_title, "%s", screen.title);
+    std::snprintf(con.shown_title, sizeof con.shown_title, "%s", shown);
 }
 
 void screen_present()
@@ -312,8 +309,8 @@ static HANDLE own_screen_buffer()
     if (GetConsoleScreenBufferInfo(h, &info)) {
         SHORT w = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
         SHORT ht = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
-        SetConsoleScreenBufferSize(h, COORD{w > con_w ? w : static_cast<SHORT>(con_w),
-                                            ht > con_h ? ht : static_cast<SHORT>(con_h)});
+        SetConsoleScreenBufferSize(h, COORD{w > screenw ? w : static_cast<SHORT>(screenw),
+                                            ht > screenh ? ht : static_cast<SHORT>(screenh)});
     }
     if (!SetConsoleActiveScreenBuffer(h)) {
         CloseHandle(h);
@@ -362,8 +359,33 @@ int con_open()
 
 void sys_sleep(int ms)
 {
+    if (vt_running()) {
+        vt_sleep(ms);
+        return;
+    }
     screen_present();
     record_slept(ms);
     if (ms > 0)
         Sleep(static_cast<DWORD>(ms));
+}
+
+// --- the watcher's view (view.h) ---------------------------------------------
+
+long long view_clock()
+{
+    return static_cast<long long>(GetTickCount64());
+}
+
+void view_show()
+{
+    screen_present();
+}
+
+// The console keeps its own screen buffer of the screen's 25 rows: the state
+// line has no row of its own here, the title shows the state.
+void view_state(const char* title, const char*)
+{
+    std::snprintf(con.view_title, sizeof con.view_title, "%s", title);
+    if (con.open)
+        present_title();
 }

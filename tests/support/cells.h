@@ -3,14 +3,9 @@
 
 #include <ostream>
 
-#include "console.h"
+#include "cell.h"
 
 inline void PrintTo(const tsym& c, std::ostream* os)
 {
     *os << "{sym " << int(c.sym) << ", attr " << c.attr << "}";
-}
-
-inline void PrintTo(const con_cell& c, std::ostream* os)
-{
-    *os << "{ch " << c.ch << ", attr " << c.attr << "}";
 }

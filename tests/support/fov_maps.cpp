@@ -37,12 +37,12 @@ void maze(tgame& g, unsigned seed)
 {
     const int w = g.maps[0].w;
     const int h = g.maps[0].h;
-    bool open[map_cols][map_rows] = {};
+    bool open[screenw][screenh] = {};
     std::mt19937 rng(seed);
     struct troom {
         int x, y;
     };
-    troom stack[map_cols * map_rows];
+    troom stack[screenw * screenh];
     int depth = 0;
     stack[depth++] = troom{1, 1};
     open[1][1] = true;

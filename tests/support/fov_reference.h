@@ -57,7 +57,7 @@ fov_ref_ray_end fov_ref_ray(int px, int py, float dx, float dy, Stops stops)
 }
 
 // Sets visible[x][y] for every screen cell that the player sees on level.
-inline void fov_reference(const tgame& g, int level, bool visible[map_cols][map_rows])
+inline void fov_reference(const tgame& g, int level, bool visible[screenw][screenh])
 {
     const tmap& map = g.maps[level];
     const int px = g.chars[0].x;

@@ -1,6 +1,13 @@
 #include "vscreen.h"
 
 #include "menu.h"
+#include "runner.h"
+
+namespace {
+
+std::vector<int> sleeps;
+
+}  // namespace
 
 std::vector<vt_key> keys_at0(std::initializer_list<int> codes)
 {
@@ -16,6 +23,19 @@ std::vector<vt_key> keys_typed(std::vector<vt_key> keys, const std::string& text
     for (unsigned char c : text)
         keys.push_back(vt_key{t, c});
     return keys;
+}
+
+std::string run_with(const std::vector<vt_key>& keys, int (*f)(), long long until_ms)
+{
+    sleeps.clear();
+    run_start(keys, until_ms);
+    vt_log_sleeps(&sleeps);
+    return run_to_end(f);
+}
+
+const std::vector<int>& vt_sleeps()
+{
+    return sleeps;
 }
 
 std::string run_program(const std::vector<vt_key>& keys, long long until_ms)
@@ -34,8 +54,8 @@ std::string row(int y)
 std::string bottom_words(int rows)
 {
     std::string s;
-    for (int y = con_h - rows; y < con_h; y++) {
-        if (y > con_h - rows)
+    for (int y = screenh - rows; y < screenh; y++) {
+        if (y > screenh - rows)
             s += ' ';
         s += row(y);
     }

@@ -17,17 +17,11 @@ std::vector<vt_key> keys_typed(std::vector<vt_key> keys, const std::string& text
 // "exit N", "keys" or "until", as dweller-replay reports it.
 std::string run_program(const std::vector<vt_key>& keys, long long until_ms = 3600000);
 
-// Runs f from a fresh start on keys, with the same result as run_program.
-template <typename F>
-std::string run_with(const std::vector<vt_key>& keys, F f, long long until_ms = 3600000)
-{
-    vt_start(keys, until_ms);
-    try {
-        return "exit " + std::to_string(f());
-    } catch (const vt_end& end) {
-        return end.reason;
-    }
-}
+// Runs f (main_menu, game_run, pages) from a fresh start on keys, with the
+// same result as run_program.
+std::string run_with(const std::vector<vt_key>& keys, int (*f)(), long long until_ms = 3600000);
+// The length of every sleep of the last run, in order.
+const std::vector<int>& vt_sleeps();
 
 // Row y of the screen as UTF-8 text, with trailing blanks removed.
 std::string row(int y);
@@ -35,5 +29,5 @@ std::string row(int y);
 // joined by one blank (a message broken between words reads whole).
 std::string bottom_words(int rows);
 // The glyph and attribute of one screen cell.
-inline int glyph_at(int x, int y) { return screen.cells[y][x].ch; }
+inline int glyph_at(int x, int y) { return screen.cells[y][x].sym; }
 inline int attr_at(int x, int y) { return screen.cells[y][x].attr; }

@@ -47,9 +47,9 @@ struct tdraws {
 // Puts the generator at draw n of its sequence and counts from there.
 inline void draws_from(tdraws& d, int n)
 {
-    rand_reset();
+    game_rand_reset();
     for (int i = 0; i < n; i++)
-        sys_rand();
+        game_rand();
     d.start = n;
 }
 
@@ -57,9 +57,9 @@ inline void draws_from(tdraws& d, int n)
 inline tdraws draws_record(int n)
 {
     tdraws d;
-    rand_reset();
+    game_rand_reset();
     for (int i = 0; i < n; i++)
-        d.values.push_back(sys_rand());
+        d.values.push_back(game_rand());
     draws_from(d, 0);
     return d;
 }
@@ -68,7 +68,7 @@ inline tdraws draws_record(int n)
 // (drawn for the purpose) tells; -1 if it is not among the values recorded.
 inline int draws_made(tdraws& d)
 {
-    int next = sys_rand();
+    int next = game_rand();
     for (int n = d.start; n < static_cast<int>(d.values.size()); n++)
         if (d.values[n] == next)
             return n - d.start;

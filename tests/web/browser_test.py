@@ -7,10 +7,14 @@ SITE is the folder the web build made (build-web/site), REPLAY the native
 dweller-replay, SOURCE the repository root (for 1.scr). It plays the menu, a
 game and the editor through keydown events, reads the screen through the
 page's test hook, checks that a game left alone shows exactly the screens of
-dweller-replay, and that a saved page is still there after a reload. With
---shots, it takes a picture of the screen at each step into DIR.
+dweller-replay, and that a saved page is still there after a reload. It
+checks the page before the program has started, phones' windows, the way of
+the keyboard through the page's controls, the screen's text in Chromium's
+accessibility tree, and a browser that refuses to keep the page's data or
+has no room for it. With --shots, it takes a picture at each step into DIR.
 """
 import argparse
+import base64
 import functools
 import http.server
 import os
@@ -43,6 +47,18 @@ def check(ok, what):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}
+    # While cleared, the program's code is held back, so that the page is
+    # seen before the program has started.
+    program_gate = threading.Event()
+
+    def do_GET(self):
+        if self.path.split("?")[0].endswith("/dweller.wasm"):
+            self.program_gate.wait(60)
+        super().do_GET()
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")  # every load asks the server again
+        super().end_headers()
 
     def log_message(self, *args):
         pass
@@ -55,7 +71,7 @@ def serve(site):
     return server
 
 
-def start_browser(profile, downloads):
+def start_browser(profile, downloads, prefs=None):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or shutil.which("chromium-browser")
     for arg in ["--headless", "--disable-gpu", "--disable-background-networking",
@@ -66,7 +82,7 @@ def start_browser(profile, downloads):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.add_experimental_option("prefs", {"download.default_directory": downloads,
-                                              "download.prompt_for_download": False})
+                                              "download.prompt_for_download": False, **(prefs or {})})
     service = Service(executable_path=shutil.which("chromedriver"))
     return webdriver.Chrome(service=service, options=options)
 
@@ -79,7 +95,7 @@ class Page:
 
     def open(self):
         self.driver.get(self.url)
-        self.wait(lambda: self.state()["started"], "the program starts", 30)
+        self.wait(lambda: self.state()["ready"], "the program starts", 30)
 
     def state(self):
         return self.driver.execute_script(
@@ -108,8 +124,28 @@ class Page:
         ActionChains(self.driver).send_keys(*keys).perform()
 
     def shot(self, name):
+        """A picture of the screen alone."""
         if self.shots:
             self.driver.find_element(By.ID, "screen").screenshot(os.path.join(self.shots, name + ".png"))
+
+    def shot_page(self, name):
+        """A picture of the whole window."""
+        if self.shots:
+            self.driver.save_screenshot(os.path.join(self.shots, name + ".png"))
+
+    def status(self):
+        return self.driver.find_element(By.ID, "status").text
+
+    def stored(self):
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#stored option')).map(o => o.value)")
+
+    def active(self):
+        return self.driver.execute_script("return document.activeElement.id")
+
+    def spoken(self, text):
+        """Whether the live region has said something containing text."""
+        return any(text in t for t in self.state()["spoken"])
 
 
 # --- dweller-replay's records ---------------------------------------------------
@@ -137,6 +173,78 @@ def gtime_of(text):
     return int(m.group(1)) if m else None
 
 
+# --- what the page shows besides the screen's text -------------------------------
+
+def ax_texts(page, region):
+    """The texts in Chromium's accessibility tree under the node named region
+    (the screen's text) or under the polite live region (region None)."""
+    nodes = page.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    by_id = {n["nodeId"]: n for n in nodes}
+
+    def is_root(n):
+        if region is not None:
+            return n.get("name", {}).get("value") == region
+        return any(p["name"] == "live" and p["value"].get("value") == "polite" for p in n.get("properties", []))
+
+    texts = []
+    todo = [n for n in nodes if is_root(n)]
+    while todo:
+        n = todo.pop()
+        if n.get("role", {}).get("value") == "StaticText" and not n.get("ignored"):
+            texts.append(n.get("name", {}).get("value", ""))
+        todo.extend(by_id[c] for c in n.get("childIds", []) if c in by_id)
+    return texts
+
+
+def screen_text_has(page, text):
+    return any(text in t for t in ax_texts(page, "The screen's text"))
+
+
+def live_region_has(page, text):
+    return any(text in t for t in ax_texts(page, None))
+
+
+# The cells of the canvas that are not one colour where they must be: blank
+# cells in their background, full blocks in their foreground (what a glyph
+# drawn over its cell's edge would leave behind), the cursor's cell aside.
+BAD_CELLS_JS = """
+const palette = [[0,0,0],[0,0,170],[0,170,0],[0,170,170],[170,0,0],[170,0,170],[170,85,0],[170,170,170],
+                 [85,85,85],[85,85,255],[85,255,85],[85,255,255],[255,85,85],[255,85,255],[255,255,85],[255,255,255]];
+const s = window.dwellerHook.screen();
+const c = document.getElementById('screen');
+const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const w = c.width / 80, h = c.height / 25;
+const text = s.text.split('\\n'), attrs = s.attrs.split('\\n');
+const bad = [];
+let checked = 0;
+for (let y = 0; y < 25; y++) {
+    const row = Array.from(text[y]);
+    for (let x = 0; x < 80; x++) {
+        const ch = row[x], attr = parseInt(attrs[y].substr(4 * x, 4), 16);
+        if (s.cursor.visible && s.cursor.at === y * 80 + x)
+            continue;
+        let want;
+        if (ch === ' ' || ch === '\\u00a0') want = palette[(attr >> 4) & 15];
+        else if (ch === '\\u2588') want = palette[attr & 15];
+        else continue;
+        checked++;
+        let ok = true;
+        for (let py = y * h; py < (y + 1) * h && ok; py++)
+            for (let px = x * w; px < (x + 1) * w && ok; px++) {
+                const at = 4 * (py * c.width + px);
+                ok = pixels[at] === want[0] && pixels[at + 1] === want[1] && pixels[at + 2] === want[2];
+            }
+        if (!ok) bad.push([x, y]);
+    }
+}
+return {bad: bad, checked: checked};
+"""
+
+
+def bad_cells(page):
+    return page.driver.execute_script(BAD_CELLS_JS)
+
+
 # --- the steps ---------------------------------------------------------------------
 
 def menu_shown(page, what):
@@ -161,7 +269,7 @@ def play_a_move(page):
 
 
 def touch_row(page):
-    """Without a keyboard, the row of keys below the screen plays a game."""
+    """Without a keyboard, the row of touch keys plays a game."""
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
     page.open()
     row = page.driver.find_element(By.ID, "touch-keys")
@@ -176,12 +284,288 @@ def touch_row(page):
     page.wait(lambda: page.rows()[2][1] == "@", "its down arrow moves the player to (1, 2)")
     tap("Escape")
     menu_shown(page, "its Esc goes back to the menu")
-    check(page.driver.execute_script("return document.activeElement.id") == "screen", "the screen keeps the focus")
+    check(page.active() == "screen", "the screen keeps the focus")
+    page.driver.execute_script("document.querySelector(\"#touch-keys [data-key='e']\").focus()")
+    page.keys(Keys.ENTER)
+    page.wait_text(4, 4, "1 - Open File", "Enter on its e button, focused from the keyboard, opens the editor")
+    tap("Escape")
+    menu_shown(page, "and its Esc goes back")
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
     page.wait(lambda: not row.is_displayed(), "a keyboard's screen has no such row")
 
 
+def before_start(page, downloads, source):
+    """Until the program has started, the page says that it is loading and
+    its controls wait: a file loaded meanwhile is stored once it is ready."""
+    QuietHandler.program_gate.clear()
+    page.driver.get(page.url)
+    loading = page.driver.find_element(By.ID, "loading")
+    check(not page.state()["started"], "the program's code held back, the program has not started")
+    check(loading.is_displayed() and "Loading" in loading.text, "the page says that dweller is loading")
+    disabled = page.driver.execute_script(
+        "return ['load-button', 'stored', 'download'].map(id => document.getElementById(id).disabled)"
+        ".concat([...document.querySelectorAll('#touch-keys button')].map(b => b.disabled))")
+    check(all(disabled), "the page file controls and the touch keys are disabled")
+    page.shot_page("loading")
+    early = os.path.join(downloads, "early.scr")
+    shutil.copyfile(os.path.join(source, "1.scr"), early)
+    page.driver.find_element(By.ID, "load").send_keys(early)
+    time.sleep(0.3)
+    check("early.scr" not in page.status(), "a file loaded before the start waits")
+    QuietHandler.program_gate.set()
+    page.wait(lambda: page.state()["ready"], "the program starts", 30)
+    page.wait(lambda: "Loaded early.scr" in page.status(), "and is stored once the program is ready")
+    check("early.scr" in page.stored(), "it is offered for download: %s" % page.stored())
+    enabled = page.driver.execute_script(
+        "return ['load-button', 'stored', 'download'].map(id => !document.getElementById(id).disabled)")
+    check(all(enabled) and not loading.is_displayed(), "the controls work now and the loading line has gone")
+    os.unlink(early)
+
+
+def menu_read(page):
+    """The menu in Chromium's accessibility tree: its lines as text, and the
+    live region's word for it."""
+    lines = ["1 - New game", "e - Graphic editor", "Esc - exit"]
+    page.wait(lambda: all(screen_text_has(page, line) for line in lines),
+              "the accessibility tree has the menu's three lines as text")
+    page.wait(lambda: live_region_has(page, "Main menu: 1 - New game, e - Graphic editor, Esc - exit"),
+              "and the polite live region says the menu")
+
+
+VIEWPORT_JS = """
+const r = document.getElementById('screen').getBoundingClientRect();
+const keys = [...document.querySelectorAll('#touch-keys button')].map(b => b.getBoundingClientRect());
+const pad = parseFloat(getComputedStyle(document.getElementById('page')).paddingTop);
+return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+        width: visualViewport.width, height: visualViewport.height, scale: visualViewport.scale,
+        scroll: document.documentElement.scrollWidth, pad: pad, dpr: devicePixelRatio,
+        keys_right: Math.max(...keys.map(k => k.right)), key_rows: new Set(keys.map(k => Math.round(k.top))).size,
+        state: window.dwellerHook.state()};
+"""
+
+
+def phone_layouts(page):
+    """Phones and tablets, held both ways: the whole screen inside the
+    window from 320 pixels wide up, the touch row wrapping, and held
+    sideways the largest whole-pixel cells that the window's height allows."""
+    sizes = [(320, 568, 2), (360, 640, 3), (390, 844, 3), (412, 915, 2.625), (768, 1024, 2),
+             (568, 320, 2), (640, 360, 3), (844, 390, 3), (915, 412, 2.625)]
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+    for w, h, dpr in sizes:
+        page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": w, "height": h, "deviceScaleFactor": dpr, "mobile": True})
+        page.open()
+        m = page.driver.execute_script(VIEWPORT_JS)
+        what = "%d x %d at %g: " % (w, h, dpr)
+        check(m["scale"] == 1 and m["width"] == w and m["scroll"] <= w,
+              what + "the page is as wide as the window (%g, %d, zoom %g)" % (m["width"], m["scroll"], m["scale"]))
+        check(m["left"] >= 0 and m["top"] >= 0 and m["right"] <= w and m["bottom"] <= h,
+              what + "the screen is inside it (%.0f, %.0f to %.0f, %.0f)" % (m["left"], m["top"], m["right"], m["bottom"]))
+        check(m["keys_right"] <= w, what + "so is the touch row, in %d rows" % m["key_rows"])
+        if w > h:
+            # One more device pixel a cell would not fit the window's height,
+            # or the width beside the controls (at least 9em of 14 px, and a
+            # gap of 12 px). The page's padding and the focus ring's margin
+            # go round the screen.
+            cell = m["state"]["cell"]
+            taller = max(cell["h"] + 1, round((cell["w"] + 1) * cell["h"] / cell["w"]))
+            room_h = h - 2 * m["pad"] - 8
+            room_w = w - 2 * m["pad"] - 8 - 12 - 9 * 14
+            check(m["state"]["side"] and (25 * taller / dpr > room_h or 80 * (cell["w"] + 1) / dpr > room_w),
+                  what + "the controls beside the screen, cells of %d x %d device pixels, the largest that fit"
+                  % (cell["w"], cell["h"]))
+            if (w, h) in ((844, 390), (915, 412)):
+                check(25 * taller / dpr > room_h, what + "as large as the window's height allows")
+        if (w, h) == (390, 844):
+            check(m["key_rows"] >= 2, what + "the touch row wraps")
+            page.shot_page("phone")
+        if (w, h) == (844, 390):
+            page.shot_page("phone-landscape")
+    page.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    page.open()
+
+
+# Keydown events dispatched on the screen, and whether the page kept each
+# from the browser.
+PREVENTED_JS = """
+const canvas = document.getElementById('screen');
+return arguments[0].map(([key, mods]) => {
+    const e = new KeyboardEvent('keydown', Object.assign({key: key, bubbles: true, cancelable: true}, mods));
+    canvas.dispatchEvent(e);
+    return e.defaultPrevented;
+});
+"""
+
+
+def keyboard_path(page, downloads, source):
+    """Every control is reached and used from the keyboard, with a visible
+    focus: Tab stays with the screen (the program's), Shift+Tab leaves it,
+    and the browser keeps its keys."""
+    d = page.driver
+
+    def ring(id):
+        return d.execute_script("const s = getComputedStyle(document.getElementById(arguments[0]));"
+                                "return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2", id)
+
+    def back():
+        ActionChains(d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+    d.find_element(By.ID, "screen").click()
+    page.keys(Keys.TAB)
+    check(page.active() == "screen" and ring("screen"), "Tab stays with the screen, which shows a focus ring")
+    controls = ["fullscreen", "help-button", "download", "stored", "load-button"]
+    controls = [c for c in controls if d.find_element(By.ID, c).is_displayed()]
+    for c in controls:
+        back()
+        check(page.active() == c and ring(c), "Shift+Tab: %s, with a focus ring" % c)
+        if c == "download":
+            page.shot_page("keyboard")
+    for c in controls[::-1][1:] + ["screen"]:
+        page.keys(Keys.TAB)
+        check(page.active() == c and ring(c), "Tab: %s, with a focus ring" % c)
+    prevented = d.execute_script(PREVENTED_JS, [
+        ["F5", {}], ["F11", {}], ["F12", {}], ["F1", {}], ["r", {"ctrlKey": True}], ["ArrowLeft", {"altKey": True}],
+        ["Tab", {"shiftKey": True}], ["ArrowUp", {}], ["Tab", {}], ["x", {}]])
+    check(prevented == [False] * 7 + [True] * 3,
+          "F5, F11, F12, F1, Ctrl+R, Alt+Left and Shift+Tab stay the browser's; an arrow, Tab and x the program's: %s" % prevented)
+    menu_shown(page, "and the menu stays")
+
+    # Help: a dialog, closed by Escape, the focus back on its button.
+    d.execute_script("document.getElementById('help-button').focus()")
+    page.keys(Keys.ENTER)
+    check(d.execute_script("return document.getElementById('help').open") and page.active() == "help-close",
+          "Enter on Help opens the help, its Close button focused")
+    help_text = d.find_element(By.ID, "help").text
+    check("follows the prompt text directly" in help_text, "the help says that the typed name follows the prompt")
+    page.shot_page("help")
+    page.keys(Keys.ESCAPE)
+    check(not d.execute_script("return document.getElementById('help').open") and page.active() == "help-button",
+          "Escape closes it, the focus back on Help")
+
+    if "fullscreen" in controls:
+        d.execute_script("document.getElementById('fullscreen').focus()")
+        page.keys(Keys.ENTER)
+        page.wait(lambda: d.execute_script("return !!document.fullscreenElement"), "Enter on Fullscreen: fullscreen")
+        if page.state()["escapeLocked"]:
+            # Esc is the page's there: a short press goes to the program.
+            d.find_element(By.ID, "screen").click()
+            page.keys("e")
+            page.wait_text(4, 4, "1 - Open File", "in fullscreen, e: the editor's menu")
+            page.keys(Keys.ESCAPE)
+            menu_shown(page, "and a short Esc goes back to the menu, fullscreen kept")
+            check(d.execute_script("return !!document.fullscreenElement"), "still in fullscreen")
+        d.execute_script("document.getElementById('fullscreen').focus()")
+        page.keys(Keys.ENTER)
+        page.wait(lambda: d.execute_script("return !document.fullscreenElement && "
+                                           "document.getElementById('fullscreen').getAttribute('aria-pressed') === 'false'"),
+                  "and Enter again leaves it")
+
+    # Load: the button opens the file chooser (intercepted here), whose file is loaded.
+    d.execute_cdp_cmd("Page.setInterceptFileChooserDialog", {"enabled": True})
+    d.execute_script("window.chooserOpened = false;"
+                     "document.getElementById('load').addEventListener('click', () => { window.chooserOpened = true; })")
+    d.execute_script("document.getElementById('load-button').focus()")
+    page.keys(Keys.ENTER)
+    page.wait(lambda: d.execute_script("return window.chooserOpened"), "Enter on Load opens the file chooser")
+    d.execute_cdp_cmd("Page.setInterceptFileChooserDialog", {"enabled": False})
+    kb = os.path.join(downloads, "kb.scr")
+    shutil.copyfile(os.path.join(source, "1.scr"), kb)
+    d.find_element(By.ID, "load").send_keys(kb)
+    page.wait(lambda: "Loaded kb.scr" in page.status(), "the file chosen is loaded")
+    os.unlink(kb)
+
+    # The list and Download.
+    d.execute_script("document.getElementById('stored').focus()")
+    page.keys("k")
+    check(d.execute_script("return document.getElementById('stored').value") == "kb.scr", "typing k in the list picks kb.scr")
+    page.keys(Keys.TAB)
+    check(page.active() == "download", "Tab: Download")
+    page.keys(Keys.ENTER)
+    page.wait(lambda: os.path.exists(kb), "Enter on Download downloads it")
+    os.unlink(kb)
+    d.find_element(By.ID, "screen").click()
+    menu_shown(page, "back on the screen, the menu")
+
+
+# The page's storage made to fail as a browser's does: a full one refuses a
+# write, a stuck one never answers.
+STORAGE_FAULTS_JS = {
+    "full": """IDBObjectStore.prototype.put = function () {
+                   throw new DOMException('no room left', 'QuotaExceededError'); };""",
+    "stuck": """IDBDatabase.prototype.transaction = function () {
+                    return {objectStore: () => ({put() {}, delete() {}})}; };""",
+}
+
+
+def storage_fails(page, fault, name, shot):
+    """A storage that refuses or never answers a save: the editor says that
+    it could not save, the status line that pages are not kept, and the
+    program goes on. One that never answered is not asked again: the next
+    save is kept in the tab at once."""
+    page.open()
+    page.driver.execute_script(STORAGE_FAULTS_JS[fault])
+    page.keys("e", "1", name, Keys.ENTER)
+    page.wait(lambda: page.screen()["title"].startswith("X:0 Y:0 "), "a %s storage: a new page in the editor" % fault)
+    page.keys("v", Keys.ESCAPE)
+    page.wait(lambda: "Cannot save " + name in page.screen()["text"], "saving it fails, and the editor says so", 15)
+    check("not kept" in page.status(), "the status line says that pages are not kept: " + page.status())
+    page.wait(lambda: page.spoken("Cannot save " + name), "and the live region says the editor's message")
+    if shot:
+        page.shot_page(shot)
+    if fault == "stuck":
+        page.keys("x")
+        page.wait(lambda: "Cannot save" not in page.screen()["text"], "any other key: back to editing")
+        asked = time.time()
+        page.keys(Keys.ESCAPE)
+        menu_shown(page, "Esc saves again, without waiting for the storage: the menu")
+        check(time.time() - asked < 4 and page.spoken("Saved %s, in this tab only" % name),
+              "in %.1f s, and the live region says where" % (time.time() - asked))
+        return
+    page.keys(Keys.ESCAPE)
+    menu_shown(page, "Esc leaves without saving: the menu")
+
+
+def storage_stuck_at_start(page):
+    """A storage that never answers its opening: the program starts after a
+    few seconds all the same, and the page says that pages are not kept."""
+    d = page.driver
+    script = d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                               {"source": "IDBFactory.prototype.open = function () { return {}; };"})
+    page.open()
+    menu_shown(page, "a storage that never opens: the program runs")
+    check(page.state()["storage"] == "refused" and "TimeoutError" in page.status() and "not kept" in page.status(),
+          "and the page says that pages are not kept: " + page.status())
+    d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+
+
+def site_data_refused(url, shots):
+    """A browser that lets no site keep data: the program runs, the page
+    says that pages are not kept, and a save lasts as long as the tab."""
+    with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
+        driver = start_browser(profile, downloads, {"profile.default_content_setting_values.cookies": 2})
+        try:
+            page = Page(driver, url, shots)
+            page.open()
+            menu_shown(page, "site data refused: the program runs")
+            state = page.state()
+            check(state["storage"] == "refused" and "not kept" in page.status(),
+                  "and the page says that pages are not kept: " + page.status())
+            page.keys("e", "1", "mem.scr", Keys.ENTER)
+            page.wait(lambda: page.screen()["title"].startswith("X:0 Y:0 "), "a new page in the editor")
+            page.keys("v", Keys.ESCAPE)
+            menu_shown(page, "saved, back at the menu")
+            check("mem.scr" in page.stored() and page.spoken("Saved mem.scr, in this tab only"),
+                  "the page is in this tab's files, and the live region says where")
+            page.shot_page("refused")
+        finally:
+            driver.quit()
+
+
 def same_game(page, records):
+    """A game left alone: the screens of dweller-replay at a dozen moments,
+    the screen's text and the live region in the accessibility tree, no
+    leftover pixels, and the text following the screen at a gentle pace."""
     by_gtime = {}
     for r in records:
         g = gtime_of(r["text"])
@@ -195,59 +579,139 @@ def same_game(page, records):
           "the opening page as dweller-replay shows it")
     page.shot("opening")
     page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game left alone")
+    page.wait(lambda: screen_text_has(page, "Gold: "), "the accessibility tree has the screen's text: Gold:")
+    page.wait(lambda: live_region_has(page, "A new game"), "and the live region says that a game has started")
+    before = page.state()
     started = time.time()
     matched = []
-    while time.time() - started < 20:
-        time.sleep(1.5)
+    bad = []
+    game_over_read = False
+    while time.time() - started < 30:  # the game ends by itself after about 20 s
+        sampled = time.time()
+        while time.time() - sampled < 1.5:
+            time.sleep(0.25)
+            if not game_over_read and "Game Over" in page.screen()["text"]:
+                game_over_read = page.wait(lambda: screen_text_has(page, "Game Over") and live_region_has(page, "Game Over"),
+                                           "Game Over in the screen's text and said in the live region", 1.8)
+                page.shot("gameover")
         s = page.screen()
         g = gtime_of(s["text"])
         if g is None:
             break  # the game has ended and the menu is back
         same = any(r["text"] == s["text"] and r["attrs"] == s["attrs"] for r in by_gtime.get(g, []))
         check(same, "at gtime %d the screen equals dweller-replay's" % g)
+        cells = bad_cells(page)
+        bad += cells["bad"]
         matched.append(s["text"])
         if len(matched) == 6:
             page.shot("later")
+    after = page.state()
+    seconds = time.time() - started
     check(len(matched) >= 5, "%d moments of the game compared" % len(matched))
     check(any("$" in t[:25 * 81] for t in matched) and any("\u2320" in t for t in matched),
           "gold and creatures had come by then")
-    frames = page.state()["frames"]
-    print("frames presented in the game: %d, mean %.2f ms, longest %.2f ms" %
-          (frames["count"], frames["total"] / max(1, frames["count"]), frames["max"]))
+    check(not bad, "no leftover pixels in the blank cells and full blocks at those moments: %s" % bad[:10])
+    check(game_over_read, "the game ended in Game Over, and the accessibility tree said so")
+    presents = after["frames"]["count"] - before["frames"]["count"]
+    updates = after["reader"]["updates"] - before["reader"]["updates"]
+    check(updates <= seconds / 0.4 + 2 and updates * 4 < presents,
+          "the screen's text followed %d presents with %d updates in %.0f s" % (presents, updates, seconds))
+    frames = after["frames"]
+    reader = after["reader"]
+    print("frames presented in the game: %d, mean %.2f ms, longest %.2f ms; screen's text: %d updates, mean %.2f ms" %
+          (frames["count"], frames["total"] / max(1, frames["count"]), frames["max"],
+           reader["updates"], reader["ms"] / max(1, reader["updates"])))
     if gtime_of(page.screen()["text"]) is not None:
         page.keys(Keys.ESCAPE)
     menu_shown(page, "the menu after the game")
 
 
+# The share of a cell's pixel columns that hold some of its foreground.
+INK_WIDTH_JS = """
+const [x, y, colour] = arguments;
+const c = document.getElementById('screen');
+const w = c.width / 80, h = c.height / 25;
+const pixels = c.getContext('2d').getImageData(x * w, y * h, w, h).data;
+let columns = 0;
+for (let px = 0; px < w; px++) {
+    let ink = false;
+    for (let py = 0; py < h && !ink; py++) {
+        const at = 4 * (py * w + px);
+        ink = Math.abs(pixels[at] - colour[0]) + Math.abs(pixels[at + 1] - colour[1]) + Math.abs(pixels[at + 2] - colour[2]) < 60;
+    }
+    if (ink) columns++;
+}
+return columns / w;
+"""
+
+
 def edit_a_page(page, name):
+    """The editor, with what the live region says of its prompts and save,
+    and a smiling face (glyph 1) drawn across its cell."""
     page.keys("e")
     page.wait_text(4, 4, "1 - Open File", "e: the editor's menu")
     page.keys("1")
     page.wait_text(4, 4, "Input File Name", "1: the name prompt")
+    page.wait(lambda: page.spoken("Input File Name (e - return to menu): type the name"), "the live region says the prompt")
     page.keys(name)
     page.wait_text(40, 4, name, "the typed name is echoed")
     page.keys(Keys.ENTER)
     page.wait(lambda: page.screen()["title"].startswith("X:0 Y:0 attr:52 s:*"), "the editor's title in the document")
+    page.wait(lambda: page.spoken("Editing the page"), "the live region says that the page is being edited")
     page.keys(Keys.ARROW_RIGHT)
     page.wait(lambda: page.screen()["title"].startswith("X:1 Y:0 "), "a move right")
+    page.wait(lambda: page.spoken("X:1 Y:0 attr:52"), "the live region says the cursor's place")
     page.keys("v")
     page.wait(lambda: page.at(1, 0, 1) == "*", "v pastes the cursor's cell")
+    page.keys("s")
+    page.wait(lambda: page.spoken("Type the number, then Enter"), "s: the live region asks for the number")
+    page.keys("1", Keys.ENTER, Keys.ARROW_RIGHT, "v")
+    page.wait(lambda: page.at(2, 0, 1) == "\u263a", "a glyph 1 pasted: the smiling face")
+    width = page.driver.execute_script(INK_WIDTH_JS, 2, 0, [170, 0, 0])  # attribute 52: red on cyan
+    check(width >= 0.75, "the face spans %.0f %% of its cell's width" % (100 * width))
     page.shot("editor")
     page.keys(Keys.ESCAPE)
     menu_shown(page, "Esc saves and goes back to the menu")
+    check(page.spoken("Saved " + name), "the live region says that %s was saved" % name)
 
 
-def reopen_the_page(page, name):
+# A page file stored as the page has always kept them: in the database
+# "/pages", store "FILE_DATA", keyed by path, {timestamp, mode, contents}.
+STORE_AS_BEFORE_JS = """
+const [path, base64, done] = arguments;
+const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+const req = indexedDB.open('/pages', 21);
+req.onerror = () => done('open: ' + req.error.name);
+req.onsuccess = () => {
+    const db = req.result;
+    const tx = db.transaction('FILE_DATA', 'readwrite');
+    tx.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 33188, contents: bytes}, path);
+    tx.oncomplete = () => { db.close(); done('stored'); };
+    tx.onabort = () => { db.close(); done('write: ' + (tx.error && tx.error.name)); };
+};
+"""
+
+
+def reopen_the_page(page, name, source):
+    """After a reload: the saved page, and one stored as earlier pages kept them."""
+    with open(os.path.join(source, "1.scr"), "rb") as f:
+        opening = base64.b64encode(f.read()).decode()
+    check(page.driver.execute_async_script(STORE_AS_BEFORE_JS, "/pages/before.scr", opening) == "stored",
+          "a page file stored as earlier versions of the page kept them")
     page.open()
     menu_shown(page, "after a reload, the menu")
+    check("before.scr" in page.stored(), "that file is offered too")
+    page.keys("e", "1", "before.scr", Keys.ENTER)
+    page.wait_text(10, 8, "a dweller of the deep", "and opens in the editor: the opening page")
+    page.keys(Keys.ESCAPE)
+    menu_shown(page, "Esc: back to the menu")
     page.keys("e", "1", name, Keys.ENTER)
     page.wait(lambda: page.screen()["title"].startswith("X:0 Y:0 "), "the saved page opens again")
     s = page.screen()
     check(s["text"].split("\n")[0][1] == "*" and s["attrs"].split("\n")[0][4:8] == "0034",
           "the pasted cell is there after the reload, glyph and attribute")
     page.shot("reopened")
-    stored = page.driver.execute_script(
-        "return Array.from(document.querySelectorAll('#stored option')).map(o => o.value)")
+    stored = page.stored()
     check(name in stored and "1.scr" in stored, "the page files offered for download: %s" % stored)
     page.keys(Keys.ESCAPE)
     menu_shown(page, "Esc: back to the menu")
@@ -262,8 +726,7 @@ def second_tab(page, name):
     status = page.driver.find_element(By.ID, "status").text
     check(not page.state()["storageKept"] and "another tab" in status,
           "and says that the first one keeps the page files")
-    stored = page.driver.execute_script(
-        "return Array.from(document.querySelectorAll('#stored option')).map(o => o.value)")
+    stored = page.stored()
     check(name in stored, "with copies of them: %s" % stored)
     page.driver.close()
     page.driver.switch_to.window(first)
@@ -332,29 +795,39 @@ def main():
 
     records = replay_records(args.replay, args.source, "0 49\n", 60000)
     server = serve(args.site)
-    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    port = server.server_address[1]
+    url = "http://127.0.0.1:%d/index.html" % port
+    QuietHandler.program_gate.set()
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
         driver = start_browser(profile, downloads)
         try:
             page = Page(driver, url, args.shots)
-            page.open()
+            before_start(page, downloads, args.source)
             menu_shown(page, "the menu")
+            menu_read(page)
             page.shot("menu")
+            page.shot_page("page")
             idle_and_resized(page)
             same_game(page, records)
             page.open()  # a new program: the generator starts again
             play_a_move(page)
             touch_row(page)
+            phone_layouts(page)
+            keyboard_path(page, downloads, args.source)
             edit_a_page(page, "web.scr")
-            reopen_the_page(page, "web.scr")
+            reopen_the_page(page, "web.scr", args.source)
             second_tab(page, "web.scr")
             load_and_download(page, downloads, args.source)
+            storage_fails(page, "full", "full.scr", "full")
+            storage_fails(page, "stuck", "stuck.scr", None)
+            storage_stuck_at_start(page)
             leave(page)
             for entry in driver.get_log("browser"):
                 check(entry["level"] != "SEVERE", "browser console: " + entry["message"])
         finally:
             driver.quit()
-            server.shutdown()
+        site_data_refused(url, args.shots)
+    server.shutdown()
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1

@@ -1,7 +1,8 @@
 // The page around dweller's WebAssembly program (dweller.js): draws its
-// 80 x 25 screen on a canvas, turns keydown events into its key codes, keeps
-// the page files in the browser's storage and offers loading and downloading
-// them. The program calls in through Module.dweller (src/platform/web.cpp).
+// 80 x 25 screen on a canvas, gives the screen's text to assistive
+// technology, turns keydown events into its key codes, keeps the page files
+// in the browser's storage and offers loading and downloading them. The
+// program calls in through Module.dweller (src/platform/web.cpp).
 "use strict";
 
 var Module = (function () {
@@ -24,31 +25,52 @@ var Module = (function () {
         222: [1, 0, 2, 2],  // right half
         223: [0, 0, 2, 1],  // upper half
     };
+    // The smiling faces (1 and 2, the second filled) are drawn too: the
+    // fonts' are small and thin, the console's fill the cell's width.
+    const faces = { 1: false, 2: true };
     const blank = new Set([0, 32, 255]);
+    const ring = 4;                 // CSS pixels around the screen for its focus ring
     const keyNameCap = 31;          // bytes of a key's name that web_key_name holds
     const fileCap = 1024 * 1024;    // far more than any page file
+    const readerPause = 400;        // ms at least between two updates of the screen's text
+    const storageWait = 5000;       // ms before a storage that does not answer is given up
 
+    const page = document.getElementById("page");
+    const screenBox = document.getElementById("screen-box");
     const canvas = document.getElementById("screen");
     const ctx = canvas.getContext("2d", { alpha: false });
+    const loading = document.getElementById("loading");
+    const screenText = document.getElementById("screen-text");
+    const announcer = document.getElementById("announce");
     const statusLine = document.getElementById("status");
+    const loadButton = document.getElementById("load-button");
     const loadInput = document.getElementById("load");
     const storedList = document.getElementById("stored");
     const downloadButton = document.getElementById("download");
+    const helpButton = document.getElementById("help-button");
+    const helpDialog = document.getElementById("help");
+    const fullscreenButton = document.getElementById("fullscreen");
+    const touchKeys = document.getElementById("touch-keys");
     const endedBox = document.getElementById("ended");
     const endedText = document.getElementById("ended-text");
 
-    const shown = new Uint16Array(cellCount * 2);  // glyph, attribute of each cell as presented
+    // Each cell as presented, and as the program's buffer holds it now.
+    const shownGlyph = new Uint8Array(cellCount);
+    const shownAttr = new Int32Array(cellCount);
+    const nextGlyph = new Uint8Array(cellCount);
+    const nextAttr = new Int32Array(cellCount);
     let glyphs = [];                               // the Unicode text of each glyph byte
+    const glyphCodes = new Uint16Array(256).fill(32);  // and its UTF-16 code
     let cursor = { at: 0, size: 25, visible: false };
     let cell = { w: 9, h: 18, baseline: 14 };
     let fs = null;
-    let idbfs = null;
     let dir = "";
-    let storageKept = false;
     let started = false;
+    let isReady = false;
     let hasEnded = false;
     let keyWaiter = null;
-    let syncing = Promise.resolve(0);
+    let markReady;
+    const whenReady = new Promise(resolve => { markReady = resolve; });
     const frames = { count: 0, last: 0, max: 0, total: 0 };
 
     function say(text) {
@@ -57,21 +79,78 @@ var Module = (function () {
 
     // --- drawing -------------------------------------------------------------
 
+    // Fills, row by row in whole pixels so that it stays crisp, the part of
+    // the ellipse around (cx, cy) with half axes a and b that lies between
+    // the rows from and to (relative to cy); a ring of thickness t, or the
+    // whole ellipse where t is 0.
+    function ellipseRows(cx, cy, a, b, t, from, to) {
+        for (let py = Math.floor(cy + from); py < Math.ceil(cy + to); py++) {
+            const dy = py + 0.5 - cy;
+            if (Math.abs(dy) >= b)
+                continue;
+            const outer = a * Math.sqrt(1 - (dy / b) * (dy / b));
+            const left = Math.round(cx - outer);
+            const right = Math.round(cx + outer);
+            const ib = b - t;
+            if (t === 0 || Math.abs(dy) >= ib) {
+                ctx.fillRect(left, py, right - left, 1);
+                continue;
+            }
+            const inner = (a - t) * Math.sqrt(1 - (dy / ib) * (dy / ib));
+            const innerLeft = Math.max(left + 1, Math.round(cx - inner));
+            const innerRight = Math.min(right - 1, Math.round(cx + inner));
+            ctx.fillRect(left, py, innerLeft - left, 1);
+            ctx.fillRect(innerRight, py, right - innerRight, 1);
+        }
+    }
+
+    // A smiling face across the cell's width, as the console draws glyphs 1
+    // and 2: an outline, or a filled face whose eyes and mouth are holes.
+    function drawFace(x, y, filled, bg) {
+        const w = cell.w;
+        const h = cell.h;
+        const t = Math.max(1, Math.round(w / 9));
+        const a = w * 0.45;
+        const b = h * 0.28;
+        const cx = x + w / 2;
+        const cy = y + Math.round(h * 0.41);
+        ellipseRows(cx, cy, a, b, filled ? 0 : t, -b, b);
+        if (filled)
+            ctx.fillStyle = bg;
+        const eye = Math.max(t, Math.round(h / 16));
+        const eyeY = Math.round(cy - b * 0.45);
+        ctx.fillRect(Math.round(cx - a * 0.45) - Math.floor(t / 2), eyeY, t, eye);
+        ctx.fillRect(Math.round(cx + a * 0.45) - Math.floor(t / 2), eyeY, t, eye);
+        ellipseRows(cx, cy, a * 0.55, b * 0.5, t, b * 0.1, b * 0.5);
+    }
+
     function drawCell(i) {
-        const ch = shown[2 * i];
-        const attr = shown[2 * i + 1];
+        const ch = shownGlyph[i];
+        const attr = shownAttr[i];
         const x = (i % cols) * cell.w;
         const y = Math.floor(i / cols) * cell.h;
+        const fg = palette[attr & 15];
         ctx.fillStyle = palette[(attr >> 4) & 15];
         ctx.fillRect(x, y, cell.w, cell.h);
-        ctx.fillStyle = palette[attr & 15];
+        ctx.fillStyle = fg;
         const b = blocks[ch];
         if (b) {
             const xs = [0, Math.floor(cell.w / 2), cell.w];
             const ys = [0, Math.floor(cell.h / 2), cell.h];
             ctx.fillRect(x + xs[b[0]], y + ys[b[1]], xs[b[2]] - xs[b[0]], ys[b[3]] - ys[b[1]]);
         } else if (!blank.has(ch)) {
-            ctx.fillText(glyphs[ch], x + cell.w / 2, y + cell.baseline, cell.w);
+            // A glyph may reach past its cell (the box and shade glyphs do),
+            // and what it left in a neighbour's cell would stay there when
+            // only this cell is drawn again.
+            ctx.save();
+            ctx.beginPath();
+            ctx.rect(x, y, cell.w, cell.h);
+            ctx.clip();
+            if (ch in faces)
+                drawFace(x, y, faces[ch], palette[(attr >> 4) & 15]);
+            else
+                ctx.fillText(glyphs[ch], x + cell.w / 2, y + cell.baseline, cell.w);
+            ctx.restore();
         }
         if (cursor.visible && i === cursor.at) {
             const h = Math.max(2, Math.round(cell.h * Math.min(100, Math.max(1, cursor.size)) / 100));
@@ -84,31 +163,73 @@ var Module = (function () {
             drawCell(i);
     }
 
-    // Sizes the canvas to the largest whole number of device pixels a cell
-    // that lets the 80 x 25 grid fit the window, keeping its aspect.
-    function layout() {
-        const dpr = window.devicePixelRatio || 1;
-        const controls = document.getElementById("controls");
-        const roomW = Math.max(160, window.innerWidth - 16);
-        const roomH = Math.max(100, window.innerHeight - controls.offsetHeight - 24);
+    // The font's line height over its advance: a cell's aspect.
+    function fontMetrics() {
         ctx.font = "100px " + fonts;
         const m = ctx.measureText("\u2588");
         const ascent = m.fontBoundingBoxAscent || 93;
         const descent = m.fontBoundingBoxDescent || 24;
         const advance = ctx.measureText("M").width || 60;
-        const ratio = (ascent + descent) / advance;
-        const w = Math.max(4, Math.floor(Math.min(roomW * dpr / cols, roomH * dpr / rows / ratio)));
-        const h = Math.round(w * ratio);
+        return { ascent: ascent, descent: descent, ratio: (ascent + descent) / advance };
+    }
+
+    // The largest cell, in whole device pixels, that lets the grid fit the
+    // screen's area as the page is arranged now.
+    // The area may reach past the window where the controls beside it are
+    // taller than the window: the window bounds it too.
+    function largestCell(dpr, ratio) {
+        const room = screenBox.getBoundingClientRect();
+        const view = document.documentElement;
+        const pad = parseFloat(getComputedStyle(page).paddingBottom) || 0;
+        const roomW = Math.max(0, Math.min(room.right, view.clientWidth - pad) - room.left - 2 * ring) * dpr;
+        const roomH = Math.max(0, Math.min(room.bottom, view.clientHeight - pad) - room.top - 2 * ring) * dpr;
+        let w = Math.floor(roomW / cols);
+        while (w > 1 && rows * Math.round(w * ratio) > roomH)
+            w--;
+        return Math.max(1, w);
+    }
+
+    // Arranges the page the way that gives the screen the larger cells and
+    // sizes the canvas to them, keeping the cells' aspect.
+    function layout() {
+        const dpr = window.devicePixelRatio || 1;
+        const m = fontMetrics();
+        canvas.style.width = canvas.style.height = "0";
+        page.classList.remove("fitted", "side");
+        const stacked = largestCell(dpr, m.ratio);
+        page.classList.add("side");
+        const side = largestCell(dpr, m.ratio);
+        if (side <= stacked)
+            page.classList.remove("side");
+        const w = Math.max(stacked, side);
+        const h = Math.round(w * m.ratio);
         canvas.width = cols * w;
         canvas.height = rows * h;
         canvas.style.width = cols * w / dpr + "px";
         canvas.style.height = rows * h / dpr + "px";
-        const px = h * 100 / (ascent + descent);
-        cell = { w: w, h: h, baseline: ascent * px / 100 };
+        page.classList.add("fitted");
+        const px = h * 100 / (m.ascent + m.descent);
+        cell = { w: w, h: h, baseline: m.ascent * px / 100 };
         ctx.font = px + "px " + fonts;
         ctx.textAlign = "center";
         ctx.textBaseline = "alphabetic";
         drawAll();
+    }
+
+    // --- presenting ------------------------------------------------------------
+
+    // Copies the program's screen buffer at ptr into nextGlyph and nextAttr.
+    // The one place that knows how a cell lies in the program's memory: a
+    // tsym is 8 bytes, the glyph's byte, then the attribute as a 32-bit
+    // number at byte 4 (its low 16 bits are read).
+    const cellBytes = 8;
+    function readScreen(ptr) {
+        const bytes = Module.HEAPU8;
+        const halves = Module.HEAPU16;
+        for (let i = 0, at = ptr; i < cellCount; i++, at += cellBytes) {
+            nextGlyph[i] = bytes[at];
+            nextAttr[i] = halves[(at + 4) >> 1];
+        }
     }
 
     function titleText(ptr) {
@@ -122,21 +243,28 @@ var Module = (function () {
     // The program is about to block: shows what changed since last time.
     function present(cellsPtr, titlePtr, at, size, visible) {
         const t0 = performance.now();
-        const heap = Module.HEAPU16;
-        const base = cellsPtr >> 1;
+        readScreen(cellsPtr);
         const before = cursor.at;
         const cursorChanged = before !== at || cursor.size !== size || cursor.visible !== !!visible;
         cursor = { at: Math.min(at, cellCount - 1), size: size, visible: !!visible };
+        let changed = cursorChanged;
         for (let i = 0; i < cellCount; i++) {
-            const ch = heap[base + 2 * i] & 0xFF;
-            const attr = heap[base + 2 * i + 1];
-            if (ch !== shown[2 * i] || attr !== shown[2 * i + 1] || (cursorChanged && (i === before || i === cursor.at))) {
-                shown[2 * i] = ch;
-                shown[2 * i + 1] = attr;
+            if (nextGlyph[i] !== shownGlyph[i] || nextAttr[i] !== shownAttr[i]) {
+                shownGlyph[i] = nextGlyph[i];
+                shownAttr[i] = nextAttr[i];
+                drawCell(i);
+                changed = true;
+            } else if (cursorChanged && (i === before || i === cursor.at)) {
                 drawCell(i);
             }
         }
-        document.title = titleText(titlePtr) || "dweller";
+        const title = titleText(titlePtr) || "dweller";
+        if (title !== document.title) {
+            document.title = title;
+            changed = true;
+        }
+        if (changed)
+            readerLater();
         const took = performance.now() - t0;
         frames.count++;
         frames.last = took;
@@ -144,13 +272,148 @@ var Module = (function () {
         frames.max = Math.max(frames.max, took);
     }
 
+    // --- the screen for assistive technology -----------------------------------
+    //
+    // The 25 rows are text in a hidden element, and a polite live region says
+    // what a listener must know of a new screen. Both follow the screen at
+    // most every readerPause ms, so that a game's 20 frames a second cost
+    // little and do not flood a reader.
+
+    const rowNodes = [];
+    const readerRows = [];
+    for (let y = 0; y < rows; y++) {
+        rowNodes.push(screenText.appendChild(document.createElement("div")).appendChild(document.createTextNode("")));
+        readerRows.push("");
+    }
+    let readerTimer = 0;
+    let readerLast = -Infinity;
+    let scene = { id: "" };
+    const spoken = [];   // the last announcements, for the test
+    const reader = { updates: 0, ms: 0 };
+
+    function readerLater() {
+        if (!readerTimer)
+            readerTimer = setTimeout(readerNow, Math.max(0, readerLast + readerPause - performance.now()));
+    }
+
+    function announce(text) {
+        const line = document.createElement("p");
+        line.textContent = text;
+        announcer.replaceChildren(line);
+        spoken.push(text);
+        if (spoken.length > 40)
+            spoken.shift();
+    }
+
+    const rowCodes = new Uint16Array(cols);
+    function rowText(y) {
+        for (let x = 0; x < cols; x++)
+            rowCodes[x] = glyphCodes[shownGlyph[y * cols + x]];
+        return String.fromCharCode.apply(null, rowCodes);
+    }
+
+    // Whether text is on the screen at column x of row y.
+    function on(s, x, y, text) {
+        return s.rows[y].startsWith(text, x);
+    }
+
+    function panel(s) {
+        return [1, 2, 3].map(y => s.rows[y].slice(62).trim()).join(", ");
+    }
+
+    // The screens of the editor: only there is a title "X:..." the editor's.
+    const editorScenes = new Set(["editor-menu", "prompt", "name-too-long", "editing", "number", "help", "pause",
+                                  "ask", "save-failed"]);
+
+    // What a listener is told of a screen, the first that fits: the text said
+    // when the screen comes, and a detail said again whenever it changes.
+    const scenes = [
+        { id: "save-failed", text: s => (s.tail.match(/Cannot save .*?back to editing/) || [""])[0] },
+        { id: "ask", text: s => (s.tail.match(/\S+ is not a page file; .*?back to editing/) || [""])[0] },
+        { id: "pause", text: s => s.rows.some(r => r.includes("Press any key to continue . . .")) && "Press any key to continue" },
+        {
+            id: "help",
+            text: s => on(s, 4, 12, "press any key to return") &&
+                "Editor help: " + s.rows.slice(4, 13).map(r => r.trim()).filter(r => r).join(". "),
+        },
+        {
+            id: "menu",
+            text: s => on(s, 4, 4, "1 - New game") && on(s, 4, 5, "e - Graphic editor") && on(s, 4, 7, "Esc - exit") &&
+                "Main menu: 1 - New game, e - Graphic editor, Esc - exit",
+        },
+        {
+            id: "editor-menu",
+            text: s => on(s, 4, 4, "1 - Open File") && on(s, 4, 5, "Esc - Exit") && on(s, 4, 6, "h - help") &&
+                "Editor menu: 1 - Open File, Esc - Exit, h - help",
+        },
+        {
+            id: "name-too-long",
+            text: s => on(s, 4, 4, "Input File Name") && on(s, 4, 5, "File name too long") &&
+                "File name too long (at most 31 characters). Input File Name (e - return to menu): type the name, then Enter",
+        },
+        {
+            id: "prompt",
+            text: s => on(s, 4, 4, "Input File Name (e - return to menu)") &&
+                "Input File Name (e - return to menu): type the name, then Enter",
+        },
+        { id: "game-over", text: s => on(s, 62, 3, "gtime: ") && on(s, 16, 10, "Game Over") && "Game Over. " + panel(s) },
+        {
+            id: "game",
+            text: s => on(s, 62, 3, "gtime: ") && "A new game: the arrow keys walk, Esc goes back to the menu. " + panel(s),
+            detail: s => s.rows[1].slice(62).trim(),
+        },
+        {
+            id: "number",
+            text: s => editorScenes.has(s.last) && s.title.startsWith("X:") && s.cursorVisible && "Type the number, then Enter",
+        },
+        {
+            id: "editing",
+            text: s => editorScenes.has(s.last) && s.title.startsWith("X:") &&
+                "Editing the page: the arrow keys move, h help, Esc saves and leaves. " + s.title,
+            detail: s => s.title,
+        },
+    ];
+
+    function sceneOf(s) {
+        for (const kind of scenes) {
+            const text = kind.text(s);
+            if (text)
+                return { id: kind.id, text: text, detail: kind.detail ? kind.detail(s) : "" };
+        }
+        return { id: "other" };
+    }
+
+    function readerNow() {
+        readerTimer = 0;
+        const t0 = performance.now();
+        readerLast = t0;
+        const lines = [];
+        for (let y = 0; y < rows; y++) {
+            const line = rowText(y);
+            lines.push(line);
+            const text = line.trimEnd();
+            if (text !== readerRows[y]) {
+                readerRows[y] = text;
+                rowNodes[y].data = text;
+            }
+        }
+        // The editor's messages end on the last row, broken between words.
+        const tail = lines.slice(rows - 4).join("").replace(/ +/g, " ");
+        const now = sceneOf({ rows: lines, tail: tail, title: document.title, cursorVisible: cursor.visible, last: scene.id });
+        if (now.id !== scene.id) {
+            if (now.text)
+                announce(now.text);
+        } else if (now.detail && now.detail !== scene.detail) {
+            announce(now.detail);
+        }
+        scene = now;
+        reader.updates++;
+        reader.ms += performance.now() - t0;
+    }
+
     // --- keys ----------------------------------------------------------------
 
     const encoder = new TextEncoder();
-
-    function isControl(target) {
-        return target instanceof HTMLElement && target.matches("input, select, button, textarea, a");
-    }
 
     // Hands a key to the program, waking it if it waits for one; true if the
     // key gave codes (and so is the program's, not the browser's).
@@ -171,9 +434,19 @@ var Module = (function () {
         return true;
     }
 
+    // Keys reach the program while the screen has the focus. The function
+    // keys stay the browser's (reload, fullscreen, its tools): the program
+    // acts on none of them. So do the Ctrl, Alt and Meta combinations and
+    // Shift+Tab, which web_key leaves.
     function onKeyDown(e) {
-        if (!started || hasEnded || e.isComposing || isControl(e.target))
+        if (!started || hasEnded || e.isComposing || /^F\d+$/.test(e.key))
             return;
+        if (e.key === "Escape" && escapeHeld()) {
+            e.preventDefault();
+            if (!e.repeat)
+                escapeDown = e.timeStamp;
+            return;
+        }
         let mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
         if (e.getModifierState && e.getModifierState("AltGraph"))
             mods &= ~(2 | 4);
@@ -181,12 +454,36 @@ var Module = (function () {
             e.preventDefault();
     }
 
-    // The keys of a touch screen's row: the same names as keydown events.
-    function onTouchKey(e) {
-        const key = e.target.closest("[data-key]");
-        if (!key || !started || hasEnded)
+    // In fullscreen the page holds Esc (a keyboard lock), and the browser
+    // leaves fullscreen when it is held down: a short press is the
+    // program's, given when it is let go.
+    const escapeHold = 500;  // ms
+    let escapeLocked = false;
+    let escapeDown = -1;
+
+    function escapeHeld() {
+        return escapeLocked && !!document.fullscreenElement;
+    }
+
+    function onKeyUp(e) {
+        if (e.key !== "Escape" || escapeDown < 0)
             return;
-        e.preventDefault();  // the screen keeps the focus
+        if (e.timeStamp - escapeDown < escapeHold && started && !hasEnded)
+            press("Escape", 0);
+        escapeDown = -1;
+    }
+
+    // The keys of a touch screen's row: the same names as keydown events. A
+    // touch presses at once and leaves the focus on the screen; Enter or
+    // Space on a focused button (a click without a pointer) presses too.
+    function touchKey(e) {
+        const key = e.target.closest("[data-key]");
+        if (!key || key.disabled || !started || hasEnded)
+            return;
+        if (e.type === "pointerdown")
+            e.preventDefault();
+        else if (e.detail !== 0)
+            return;  // the pointer's press has been taken
         press(key.dataset.key, 0);
     }
 
@@ -195,10 +492,188 @@ var Module = (function () {
     }
 
     // --- storage -------------------------------------------------------------
+    //
+    // The page files are kept in IndexedDB, as they always have been: one
+    // database named for the folder, one store of entries keyed by path, each
+    // { timestamp, mode, contents }. The program works on copies in memory,
+    // read at the start and written back after every save. Whatever the
+    // storage refuses, or does not answer within storageWait, leaves the
+    // program running on its copies, and the page says that they are not kept.
 
-    function sync(populate) {
-        return new Promise(resolve => fs.syncfs(populate, err => resolve(err ? 1 : 0)));
+    const dbName = "/pages";
+    const dbVersion = 21;
+    const dbStore = "FILE_DATA";
+    const lockName = "dweller page files";
+    let database = null;
+    let storageKept = false;
+    let storage = "";        // "kept", "other tab" or "refused"
+    const kept = new Map();  // name -> mtime of each file as the storage holds it
+    let writing = Promise.resolve();
+
+    function within(promise) {
+        let timer;
+        const late = new Promise((_, reject) => {
+            timer = setTimeout(() => reject(new DOMException("the storage did not answer", "TimeoutError")), storageWait);
+        });
+        return Promise.race([promise, late]).finally(() => clearTimeout(timer));
     }
+
+    function reason(e) {
+        return (e && e.name) || String(e);
+    }
+
+    // One tab at a time keeps the page files: writing its files back makes
+    // the storage equal to them, which would drop what another tab saved.
+    // "kept", "other tab", or the browser's refusal.
+    function claimStorage() {
+        if (!navigator.locks)
+            return Promise.resolve("kept");
+        return within(new Promise((resolve, reject) => {
+            navigator.locks.request(lockName, { ifAvailable: true }, lock => {
+                resolve(lock ? "kept" : "other tab");
+                return lock ? new Promise(() => {}) : undefined;  // held while the tab lives
+            }).catch(reject);
+        })).catch(e => e);
+    }
+
+    function openDatabase() {
+        const opening = new Promise((resolve, reject) => {
+            const req = indexedDB.open(dbName, dbVersion);
+            req.onupgradeneeded = () => {
+                const db = req.result;
+                const store = db.objectStoreNames.contains(dbStore) ? req.transaction.objectStore(dbStore)
+                                                                    : db.createObjectStore(dbStore);
+                if (!store.indexNames.contains("timestamp"))
+                    store.createIndex("timestamp", "timestamp", { unique: false });
+            };
+            req.onsuccess = () => resolve(req.result);
+            req.onerror = () => reject(req.error);
+        });
+        return within(opening).catch(e => {
+            opening.then(db => db.close(), () => {});
+            throw e;
+        });
+    }
+
+    // The stored page files of the folder: [path, entry] pairs.
+    function readEntries(db) {
+        return within(new Promise((resolve, reject) => {
+            const tx = db.transaction(dbStore, "readonly");
+            const store = tx.objectStore(dbStore);
+            const keys = store.getAllKeys();
+            const values = store.getAll();
+            tx.oncomplete = () => resolve(keys.result.map((key, i) => [key, values.result[i]]));
+            tx.onabort = () => reject(tx.error || new DOMException("the storage gave up", "AbortError"));
+        }));
+    }
+
+    function mtimeOf(name) {
+        return fs.stat(dir + "/" + name).mtime.getTime();
+    }
+
+    function copyIn(entries) {
+        for (const [path, entry] of entries) {
+            const name = String(path).slice(dir.length + 1);
+            if (!String(path).startsWith(dir + "/") || !fitName(name) || !entry || !fs.isFile(entry.mode))
+                continue;
+            const to = dir + "/" + name;
+            fs.writeFile(to, entry.contents);
+            fs.chmod(to, entry.mode);
+            fs.utime(to, entry.timestamp, entry.timestamp);
+            kept.set(name, mtimeOf(name));
+        }
+    }
+
+    async function openStorage(path) {
+        dir = path;
+        fs.mkdir(path);
+        const claim = await claimStorage();
+        let refusal = typeof claim === "string" ? null : claim;
+        try {
+            const db = await openDatabase();
+            copyIn(await readEntries(db));
+            if (claim === "kept") {
+                database = db;
+                storageKept = true;
+            } else {
+                db.close();
+            }
+        } catch (e) {
+            refusal = refusal || e;
+        }
+        storage = storageKept ? "kept" : claim === "other tab" ? claim : "refused";
+        if (storage === "other tab")
+            say("dweller is open in another tab, which keeps the page files: pages saved here are not kept " +
+                "after this tab is closed (download them to keep them).");
+        else if (!storageKept)
+            say("This browser keeps no data for this page (" + reason(refusal) + "): pages saved here are not " +
+                "kept after this tab is closed (download them to keep them).");
+        refreshList();
+        return storageKept ? 0 : 1;
+    }
+
+    // Writes what changed since the last write back to the storage (if it
+    // keeps the files); the names of the files written.
+    function writeBack() {
+        const names = storedNames();
+        const changed = names.filter(n => kept.get(n) !== mtimeOf(n));
+        const gone = [...kept.keys()].filter(n => !names.includes(n));
+        const note = () => {
+            for (const n of changed)
+                kept.set(n, mtimeOf(n));
+            for (const n of gone)
+                kept.delete(n);
+            return changed;
+        };
+        if (!storageKept || (changed.length === 0 && gone.length === 0))
+            return Promise.resolve(note());
+        return within(new Promise((resolve, reject) => {
+            const tx = database.transaction(dbStore, "readwrite");
+            const store = tx.objectStore(dbStore);
+            for (const n of changed) {
+                const path = dir + "/" + n;
+                const st = fs.stat(path);
+                store.put({ timestamp: st.mtime, mode: st.mode, contents: fs.readFile(path) }, path);
+            }
+            for (const n of gone)
+                store.delete(dir + "/" + n);
+            tx.oncomplete = () => resolve();
+            tx.onabort = () => reject(tx.error || new DOMException("the storage gave up", "AbortError"));
+        })).then(note);
+    }
+
+    // One write after another; the names written, or the storage's refusal.
+    function writeInTurn() {
+        const run = writing.then(writeBack);
+        writing = run.catch(() => {});
+        return run;
+    }
+
+    // After a save of the program: 0, or 1 if the storage refused it.
+    async function saveStorage() {
+        let saved;
+        try {
+            saved = await writeInTurn();
+        } catch (e) {
+            say("The browser's storage refused the page files (" + reason(e) + "): pages saved here are not kept " +
+                "after this tab is closed (download them to keep them).");
+            // A storage that has stopped answering is not asked again, so
+            // that no later save waits for it.
+            if (e.name === "TimeoutError") {
+                storageKept = false;
+                storage = "refused";
+            }
+            refreshList();
+            return 1;
+        }
+        refreshList();
+        if (isReady)
+            for (const name of saved)
+                announce("Saved " + name + (storageKept ? "" : ", in this tab only"));
+        return 0;
+    }
+
+    // --- loading and downloading -----------------------------------------------
 
     function storedNames() {
         return fs.readdir(dir)
@@ -208,76 +683,17 @@ var Module = (function () {
 
     function refreshList() {
         const keep = storedList.value;
+        const names = storedNames();
         storedList.replaceChildren();
-        for (const name of storedNames()) {
+        for (const name of names) {
             const option = document.createElement("option");
             option.textContent = name;
             option.value = name;
             storedList.append(option);
         }
-        if (storedNames().includes(keep))
+        if (names.includes(keep))
             storedList.value = keep;
-        downloadButton.disabled = storedList.options.length === 0;
-    }
-
-    // One tab at a time keeps the page files: writing its files back makes
-    // the storage equal to them, which would drop what another tab saved.
-    function claimStorage() {
-        if (!navigator.locks)
-            return Promise.resolve(true);
-        return new Promise(resolve => {
-            navigator.locks.request("dweller page files", { ifAvailable: true }, lock => {
-                resolve(lock !== null);
-                return lock ? new Promise(() => {}) : undefined;  // held while the tab lives
-            });
-        });
-    }
-
-    // A tab that does not keep the files works on copies of them in memory.
-    async function copyStored(path) {
-        fs.mount(idbfs, {}, path);
-        const failed = await sync(true);
-        const files = failed ? [] : storedNames().map(n => [n, fs.readFile(path + "/" + n)]);
-        fs.unmount(path);
-        for (const [name, bytes] of files)
-            fs.writeFile(path + "/" + name, bytes);
-    }
-
-    async function openStorage(path) {
-        dir = path;
-        fs.mkdir(path);
-        const owner = await claimStorage();
-        try {
-            if (owner) {
-                fs.mount(idbfs, {}, path);
-                storageKept = (await sync(true)) === 0;
-            } else {
-                await copyStored(path);
-            }
-        } catch (e) {
-            storageKept = false;
-        }
-        if (!owner)
-            say("dweller is open in another tab, which keeps the page files: pages saved here last only " +
-                "until this tab is closed (download them to keep them).");
-        else if (!storageKept)
-            say("This browser keeps no storage for this page: saved page files last only until it is closed (download them).");
-        refreshList();
-        return storageKept ? 0 : 1;
-    }
-
-    // Writes the files back to the browser's storage, one write after another.
-    async function saveStorage() {
-        if (!storageKept) {
-            refreshList();
-            return 0;  // the files are in memory only, as the page has said
-        }
-        syncing = syncing.then(() => sync(false));
-        const failed = await syncing;
-        if (failed)
-            say("The browser's storage refused the page files; download them to keep them.");
-        refreshList();
-        return failed;
+        downloadButton.disabled = !isReady || storedList.options.length === 0;
     }
 
     function fitName(name) {
@@ -286,7 +702,10 @@ var Module = (function () {
     }
 
     async function loadFiles() {
-        for (const file of loadInput.files) {
+        const files = Array.from(loadInput.files);
+        loadInput.value = "";
+        await whenReady;
+        for (const file of files) {
             if (!fitName(file.name)) {
                 say("Not loaded: " + file.name + ": a page file's name must be 1 to 31 letters, digits or signs, " +
                     "without spaces or slashes, so that the editor can open it.");
@@ -296,20 +715,24 @@ var Module = (function () {
                 say("Not loaded: " + file.name + " is far too large for a page file.");
                 continue;
             }
-            const path = dir + "/" + file.name;
             if (storedNames().includes(file.name) && !window.confirm("Replace the stored page file " + file.name + "?"))
                 continue;
             const bytes = new Uint8Array(await file.arrayBuffer());
-            fs.writeFile(path, bytes);
-            const failed = await saveStorage();
-            if (!failed)
-                say("Loaded " + file.name + ": open it in the editor by that name.");
+            fs.writeFile(dir + "/" + file.name, bytes);
+            try {
+                await writeInTurn();
+                say("Loaded " + file.name + ": open it in the editor by that name" +
+                    (storageKept ? "." : "; it is not kept after this tab is closed."));
+            } catch (e) {
+                say("Loaded " + file.name + " into this tab only: the browser's storage refused it (" + reason(e) + ").");
+            }
+            refreshList();
         }
-        loadInput.value = "";
         canvas.focus();
     }
 
-    function download() {
+    async function download() {
+        await whenReady;
         const name = storedList.value;
         if (!name)
             return;
@@ -325,34 +748,84 @@ var Module = (function () {
         canvas.focus();
     }
 
+    // --- the page's controls ------------------------------------------------------
+
+    async function toggleFullscreen() {
+        try {
+            if (document.fullscreenElement) {
+                await document.exitFullscreen();
+            } else {
+                await document.documentElement.requestFullscreen();
+                if (navigator.keyboard && navigator.keyboard.lock)
+                    navigator.keyboard.lock(["Escape"]).then(() => { escapeLocked = true; }, () => {});
+            }
+        } catch (e) {
+            say("The browser refused fullscreen (" + reason(e) + ").");
+        }
+    }
+
+    function showHelp() {
+        helpDialog.showModal();
+        document.getElementById("help-close").focus();
+    }
+
     // --- start and end -------------------------------------------------------
 
-    function start(theFs, theIdbfs, glyphsPtr) {
+    function start(theFs, glyphsPtr) {
         fs = theFs;
-        idbfs = theIdbfs;
         glyphs = [];
-        for (let i = 0; i < 256; i++)
-            glyphs.push(String.fromCharCode(Module.HEAPU16[(glyphsPtr >> 1) + i]));
-        layout();
-        window.addEventListener("resize", layout);
+        for (let i = 0; i < 256; i++) {
+            glyphCodes[i] = Module.HEAPU16[(glyphsPtr >> 1) + i];
+            glyphs.push(String.fromCharCode(glyphCodes[i]));
+        }
         started = true;
+        layout();
         canvas.focus();
+    }
+
+    // The page files are in place and the program is about to show its menu.
+    function ready() {
+        isReady = true;
+        loading.hidden = true;
+        for (const control of [loadButton, storedList, ...touchKeys.querySelectorAll("button")])
+            control.disabled = false;
+        refreshList();
+        markReady();
     }
 
     function showEnd(text) {
         hasEnded = true;
+        loading.hidden = true;
         endedText.textContent = text;
         endedBox.hidden = false;
         document.getElementById("again").focus();
     }
 
-    window.addEventListener("keydown", onKeyDown);
-    document.getElementById("touch-keys").addEventListener("pointerdown", onTouchKey);
+    canvas.addEventListener("keydown", onKeyDown);
+    canvas.addEventListener("keyup", onKeyUp);
+    touchKeys.addEventListener("pointerdown", touchKey);
+    touchKeys.addEventListener("click", touchKey);
     canvas.addEventListener("mousedown", () => canvas.focus());
+    loadButton.addEventListener("click", () => loadInput.click());
     loadInput.addEventListener("change", loadFiles);
     downloadButton.addEventListener("click", download);
-    storedList.addEventListener("focus", () => { if (fs) refreshList(); });
+    storedList.addEventListener("focus", () => { if (isReady) refreshList(); });
+    helpButton.addEventListener("click", showHelp);
+    helpDialog.addEventListener("close", () => helpButton.focus());
+    if (document.fullscreenEnabled && document.documentElement.requestFullscreen) {
+        fullscreenButton.hidden = false;
+        fullscreenButton.addEventListener("click", toggleFullscreen);
+        document.addEventListener("fullscreenchange", () => {
+            fullscreenButton.setAttribute("aria-pressed", document.fullscreenElement ? "true" : "false");
+            if (!document.fullscreenElement && escapeLocked) {
+                navigator.keyboard.unlock();
+                escapeLocked = false;
+            }
+        });
+    }
     document.getElementById("again").addEventListener("click", () => window.location.reload());
+    window.addEventListener("resize", layout);
+    layout();
     canvas.focus();
 
     // What the browser test reads: the screen as last presented, in the form
@@ -362,23 +835,25 @@ var Module = (function () {
             let text = "";
             let attrs = "";
             for (let y = 0; y < rows; y++) {
-                for (let x = 0; x < cols; x++) {
-                    const i = y * cols + x;
-                    text += glyphs[shown[2 * i]] || " ";
-                    attrs += shown[2 * i + 1].toString(16).padStart(4, "0");
-                }
-                text += "\n";
+                text += rowText(y) + "\n";
+                for (let x = 0; x < cols; x++)
+                    attrs += shownAttr[y * cols + x].toString(16).padStart(4, "0");
                 attrs += "\n";
             }
             return { text: text, attrs: attrs, title: document.title, cursor: cursor };
         },
         state() {
-            return { started: started, ended: hasEnded, storageKept: storageKept, frames: frames };
+            return {
+                started: started, ready: isReady, ended: hasEnded, storage: storage, storageKept: storageKept,
+                frames: frames, reader: reader, spoken: spoken, side: page.classList.contains("side"),
+                escapeLocked: escapeLocked,
+                cell: { w: cell.w, h: cell.h },
+            };
         },
     };
 
     return {
-        dweller: { start, present, keyArrival, openStorage, saveStorage, ended: () => showEnd("dweller has ended.") },
+        dweller: { start, ready, present, keyArrival, openStorage, saveStorage, ended: () => showEnd("dweller has ended.") },
         print: text => console.log(text),
         printErr: text => console.warn(text),
         onAbort: what => showEnd("dweller has stopped after an error (" + what + ")."),

@@ -1,12 +1,12 @@
 // Lines typed by the user, echoed into the screen buffer at the cursor, and
 // the words and numbers read from them. What is left of a line after a number
 // stays for the next read, as it would on a standard input stream.
+#include "readline.h"
+
 #include <climits>
 #include <cstring>
 
-#include "backend.h"
-#include "readline.h"
-#include "screen.h"
+#include "platform.h"
 
 static constexpr int line_cap = 256;
 
@@ -23,30 +23,27 @@ void readline_reset()
 }
 
 // Takes back the echo of the last byte typed: the cell before the cursor
-// becomes blank again.
+// becomes blank again, in the current attribute, and the cursor goes back to it.
 static void unecho_one()
 {
-    screen.cursor--;
-    con_cell& c = screen.cells[screen.cursor / con_w][screen.cursor % con_w];
-    c = con_cell{32, static_cast<uint16_t>(screen.attr)};
-    screen_changed();
+    const int at = con_where() - 1;
+    con_goto(at % screenw, at / screenw);
+    con_write(" ", 1);
+    con_goto(at % screenw, at / screenw);
 }
 
-// Reads one line into `line`; false once input has ended.
-static bool type_line()
+// Reads one line into `line`.
+static void type_line()
 {
     line.len = 0;
     line.pos = 0;
     int shown = 0;  // typed bytes that found a cell on the screen
     for (;;) {
-        int k = key_line_wait();
-        if (k < 0)
-            return false;
+        int k = key_read();
         if (k == key_enter)
-            return true;
+            return;
         if (k == key_function || k == key_extended) {  // its second code goes too
-            if (key_line_wait() < 0)
-                return false;
+            key_read();
             continue;
         }
         if (k == key_backspace || k == key_escape) {  // one byte, or the whole line
@@ -65,7 +62,7 @@ static bool type_line()
         if (k < 32 || k == 127 || line.len == line_cap)
             continue;
         line.text[line.len++] = static_cast<unsigned char>(k);
-        if (screen.cursor < con_w * con_h) {
+        if (con_where() < screenw * screenh) {
             char b = static_cast<char>(k);
             con_write(&b, 1);
             shown++;
@@ -79,15 +76,14 @@ static bool is_blank(unsigned char c)
 }
 
 // Moves to the next byte that is not white space, typing new lines as needed.
-static bool skip_blanks()
+static void skip_blanks()
 {
     for (;;) {
         while (line.pos < line.len && is_blank(line.text[line.pos]))
             line.pos++;
         if (line.pos < line.len)
-            return true;
-        if (!type_line())
-            return false;
+            return;
+        type_line();
     }
 }
 
@@ -98,8 +94,7 @@ static void drop_line()
 
 int read_word(char* out, int cap)
 {
-    if (!skip_blanks())
-        return -1;
+    skip_blanks();
     int start = line.pos;
     while (line.pos < line.len && !is_blank(line.text[line.pos]))
         line.pos++;
@@ -113,8 +108,7 @@ int read_word(char* out, int cap)
 
 int read_int(int* value)
 {
-    if (!skip_blanks())
-        return -1;
+    skip_blanks();
     int p = line.pos;
     bool negative = false;
     if (line.text[p] == '+' || line.text[p] == '-')

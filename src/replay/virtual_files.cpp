@@ -1,4 +1,5 @@
-// The virtual backend's file calls. Reads come from the disk; while a run
+// The scripted run's file calls (the virtual backend's, and a real one's
+// while a recording is watched). Reads come from the disk; while a run
 // keeps its saves (vt_keep_saves), a save goes to an overlay in memory
 // instead, and later looks and loads of that name in the same run see it. So
 // a replay shows the screens of the run it replays, and a recording from
@@ -60,21 +61,28 @@ const std::string* vt_saved(const char* path)
     return saved(path);
 }
 
-int sys_file_kind(const char* path)
+int vt_file_kind(const char* path)
 {
     return saved(path) ? sys_file_regular : disk_file_kind(path);
 }
 
-int sys_open_file(const char* path)
+int vt_open_file(const char* path)
 {
     const std::string* data = saved(path);
     if (!data)
         return disk_open_file(path);
-    files.readers.push_back(reader{*data, 0, true});
-    return overlay_base + static_cast<int>(files.readers.size() - 1);
+    // A closed reader's place is taken again: a long run opens files
+    // without end, and keeps only those open.
+    size_t i = 0;
+    while (i < files.readers.size() && files.readers[i].open)
+        i++;
+    if (i == files.readers.size())
+        files.readers.push_back(reader{});
+    files.readers[i] = reader{*data, 0, true};
+    return overlay_base + static_cast<int>(i);
 }
 
-int sys_read_file(int file, char* bytes, int cap)
+int vt_read_file(int file, char* bytes, int cap)
 {
     if (file < overlay_base)
         return disk_read_file(file, bytes, cap);
@@ -89,7 +97,7 @@ int sys_read_file(int file, char* bytes, int cap)
     return static_cast<int>(n);
 }
 
-void sys_close_file(int file)
+void vt_close_file(int file)
 {
     if (file < overlay_base) {
         disk_close_file(file);
@@ -104,7 +112,7 @@ void sys_close_file(int file)
 // A kept save fails as the disk's would have failed at once (a folder, a
 // device, no such folder), so the screens stay those of the run; otherwise it
 // succeeds, in memory.
-int sys_replace_file(const char* path, const char* data, int n)
+int vt_replace_file(const char* path, const char* data, int n)
 {
     if (!files.keep)
         return disk_replace_file(path, data, n);

@@ -1,5 +1,8 @@
-// The virtual backend: a console with no terminal behind it, driven by a key
-// script and a virtual clock. Tests and dweller-replay use it.
+// A scripted run: a console with no terminal behind it, driven by a key
+// script and a virtual clock. The virtual backend (virtual_backend.cpp) gives
+// the program exactly this: tests and dweller-replay link it. A real backend
+// gives the program's keys, sleeps and files to it instead of its own while
+// a recording is watched in the real console (watch.h), vt_running.
 #pragma once
 
 #include <string>
@@ -11,24 +14,40 @@ struct vt_key {
     int code;
 };
 
-// How a virtual run ended, thrown out of the system by the backend.
+// How a virtual run ended. The backend throws it from within a key wait or a
+// sleep (platform.h: input never ends while the program runs), and it
+// unwinds the system to the runner that started the run (run.h).
 struct vt_end {
     std::string reason;  // "keys" or "until"
 };
 
-// Starts a new run: the screen, the generator, typed-line state and the clock
-// all as at program start, with these keys to come. A sleep, or a key wait
+// Starts a new run of the backend: the screen, the clock and the files as at
+// program start, with these keys to come (run_start also starts the
+// program's own state again). A sleep, or a key wait
 // that finds no code waiting, that starts at a clock at or past until_ms ends
 // the run ("until"); a key wait with no key left ends it too ("keys"), also
 // one for a typed name or number.
 void vt_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
 
+// The program's calls as a scripted run answers them: key_waiting, key_read
+// and sys_sleep of platform.h (the files are below).
+bool vt_key_waiting();
+int vt_key_read();
+void vt_sleep(int ms);
+
+// Does a scripted run have the program's keys, clock and files? Turned on
+// and off by the watcher of a recording; a real backend asks it at each of
+// those calls.
+void vt_run(bool on);
+bool vt_running();
+
 // The virtual clock in milliseconds.
 long long vt_clock();
-// Key codes of the script not yet taken.
+// Key codes of the script not yet taken (of those given or added so far).
 int vt_keys_left();
-// The length of every sleep so far, in order.
-const std::vector<int>& vt_sleeps();
+// From now on appends the length of every sleep to *log (tests); nullptr,
+// the default, keeps none. vt_start sets it back to nullptr.
+void vt_log_sleeps(std::vector<int>* log);
 
 // Called at every sleep, before the clock advances (dweller-replay's trace).
 using vt_sleep_hook = void (*)(long long clock, int ms);
@@ -48,7 +67,8 @@ void vt_on_key(vt_key_hook hook);
 // Called when the program looks for a key and the script has none left:
 // waiting is true in a wait for a key, false in a poll (the game loop's key
 // test). The hook may add keys with vt_add_key, for a run generated as it
-// goes; keys it adds are taken as if they had been in the script.
+// goes or a script read as it is needed (dweller-replay); keys it adds are
+// taken as if they had been in the script, and a key taken is not kept.
 using vt_keys_out_hook = void (*)(bool waiting);
 void vt_on_keys_out(vt_keys_out_hook hook);
 void vt_add_key(vt_key key);
@@ -61,5 +81,11 @@ void vt_add_key(vt_key key);
 void vt_keep_saves(bool keep);
 // Forgets the overlay's files (vt_start calls it: a run starts from the disk).
 void vt_files_reset();
+// The file calls of platform.h as a scripted run answers them.
+int vt_file_kind(const char* path);
+int vt_open_file(const char* path);
+int vt_read_file(int file, char* bytes, int cap);
+void vt_close_file(int file);
+int vt_replace_file(const char* path, const char* data, int n);
 // The bytes a kept save left in the overlay under path, or null.
 const std::string* vt_saved(const char* path);

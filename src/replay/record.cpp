@@ -30,8 +30,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "backend.h"
-#include "platform.h"
+#include "disk.h"
 
 static struct {
     std::FILE* file;
@@ -43,12 +42,15 @@ static struct {
     int error;                // of the first write that failed, or 0
 } rec = {nullptr, 0, 0, 0, -1, false, 0};
 
-// Hands what was written to the system at once, so that it survives any end
-// of the program; the first failure is kept for the program to report.
-static void flush()
+// Writes one line of n bytes at once; after the first failure nothing more
+// is written, so that a recording is always the lines of the run from its
+// start, and the failure is kept for the program to report.
+static void write_line(const char* line, int n)
 {
+    if (!rec.file || rec.error)
+        return;
     errno = 0;
-    if ((std::fflush(rec.file) != 0 || std::ferror(rec.file)) && !rec.error)
+    if (std::fwrite(line, 1, static_cast<size_t>(n), rec.file) != static_cast<size_t>(n) || std::ferror(rec.file))
         rec.error = errno ? errno : EIO;
 }
 
@@ -56,14 +58,23 @@ void record_start(std::FILE* file, const char* header)
 {
     record_stop();
     rec = {file, 0, 0, 0, -1, false, 0};
-    std::fprintf(file, "# %s\n", header);
-    flush();
+    // Unbuffered: nothing waits in a buffer to be written after a failure.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    char line[600];
+    int n = std::snprintf(line, sizeof line, "# %s\n", header);
+    write_line(line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
 }
 
 void record_stop()
 {
-    if (rec.file)
-        std::fclose(rec.file);
+    if (!rec.file)
+        return;
+    char line[sizeof record_end_line + 1];
+    int n = std::snprintf(line, sizeof line, "%s\n", record_end_line);
+    write_line(line, n);
+    if (!rec.error && file_deleted(rec.file))
+        rec.error = record_deleted;
+    std::fclose(rec.file);
     rec.file = nullptr;
 }
 
@@ -111,10 +122,8 @@ void record_taken(int code)
     rec.earliest = stamp;
     rec.seen_at = -1;
     rec.waited_ns = 0;
-    if (rec.file) {
-        std::fprintf(rec.file, "%lld %d\n", stamp, code);
-        flush();
-    }
+    char line[48];
+    write_line(line, std::snprintf(line, sizeof line, "%lld %d\n", stamp, code));
 }
 
 int key_record_error()
@@ -140,5 +149,12 @@ int key_record(const char* path, const char* what)
     char header[512];
     std::snprintf(header, sizeof header, "%s, recorded %s", what, date);
     record_start(file, header);
+    if (int failed = rec.error) {
+        // Nothing was recorded (a full disk): no empty file is left.
+        std::fclose(rec.file);
+        rec.file = nullptr;
+        file_remove(path);
+        return failed;
+    }
     return 0;
 }

@@ -1,19 +1,23 @@
-// The virtual backend. Nothing sleeps for real: the clock advances by each
-// sleep's length and, in a key wait, jumps to the next scripted key.
+// The scripted run: keys from a script, a virtual clock. Nothing sleeps for
+// real: the clock advances by each sleep's length and, in a key wait, jumps
+// to the next scripted key. The virtual backend (virtual_backend.cpp) is
+// this and nothing else; a real backend hands the program's calls here while
+// a recording is watched (vt_running).
 #include "virtual.h"
 
-#include "backend.h"
+#include <deque>
+
 #include "platform.h"
-#include "rand.h"
-#include "readline.h"
 #include "screen.h"
 
 static struct {
-    std::vector<vt_key> keys;
-    size_t next;
+    // The keys still to come; a taken key leaves, so a run streamed from a
+    // script of any length holds only what it has read ahead.
+    std::deque<vt_key> keys;
+    int taken;  // keys taken so far
     long long clock;
     long long until;
-    std::vector<int> sleeps;
+    std::vector<int>* sleep_log;
     vt_sleep_hook hook;
     vt_present_hook present;
     vt_key_hook key_hook;
@@ -22,15 +26,13 @@ static struct {
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
 {
-    vt.keys = keys;
-    vt.next = 0;
+    vt.keys.assign(keys.begin(), keys.end());
+    vt.taken = 0;
     vt.clock = 0;
+    vt.sleep_log = nullptr;
     vt.until = until_ms;
-    vt.sleeps.clear();
     vt_files_reset();
     screen_reset();
-    rand_reset();
-    readline_reset();
 }
 
 long long vt_clock()
@@ -40,12 +42,12 @@ long long vt_clock()
 
 int vt_keys_left()
 {
-    return static_cast<int>(vt.keys.size() - vt.next);
+    return static_cast<int>(vt.keys.size());
 }
 
-const std::vector<int>& vt_sleeps()
+void vt_log_sleeps(std::vector<int>* log)
 {
-    return vt.sleeps;
+    vt.sleep_log = log;
 }
 
 void vt_on_sleep(vt_sleep_hook hook)
@@ -82,21 +84,14 @@ void vt_add_key(vt_key key)
 // True if a key is left, after asking the hook for more when none is.
 static bool have_key(bool waiting)
 {
-    if (vt.next == vt.keys.size() && vt.keys_out_hook)
+    if (vt.keys.empty() && vt.keys_out_hook)
         vt.keys_out_hook(waiting);
-    return vt.next < vt.keys.size();
+    return !vt.keys.empty();
 }
 
-int con_open()
+bool vt_key_waiting()
 {
-    return 0;
-}
-
-void con_close() {}
-
-bool key_waiting()
-{
-    if (have_key(false) && vt.keys[vt.next].ms <= vt.clock)
+    if (have_key(false) && vt.keys.front().ms <= vt.clock)
         return true;
     present();
     return false;
@@ -107,45 +102,38 @@ bool key_waiting()
 // pass ends the run at until.
 static bool wait_for_code()
 {
-    bool waiting = vt.next < vt.keys.size() && vt.keys[vt.next].ms <= vt.clock;
-    if (!waiting) {
+    const bool left = have_key(true);
+    if (!left || vt.keys.front().ms > vt.clock) {
         if (vt.clock >= vt.until)
             throw vt_end{"until"};
-        if (!have_key(true)) {
-            present();
+        present();
+        if (!left)
             return false;
-        }
-        if (vt.keys[vt.next].ms > vt.clock) {
-            present();
-            vt.clock = vt.keys[vt.next].ms;
-        }
+        vt.clock = vt.keys.front().ms;
     }
     if (vt.key_hook)
-        vt.key_hook(static_cast<int>(vt.next));
+        vt.key_hook(vt.taken);
     return true;
 }
 
-int key_read()
+int vt_key_read()
 {
     if (!wait_for_code())
         throw vt_end{"keys"};
-    return vt.keys[vt.next++].code;
+    const int code = vt.keys.front().code;
+    vt.keys.pop_front();
+    vt.taken++;
+    return code;
 }
 
-// A script that ends while a name or number is being typed ends the run
-// there, as every other wait for a key does.
-int key_line_wait()
-{
-    return key_read();
-}
-
-void sys_sleep(int ms)
+void vt_sleep(int ms)
 {
     if (vt.clock >= vt.until)
         throw vt_end{"until"};
     if (vt.hook)
         vt.hook(vt.clock, ms);
     present();
-    vt.sleeps.push_back(ms);
+    if (vt.sleep_log)
+        vt.sleep_log->push_back(ms);
     vt.clock += ms;
 }

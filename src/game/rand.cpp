@@ -1,0 +1,18 @@
+// The classic linear congruential generator, kept to 32 bits so that every
+// platform has the same sequence.
+#include "rand.h"
+
+#include <cstdint>
+
+static uint32_t rand_state = 1;
+
+int game_rand()
+{
+    rand_state = rand_state * 214013u + 2531011u;
+    return static_cast<int>((rand_state >> 16) & 0x7FFF);
+}
+
+void game_rand_reset()
+{
+    rand_state = 1;
+}

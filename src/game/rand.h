@@ -1,0 +1,11 @@
+// The game's pseudo-random generator: the spawner and the creatures draw
+// from its one sequence, in the order of a tick's steps, so the same keys
+// play the same game everywhere (and a recording replays exactly).
+#pragma once
+
+// The next number, 0..32767. Never seeded: every run of the program starts
+// from the same state.
+int game_rand();
+// Puts the generator back at its start, for a new run in the same process
+// (run_start; tests).
+void game_rand_reset();

@@ -1,4 +1,0 @@
-// Starting the generator again, for a new virtual run (tests, dweller-replay).
-#pragma once
-
-void rand_reset();

@@ -1,0 +1,315 @@
+// The watcher: runs the recorded program on a scripted run whose present
+// hook paces it. At each point where a real console would be shown (a sleep,
+// a poll that finds no key, a wait for a key), the hook waits until the real
+// time of that virtual time has come, taking the keys typed to it meanwhile,
+// then shows the screen. A seek forward lets the run go on without waiting or
+// showing until it passes the time wanted, and shows the frame it had then; a
+// seek back does the same from a new run. The recording is read again from
+// its file for each run, so it must be a file, not a pipe.
+#include "watch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "keys.h"
+#include "menu.h"
+#include "runner.h"
+#include "screen.h"
+#include "script.h"
+#include "shown.h"
+#include "view.h"
+
+namespace {
+
+constexpr long long no_end = 1ll << 60;
+constexpr int line_ms = 2500;  // how long the state line stays after a change
+
+struct {
+    const char* program;
+    const char* path;
+    std::FILE* file;
+    tscript_reader reader;
+    long long total;         // the virtual time at which the recording ends
+    double speed;
+    bool paused;
+    bool quit;
+    bool restart;            // a seek back: the run starts again
+    bool at_end;             // the run is over; its last screen shows
+    long long seek_to;       // a seek under way: the time it lands on, or -1
+    long long shown;         // the virtual time of the frame shown
+    long long origin_virtual, origin_real;  // the pace: that virtual time at that real time
+    long long line_until;    // the real time until which the state line shows
+    std::string title_shown, line_shown;
+    screen_state landing;    // during a seek, the last frame at or before seek_to
+} w;
+
+// The keys-out hook of every run: the next key of the recording.
+void read_key(bool)
+{
+    vt_key key;
+    tscript_error error;
+    if (script_next(w.reader, &key, &error) > 0)
+        vt_add_key(key);
+}
+
+void start_run(vt_present_hook present)
+{
+    std::rewind(w.file);
+    script_open(w.reader, w.file);
+    run_start({}, no_end);
+    vt_keep_saves(true);  // a recording from anyone never writes a file
+    vt_on_keys_out(read_key);
+    vt_on_present(present);
+}
+
+void end_run()
+{
+    vt_on_present(nullptr);
+    vt_on_keys_out(nullptr);
+}
+
+// "m:ss", or "h:mm:ss" for an hour or more.
+std::string time_text(long long ms)
+{
+    long long s = ms / 1000;
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    return text;
+}
+
+std::string speed_text()
+{
+    char text[16];
+    if (w.speed >= 1)
+        std::snprintf(text, sizeof text, "%gx", w.speed);
+    else
+        std::snprintf(text, sizeof text, "1/%gx", 1 / w.speed);
+    return text;
+}
+
+// The state in the title; in the line below the screen for a moment after a
+// change, and for good once the recording is over.
+void show_state()
+{
+    std::string state = time_text(w.shown) + " / " + time_text(w.total) + " " + speed_text();
+    if (w.at_end)
+        state += " end (q leaves)";
+    else if (w.paused)
+        state += " paused";
+    std::string title = "dweller --watch " + state;
+    std::string line = w.at_end || view_clock() < w.line_until
+                           ? state + "   space, + -, arrows, PgUp PgDn, Home End, q"
+                           : "";
+    if (title == w.title_shown && line == w.line_shown)
+        return;
+    w.title_shown = title;
+    w.line_shown = line;
+    view_state(title.c_str(), line.c_str());
+}
+
+void changed()
+{
+    w.line_until = view_clock() + line_ms;
+}
+
+void set_origin(long long virtual_ms)
+{
+    w.origin_virtual = virtual_ms;
+    w.origin_real = view_clock();
+}
+
+long long due(long long clock)
+{
+    return w.origin_real + std::llround(static_cast<double>(clock - w.origin_virtual) / w.speed);
+}
+
+void seek(long long target)
+{
+    target = target < 0 ? 0 : target > w.total ? w.total : target;
+    if (target == w.shown && !w.at_end)
+        return;
+    if (target < w.shown || w.at_end)
+        w.restart = true;
+    w.seek_to = target;
+    changed();
+}
+
+// Acts on a key typed to the watcher.
+void take_key(int code)
+{
+    switch (code) {
+    case ' ':
+        if (!w.at_end) {
+            w.paused = !w.paused;
+            set_origin(w.shown);
+        }
+        break;
+    case '+':
+    case '-':
+        w.speed = code == '+' ? std::fmin(w.speed * 2, watch_fastest) : std::fmax(w.speed / 2, watch_slowest);
+        set_origin(w.shown);
+        break;
+    case 'q':
+    case 'Q':
+    case key_escape:
+        w.quit = true;
+        return;
+    case key_extended:
+        switch (view_key(0)) {
+        case key_right: seek(w.shown + 10000); break;
+        case key_left: seek(w.shown - 10000); break;
+        case key_page_down: seek(w.shown + 60000); break;
+        case key_page_up: seek(w.shown - 60000); break;
+        case key_end: seek(w.total); break;
+        case key_home: seek(0); break;
+        default: break;
+        }
+        break;
+    default:
+        return;
+    }
+    changed();
+}
+
+// Waits, taking keys, until the frame of virtual time clock is due; false
+// when a key asked for something else first (a seek, leaving).
+bool wait_for(long long clock)
+{
+    for (;;) {
+        if (w.quit || w.restart || w.seek_to >= 0)
+            return false;
+        show_state();
+        long long left = w.paused ? 1000 : due(clock) - view_clock();
+        if (left <= 0)
+            return true;
+        int code = view_key(static_cast<int>(left < 250 ? left : 250));
+        if (code >= 0)
+            take_key(code);
+    }
+}
+
+// Shows the frame a seek landed on (the last at or before its time), while
+// the buffer holds the run's newer one.
+void show_landing()
+{
+    screen_state ahead = screen;
+    screen = w.landing;
+    screen.version = ahead.version + 1;
+    view_show();
+    screen = ahead;
+    screen.version += 2;
+}
+
+// The present hook of a watched run.
+void present(long long clock)
+{
+    if (w.seek_to >= 0) {
+        if (clock <= w.seek_to) {
+            w.landing = screen;
+            return;
+        }
+        w.shown = w.seek_to;
+        w.seek_to = -1;
+        show_landing();
+        set_origin(w.shown);
+    }
+    if (!wait_for(clock)) {
+        if (w.quit || w.restart)
+            throw vt_end{"watch"};
+        w.landing = screen;  // a seek forward from here: this frame is on its way
+        return;
+    }
+    // A console that held the program up (a resize to too small) must not
+    // make the frames after it race to catch up.
+    if (view_clock() - due(clock) > 250)
+        set_origin(clock);
+    w.shown = clock;
+    view_show();
+    show_state();
+}
+
+// The recording is over: its last screen stays, with the state, until a key
+// leaves or seeks back.
+void at_end()
+{
+    w.at_end = true;
+    w.seek_to = -1;
+    w.shown = w.total;
+    view_show();
+    while (!w.quit && !w.restart) {
+        show_state();
+        int code = view_key(500);
+        if (code >= 0)
+            take_key(code);
+    }
+    w.at_end = false;
+}
+
+}  // namespace
+
+int watch_open(const char* program, const char* path)
+{
+    w = {};
+    w.program = program;
+    w.path = path;
+    std::error_code ignored;
+    w.file = std::fopen(path, "rb");
+    if (!w.file) {
+        std::fprintf(stderr, "%s: %s\n", program,
+                     script_error_text(path, tscript_error{0, std::strerror(errno ? errno : EIO)}).c_str());
+        return 2;
+    }
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        std::fprintf(stderr, "%s: %s: a recording to watch must be a file (it is read again to seek back)\n",
+                     program, shown(path).c_str());
+        return 2;
+    }
+    tscript_error error;
+    bool cut;
+    if (script_check(w.file, &error, &cut) < 0) {
+        std::fprintf(stderr, "%s: %s\n", program, script_error_text(path, error).c_str());
+        return 2;
+    }
+    if (cut)
+        std::fprintf(stderr, "%s: %s\n", program, script_cut_text(path).c_str());
+    // How long the recording runs: it is run through once, at full speed.
+    vt_run(true);
+    start_run(nullptr);
+    run_to_end(main_menu);
+    end_run();
+    w.total = vt_clock();
+    return 0;
+}
+
+int watch_run(double speed)
+{
+    w.speed = speed;
+    if (int failed = con_open())
+        return failed;
+    long long seek_to = -1;
+    do {
+        w.restart = false;
+        w.seek_to = seek_to;
+        w.shown = 0;
+        w.title_shown.clear();
+        w.landing = screen;
+        set_origin(0);
+        changed();
+        start_run(present);
+        std::string reason = run_to_end(main_menu);
+        end_run();
+        if (reason != "watch")
+            at_end();
+        seek_to = w.seek_to;
+    } while (!w.quit);
+    con_close();
+    vt_run(false);
+    std::fclose(w.file);
+    return 0;
+}

@@ -1,0 +1,29 @@
+// Watching a recording in place (dweller --watch FILE): the recorded program
+// runs again from its keys, on a scripted run, and its screens are shown in
+// the real console at the times they had, scaled by a speed. Seeking runs it
+// from the start at full speed to the time wanted, drawing nothing on the
+// way. Keys, typed to the watcher and never to the recorded program:
+//
+//   space       pause, go on
+//   + -         double, halve the speed (1/4 to 64 times)
+//   right left  10 s of the recording forward, back
+//   PgDn PgUp   60 s forward, back
+//   End Home    the end, the start
+//   q Esc       leave
+//
+// The screens are exactly those of dweller-replay FILE --trace at the same
+// virtual times. No file is written: the recorded program's saves stay in the
+// scripted run's overlay.
+#pragma once
+
+constexpr double watch_slowest = 0.25;
+constexpr double watch_fastest = 64;
+
+// Reads the script at path through, before the console is touched: 0, or the
+// exit status after saying why on standard error (the messages and statuses
+// of dweller-replay). program names the messages.
+int watch_open(const char* program, const char* path);
+
+// Watches the script opened at speed (watch_slowest..watch_fastest), from
+// con_open to con_close; the exit status.
+int watch_run(double speed);
