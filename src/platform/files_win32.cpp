@@ -23,21 +23,13 @@ const char sys_newline[] = "\r\n";
 std::wstring fs_name(const char* name)
 {
     std::wstring w;
+    if (name[0] == data_folder_mark) {
+        w = data_folder() + L"\\";
+        name++;
+    }
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
         w += *p < 0x80 ? static_cast<wchar_t>(*p) : static_cast<wchar_t>(cp437_unicode[*p]);
     return w;
-}
-
-bool glyph_name(const std::wstring& name, std::string* out)
-{
-    out->clear();
-    for (wchar_t c : name) {
-        int glyph = c < 0x80 ? static_cast<int>(c) : cp437_from_unicode(static_cast<char32_t>(c));
-        if (glyph < 0 || (c >= 0x80 && glyph < 0x80))
-            return false;
-        *out += static_cast<char>(glyph);
-    }
-    return true;
 }
 
 // --- reading ----------------------------------------------------------------------
