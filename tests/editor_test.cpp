@@ -468,13 +468,16 @@ TEST_F(EditorTest, PageFilesAndNewFilesSaveAtOnce)
 TEST_F(EditorTest, FileThatCannotBeReadIsNotOverwrittenWithoutAsking)
 {
     spit("secret", "not mine to lose");
-    ASSERT_EQ(chmod("secret", 0622), 0);
+    // Written but not read by anyone but root: its owner too, when the tests
+    // run as an ordinary user.
+    ASSERT_EQ(chmod("secret", 0222), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
     EXPECT_TRUE(as_ordinary_user([] {
         bool asked = edit("1secret" + enter + esc) == "keys" && question_shown("secret") && glyph_at(1, 0) == 0;
         bool left = edit("1secret" + enter + esc + esc) == "exit 0" && slurp_size("secret") == 16;
         return asked && left && edit("1secret" + enter + esc + "y") == "exit 0";
     }));
+    ASSERT_EQ(chmod("secret", 0644), 0);
     EXPECT_EQ(slurp("secret"), zeros_file());
 }
 

@@ -247,6 +247,38 @@ TEST_F(PageFileTest, WhatThePageKeeps)
     EXPECT_FALSE(kept);
 }
 
+// How many of the page's cells a file gives a number to (the others keep
+// glyph 49 and attribute 7), as dweller-page tells of a short page file.
+TEST_F(PageFileTest, TheCellsAFileHolds)
+{
+    tsym page[screenh][screenw];
+    varied_page(page);
+    std::string row = repeated("1\t2", screenw);
+    struct {
+        const char* what;
+        std::string text;
+        int held;
+    } cases[] = {
+        {"a saved page", page_text(page), 2000},
+        {"CR LF line breaks", page_text(page, "\r\n"), 2000},
+        {"an empty file", "", 0},
+        {"one glyph", "1", 1},
+        {"a glyph and its attribute", "1\t2", 1},
+        {"a glyph of the next cell", "1\t2\t3", 2},
+        {"an empty line sets glyph 0", "\n", 1},
+        {"empty tokens set 0", "1\t\t2", 2},
+        {"a short file of short lines", "1\t2\n3", 2},
+        {"half a row", repeated("1\t2", 40), 40},
+        {"a skipped glyph, its attribute read", "300\t7", 1},
+        {"a cell both of whose numbers are skipped", "300\t300\t5", 1},
+        {"numbers past the 160th", row + "\t1\t2", 80},
+        {"lines past the 25th", repeated(row, 1) + std::string(30, '\n'), 80 + 24},
+        {"text", "milk\neggs", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageCellsHeld(c.text.data(), c.text.size()), c.held) << c.what;
+}
+
 TEST_F(PageFileTest, MissingFileAndDirectoryGiveTheDefaultPage)
 {
     fs::create_directory("sub");

@@ -315,6 +315,9 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
         art.height = screenh;
         if (!kept_all)
             art.warnings.push_back("not a page file as dweller saves one; read as far as it reads as one");
+        if (int held = PageCellsHeld(data.data(), data.size()); held < screenw * screenh)
+            std::fprintf(stderr, "%s: %s holds %d of the page's 2,000 cells; the rest are glyph 49, attribute 7\n",
+                         name, shown(path).c_str(), held);
         break;
     }
     case fmt_ans: ok = ans_read(bytes, data.size(), art); break;

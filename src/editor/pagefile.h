@@ -40,3 +40,8 @@ bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all = nullptr)
 // CR LF line breaks, signs and leading zeros lose nothing. No input or output
 // of its own.
 bool PageKeepsAll(const char* bytes, size_t n, tpage& page);
+
+// The cells of the page that n bytes of a page file give a glyph or an
+// attribute to, read as PageKeepsAll reads them: 0 to 2000. The page's other
+// cells keep glyph 49 and attribute 7. No input or output of its own.
+int PageCellsHeld(const char* bytes, size_t n);

@@ -80,7 +80,9 @@ for format in $formats; do
         fail "no warning of attributes in .$format: $(cat err)"
 done
 ok convert --plain odd.scr plain.txt
-[ ! -s err ] || fail "--plain text, which has no attributes, said: $(cat err)"
+# (odd.scr is 2 cells of a page, which is said too.)
+[ "$(grep -vxF "dweller-page: odd.scr holds 2 of the page's 2,000 cells; the rest are glyph 49, attribute 7" err)" = "" ] ||
+    fail "--plain text, which has no attributes, said: $(cat err)"
 for i in $(seq 30); do printf 'row %d\r\n' "$i"; done > tall.ans
 ok convert tall.ans tall.scr
 grep -qF "tall.ans: 5 rows below the page's 25 were cut" err || fail "no word of the cut: $(cat err)"
@@ -96,6 +98,23 @@ for text in "a.ans: ANSI art, 80 x 25" "title:   Opening" "author:  Ana Ñ" "gro
 done
 ok info opening.scr
 [ "$(cat out)" = "opening.scr: page file, 80 x 25" ] || fail "info of a page file: $(cat out)"
+# A page file that gives fewer than the page's cells: how many it gives is
+# said, by info and by convert; a whole page says nothing.
+: > empty.scr
+printf '1\t2\t3\n\n4' > short.scr
+while IFS='|' read -r name held; do
+    message="dweller-page: $name holds $held of the page's 2,000 cells; the rest are glyph 49, attribute 7"
+    ok info "$name"
+    [ "$(cat out)" = "$name: page file, 80 x 25" ] || fail "info of $name: $(cat out)"
+    [ "$(cat err)" = "$message" ] || fail "info of $name said '$(cat err)'"
+    ok convert "$name" "$name.ans"
+    [ "$(cat err)" = "$message" ] || fail "convert of $name said '$(cat err)'"
+done <<'TABLE'
+empty.scr|0
+short.scr|4
+TABLE
+ok info opening.scr
+[ ! -s err ] || fail "info of a whole page said: $(cat err)"
 # A file that is not wholly a page file is read as far as it goes, and said.
 printf 'abc\n' > words.scr
 ok info words.scr
@@ -265,4 +284,7 @@ ok --version
 grep -qx "dweller-page [0-9.]*" out || fail "--version: $(cat out)"
 ok --help
 head -1 out | grep -qF "usage: dweller-page show" || fail "--help: $(head -1 out)"
+mv out help
+ok -h
+cmp -s out help || fail "-h is not --help: $(head -1 out)"
 echo ok
