@@ -682,16 +682,23 @@ int check_target(const std::string& target, struct stat* st, bool* exists)
     return access(target.c_str(), W_OK) == 0 ? 0 : last_error();
 }
 
+// The file a save of name replaces, in *target, and what stands there
+// (check_target); 0, or why a save may not go ahead.
+int look_at_target(const std::string& name, std::string* target, struct stat* st, bool* exists)
+{
+    if (int error = target_of(name, target))
+        return error;
+    return check_target(*target, st, exists);
+}
+
 // The save of the file named target (a name as the system spells it), in
 // whichever way it can be made; 0 or the error.
 int replace_file(const std::string& name, const char* data, int n)
 {
     std::string target;
-    if (int error = target_of(name, &target))
-        return error;
     struct stat st;
     bool exists;
-    if (int refused = check_target(target, &st, &exists))
+    if (int refused = look_at_target(name, &target, &st, &exists))
         return refused;
     // Other names of the file must see the new page too.
     if (exists && st.st_nlink > 1)
@@ -825,11 +832,9 @@ bool file_deleted(std::FILE* file)
 int disk_replace_refusal_named(const std::string& name)
 {
     std::string target;
-    if (int error = target_of(name, &target))
-        return error;
     struct stat st;
     bool exists;
-    if (int refused = check_target(target, &st, &exists))
+    if (int refused = look_at_target(name, &target, &st, &exists))
         return refused;
     return exists || access(directory_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : last_error();
 }
