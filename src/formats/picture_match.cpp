@@ -44,6 +44,18 @@ constexpr double ssim_c2 = 0.03 * 0.03;
 constexpr double variance_scale = 0.1, least_variance = 0.1, most_variance = 30;
 constexpr float chroma_weight = 1 / 9.0f;  // chroma and hue against lightness
 constexpr int max_passes = 4;
+// Ordered dithering moves each cell's picture lighter or darker by up to
+// half this much (of itself), in a fixed pattern of cells.
+constexpr float ordered_depth = 0.1f;
+constexpr int max_lanes = 256;
+
+// The search's loops in AVX2 too, where the processor has it (the program
+// picks at start); without FMA, so that every processor finds the same page.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
 
 bool lit(const tfont& font, int g, int x, int y)
 {
@@ -230,21 +242,17 @@ struct tcell {
 //   box |bg|^2 + 2 cross bg.u + self |u|^2 - 2 bg.Q - 2 u.Q_M
 // where self, cross and box are the parts' own, weighed and added, Q sums q
 // over the cell and Q_M over the glyph's lit pixels.
-tchoice choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice, std::vector<float>& scratch)
+WIDE_VECTORS tchoice choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice)
 {
     const int lanes = t.lanes;
-    scratch.assign(static_cast<size_t>(lanes) * 7, 0.0f);
-    float* sums[3] = {&scratch[0], &scratch[lanes], &scratch[2 * static_cast<size_t>(lanes)]};
-    float* self = &scratch[3 * static_cast<size_t>(lanes)];
-    float* cross = &scratch[4 * static_cast<size_t>(lanes)];
-    float* best = &scratch[5 * static_cast<size_t>(lanes)];
-    float* best_pair = &scratch[6 * static_cast<size_t>(lanes)];  // the pair, as a float, to blend alike
+    alignas(32) float sums[3][max_lanes] = {}, self[max_lanes], cross[max_lanes], best[max_lanes];
+    alignas(32) float best_pair[max_lanes] = {};  // the pair, as a float, to blend alike
     float total[3] = {0, 0, 0};
     for (int a = 0; a < 3; a++) {
-        float* __restrict s = sums[a];
+        float* s = sums[a];
         for (int p = 0; p < t.n; p++) {
             const float v = cell.q[a][p];
-            const float* __restrict m = &t.mask[static_cast<size_t>(p) * lanes];
+            const float* m = &t.mask[static_cast<size_t>(p) * lanes];
             for (int g = 0; g < lanes; g++)
                 s[g] += m[g] * v;
             total[a] += v;
@@ -261,9 +269,9 @@ tchoice choose(const tglyphs& t, const float palette[16][3], const tcell& cell, 
         for (int a = 0; a < 3; a++)
             colour[i][a] = dot3(cell.axes[a], palette[i]);
     std::fill(best, best + lanes, std::numeric_limits<float>::max());
-    const float* __restrict sx = sums[0];
-    const float* __restrict sy = sums[1];
-    const float* __restrict sz = sums[2];
+    const float* sx = sums[0];
+    const float* sy = sums[1];
+    const float* sz = sums[2];
     for (int b = 0; b < (ice ? 16 : 8); b++) {
         const float* bg = colour[b];
         const float gamma = box * dot3(bg, bg) - 2 * dot3(bg, total);
@@ -275,10 +283,11 @@ tchoice choose(const tglyphs& t, const float palette[16][3], const tcell& cell, 
             const float ux = -2 * u[0], uy = -2 * u[1], uz = -2 * u[2];
             const float pair = static_cast<float>(b * 16 + f);
             for (int g = 0; g < lanes; g++) {
-                float e = gamma + self[g] * uu + cross[g] * bu + ux * sx[g] + uy * sy[g] + uz * sz[g];
-                bool better = e < best[g];
-                best[g] = better ? e : best[g];
-                best_pair[g] = better ? pair : best_pair[g];
+                const float e = gamma + self[g] * uu + cross[g] * bu + ux * sx[g] + uy * sy[g] + uz * sz[g];
+                // A blend, not a branch, so that the loop becomes vector code.
+                const float better = e < best[g] ? 1.0f : 0.0f;
+                best_pair[g] += better * (pair - best_pair[g]);
+                best[g] = std::min(e, best[g]);
             }
         }
     }
@@ -424,7 +433,7 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
     tcell cell;
     for (auto& q : cell.q)
         q.resize(t.n);
-    std::vector<float> scratch, rows, own(window * 3 * parts), patch_store(static_cast<size_t>(t.n) * 3);
+    std::vector<float> rows, own(window * 3 * parts), patch_store(static_cast<size_t>(t.n) * 3);
     float* patch[3] = {&patch_store[0], &patch_store[t.n], &patch_store[2 * static_cast<size_t>(t.n)]};
     auto set_cell = [&](int cx, int cy) {
         size_t at = static_cast<size_t>(cy) * screenw + cx;
@@ -486,17 +495,17 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                     std::memcpy(&patch[c][y * t.cw], &target.c[c][static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw],
                                 sizeof(float) * t.cw);
             if (how.dither == dither_ordered) {
-                float o = 0.4f * bayer(cx, cy);
+                float o = ordered_depth * bayer(cx, cy);
                 for (int c = 0; c < 3; c++)
                     for (int p = 0; p < t.n; p++)
-                        patch[c][p] = std::max(0.0f, patch[c][p] + o * (patch[c][p] + 0.05f));
+                        patch[c][p] = std::max(0.0f, patch[c][p] * (1 + o));
             }
             for (int c = 0; c < 3; c++)
                 for (int k = 0; k < parts; k++)
                     spread(t, t.part[k].kernel, patch[c], &own[window * (parts * c + k)], rows);
             set_cell(cx, cy);
             gather(cx, cy, nullptr, diffuse);
-            tchoice ch = choose(t, palette, cell, how.ice, scratch);
+            tchoice ch = choose(t, palette, cell, how.ice);
             choice[static_cast<size_t>(cy) * screenw + cx] = ch;
             if (!diffuse)
                 continue;
@@ -509,22 +518,33 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
             draw(cx, cy, ch, -1);
         }
 
-    // Then over again, each cell against its neighbours as they are now.
+    // Then over again, each cell against its neighbours as they are now:
+    // those whose neighbours changed (within the kernels' reach), all of
+    // them the first time.
+    std::vector<char> stale(choice.size(), 1), next(choice.size());
+    const int reach_x = (t.r + t.cw - 1) / t.cw, reach_y = (t.r + t.ch - 1) / t.ch;
     for (int pass = 1; diffuse && pass < max_passes; pass++) {
         int changed = 0;
+        std::fill(next.begin(), next.end(), 0);
         for (int cy = 0; cy < screenh; cy++)
             for (int cx = 0; cx < screenw; cx++) {
+                if (!stale[static_cast<size_t>(cy) * screenw + cx])
+                    continue;
                 tchoice& old = choice[static_cast<size_t>(cy) * screenw + cx];
                 set_cell(cx, cy);
                 gather(cx, cy, &old, true);
-                tchoice ch = choose(t, palette, cell, how.ice, scratch);
+                tchoice ch = choose(t, palette, cell, how.ice);
                 if (ch == old)
                     continue;
                 changed++;
                 draw(cx, cy, ch, -1);
                 draw(cx, cy, old, 1);
                 old = ch;
+                for (int y = std::max(0, cy - reach_y); y <= std::min(screenh - 1, cy + reach_y); y++)
+                    for (int x = std::max(0, cx - reach_x); x <= std::min(screenw - 1, cx + reach_x); x++)
+                        next[static_cast<size_t>(y) * screenw + x] = 1;
             }
+        stale.swap(next);
         if (changed * 200 < screenw * screenh)
             break;
     }
