@@ -96,13 +96,14 @@ void to_rgb(const unsigned char* in, unsigned char* rgb, int pixels, J_COLOR_SPA
 // Grey comes out as grey (not every libjpeg makes RGB of it), CMYK as CMYK,
 // both through a row of their own.
 bool decode(j_decompress_ptr cinfo, tpicture& picture, std::vector<unsigned char>& row_in, uint64_t max_pixels,
-            std::string* error, terrors& errors)
+            std::string* error, terrors& errors, int* orientation)
 {
     if (setjmp(errors.leave)) {
         *error = errors.message;
         return false;
     }
     jpeg_read_header(cinfo, TRUE);
+    *orientation = orientation_of(cinfo);  // the markers go with the rest of the header when decoding ends
     uint64_t pixels = uint64_t(cinfo->image_width) * cinfo->image_height;
     if (pixels > max_pixels) {
         *error = std::to_string(cinfo->image_width) + " x " + std::to_string(cinfo->image_height) +
@@ -152,8 +153,8 @@ bool jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::s
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     std::vector<unsigned char> row_in;
-    bool ok = decode(&cinfo, picture, row_in, max_pixels, error, errors);
-    int orientation = ok ? orientation_of(&cinfo) : 1;
+    int orientation = 1;
+    bool ok = decode(&cinfo, picture, row_in, max_pixels, error, errors, &orientation);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         picture = tpicture{};

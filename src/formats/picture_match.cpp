@@ -39,14 +39,12 @@ constexpr double view_sigma = 2.0;
 constexpr double ssim_sigma = 1.5;       // SSIM's window
 constexpr double ssim_c1 = 0.01 * 0.01;  // its constants, for grey levels 0..1
 constexpr double ssim_c2 = 0.03 * 0.03;
+constexpr int blur_reach = 5, window_reach = 3;  // taps each side of the blur and the window
 // How much the local variance weighs against the local means: SSIM's
 // weight of it, scaled, kept within bounds.
 constexpr double variance_scale = 0.1, least_variance = 0.1, most_variance = 30;
 constexpr float chroma_weight = 1 / 9.0f;  // chroma and hue against lightness
 constexpr int max_passes = 4;
-// Ordered dithering moves each cell's picture lighter or darker by up to
-// half this much (of itself), in a fixed pattern of cells.
-constexpr float ordered_depth = 0.1f;
 constexpr int max_lanes = 256;
 
 // The search's loops in AVX2 too, where the processor has it (the program
@@ -107,6 +105,23 @@ std::vector<float> gaussian(double s, int r)
     for (int k = -r; k <= r; k++)
         g.push_back(static_cast<float>(std::exp(-k * k / (2 * s * s)) / sum));
     return g;
+}
+
+std::vector<float> convolve(const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::vector<float> out(a.size() + b.size() - 1, 0.0f);
+    for (size_t i = 0; i < a.size(); i++)
+        for (size_t j = 0; j < b.size(); j++)
+            out[i + j] += a[i] * b[j];
+    return out;
+}
+
+// Taps of an odd count padded with zeros to 2r + 1.
+std::vector<float> centred(const std::vector<float>& taps, int r)
+{
+    std::vector<float> out(2 * r + 1, 0.0f);
+    std::copy(taps.begin(), taps.end(), out.begin() + (r - static_cast<int>(taps.size() / 2)));
+    return out;
 }
 
 // A kernel as a sum of separable terms, weight across(x) down(y), 2r + 1 taps.
@@ -173,14 +188,17 @@ tglyphs make_glyphs(const tfont& font, tglyph_set set)
     t.cw = font.width;
     t.ch = font.height;
     t.n = t.cw * t.ch;
-    const double s = view_sigma * std::sqrt(2.0);
-    const double m = std::sqrt(2 * (view_sigma * view_sigma + ssim_sigma * ssim_sigma));
-    t.r = static_cast<int>(std::ceil(3 * m));
+    // The blur applied twice, and the window's own correlation: built out of
+    // the filters themselves, not sampled, so that both parts are sums of
+    // squares for any weights, as they are in the continuous, and no pattern
+    // of glyphs can look better than none.
+    const std::vector<float> blur = gaussian(view_sigma, blur_reach), window_taps = gaussian(ssim_sigma, window_reach);
+    const std::vector<float> seen = convolve(blur, blur), mean = convolve(convolve(window_taps, window_taps), seen);
+    t.r = static_cast<int>(mean.size() / 2);
     t.ww = t.cw + 2 * t.r;
     t.wh = t.ch + 2 * t.r;
-    const std::vector<float> seen = gaussian(s, t.r), mean = gaussian(m, t.r);
     t.part[0].kernel = {{1}, {mean}};
-    t.part[1].kernel = {{1, -1}, {seen, mean}};
+    t.part[1].kernel = {{1, -1}, {centred(seen, t.r), mean}};
 
     const size_t window = static_cast<size_t>(t.ww) * t.wh;
     t.mask.assign(static_cast<size_t>(t.n) * t.lanes, 0.0f);
@@ -242,7 +260,14 @@ struct tcell {
 //   box |bg|^2 + 2 cross bg.u + self |u|^2 - 2 bg.Q - 2 u.Q_M
 // where self, cross and box are the parts' own, weighed and added, Q sums q
 // over the cell and Q_M over the glyph's lit pixels.
-WIDE_VECTORS tchoice choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice)
+// The best drawing of a cell, and the best of another glyph, with their
+// shares of the error.
+struct tpick {
+    tchoice best, next;
+    float best_error, next_error;
+};
+
+WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice)
 {
     const int lanes = t.lanes;
     alignas(32) float sums[3][max_lanes] = {}, self[max_lanes], cross[max_lanes], best[max_lanes];
@@ -291,9 +316,12 @@ WIDE_VECTORS tchoice choose(const tglyphs& t, const float palette[16][3], const 
             }
         }
     }
-    int g = static_cast<int>(std::min_element(best, best + t.count) - best);
-    int pair = static_cast<int>(best_pair[g]);
-    return tchoice{g, pair % 16, pair / 16};
+    int g = static_cast<int>(std::min_element(best, best + t.count) - best), h = g;
+    for (int i = 0; i < t.count; i++)
+        if (i != g && (h == g || best[i] < best[h]))
+            h = i;
+    int pair = static_cast<int>(best_pair[g]), other = static_cast<int>(best_pair[h]);
+    return tpick{{g, pair % 16, pair / 16}, {h, other % 16, other / 16}, best[g], best[h]};
 }
 
 // An image as three planes of floats.
@@ -494,18 +522,29 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                 for (int y = 0; y < t.ch; y++)
                     std::memcpy(&patch[c][y * t.cw], &target.c[c][static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw],
                                 sizeof(float) * t.cw);
-            if (how.dither == dither_ordered) {
-                float o = ordered_depth * bayer(cx, cy);
-                for (int c = 0; c < 3; c++)
-                    for (int p = 0; p < t.n; p++)
-                        patch[c][p] = std::max(0.0f, patch[c][p] * (1 + o));
-            }
             for (int c = 0; c < 3; c++)
                 for (int k = 0; k < parts; k++)
                     spread(t, t.part[k].kernel, patch[c], &own[window * (parts * c + k)], rows);
             set_cell(cx, cy);
             gather(cx, cy, nullptr, diffuse);
-            tchoice ch = choose(t, palette, cell, how.ice);
+            const tpick pick = choose(t, palette, cell, how.ice);
+            tchoice ch = pick.best;
+            if (how.dither == dither_ordered) {
+                // Between the two drawings nearest the cell's picture, the
+                // second where the pattern's threshold says the picture
+                // lies nearer it than the threshold: the errors less the
+                // floor that a drawing of the picture itself would reach.
+                double floor = 0;
+                for (int p = 0; p < t.n; p++) {
+                    const float rgb[3] = {patch[0][p], patch[1][p], patch[2][p]};
+                    for (int a = 0; a < 3; a++)
+                        floor += cell.q[a][p] * dot3(cell.axes[a], rgb);
+                }
+                double near = std::sqrt(std::max(0.0, pick.best_error + floor));
+                double far = std::sqrt(std::max(0.0, pick.next_error + floor));
+                if (near > 0 && bayer(cx, cy) + 0.5 < near / (near + far))
+                    ch = pick.next;
+            }
             choice[static_cast<size_t>(cy) * screenw + cx] = ch;
             if (!diffuse)
                 continue;
@@ -533,7 +572,7 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                 tchoice& old = choice[static_cast<size_t>(cy) * screenw + cx];
                 set_cell(cx, cy);
                 gather(cx, cy, &old, true);
-                tchoice ch = choose(t, palette, cell, how.ice);
+                tchoice ch = choose(t, palette, cell, how.ice).best;
                 if (ch == old)
                     continue;
                 changed++;
