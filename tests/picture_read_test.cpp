@@ -215,6 +215,10 @@ TEST(PictureRead, BrokenAndHostilePngsAreRefusedWithAReason)
         {"a damaged header", bad_crc, ""},
         {"damaged pixel data", bad_data, ""},
         {"wider than the most", claimed_size(8193, 8192), "8193 x 8192 pixels: more than 64 Mpixel"},
+        // A chunk that says it is 1.5 GB long, in a file of 45 bytes: refused
+        // before libpng would allocate what it says.
+        {"a chunk longer than the file",
+         good.substr(0, 33) + std::string("\x5b\x00\x00\x1a", 4) + "eXIfIDAT", "the file ends inside the picture"},
         {"of a height no PNG has", claimed_size(1, 0x7FFFFFFF), ""},
     };
     for (const tcase& c : cases) {

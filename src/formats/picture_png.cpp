@@ -1,7 +1,9 @@
 // PNG pictures read by libpng's simplified interface, which takes every
 // colour type, depth and interlacing to 8-bit sRGB and composites in linear
 // light; its chunk limits (8 MB a chunk, 1000 ancillary chunks) bound what
-// text and profile chunks can unpack to.
+// text and profile chunks can unpack to. Chunks are measured against the
+// file first: some versions of libpng allocate what a chunk's length says
+// before reading it (2 GB for a lying eXIf chunk).
 #include <png.h>
 
 #include <cstring>
@@ -30,6 +32,26 @@ std::string reason(const png_image& image)
     return "a damaged PNG picture (libpng: " + m + ")";
 }
 
+uint32_t get32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// Whether every chunk up to the end (IEND) or the first one cut off lies
+// within the file; size > 8, the signature checked.
+bool chunks_fit(const unsigned char* data, size_t size)
+{
+    for (size_t at = 8; size - at >= 8;) {
+        uint32_t length = get32(data + at);
+        if (length > 0x7FFFFFFFu || size - at - 8 < size_t(length) + 4)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += size_t(length) + 12;
+    }
+    return true;  // cut between chunks: libpng says so
+}
+
 }  // namespace
 
 bool png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
@@ -38,6 +60,10 @@ bool png_read(const unsigned char* data, size_t size, uint32_t background, tpict
     picture = tpicture{};
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         *error = "not a PNG picture";
+        return false;
+    }
+    if (!chunks_fit(data, size)) {
+        *error = "the file ends inside the picture";
         return false;
     }
     png_image image;
