@@ -15,10 +15,12 @@ and drawing are blurred alike (a Gaussian of 2 pixels, in linear light, where
 light adds up), then compared by SSIM of their grey levels (higher is better)
 and by the mean CIEDE2000 colour difference (lower is better).
 
-    bench/pictures_vs_chafa.py BUILD/dweller-page [--out DIR] [--images DIR] [--only NAME,...]
+    bench/pictures_vs_chafa.py BUILD/dweller-page [--out DIR] [--only NAME,...] [--images DIR --show NAME,...]
 
 prints a Markdown table (the one in docs/pictures.md) and writes, in the
-output folder, each picture, both pages drawn, and side-by-side images.
+output folder, each picture, both pages drawn, and side-by-side images; with
+--images, the side-by-side images of the pictures --show names go there too
+(docs/pictures/ holds the README's).
 Needs Debian's chafa, python3-numpy, python3-pil, python3-scipy and
 python3-skimage; and the console fonts that dweller-page draws with.
 """
@@ -365,7 +367,8 @@ def main():
     ap.add_argument("page", help="the dweller-page program")
     ap.add_argument("--out", default="pictures-vs-chafa", help="where the pictures and drawings go")
     ap.add_argument("--only", help="these pictures only (names, comma-separated)")
-    ap.add_argument("--images", help="write side-by-side images of these pictures (names) here")
+    ap.add_argument("--images", help="a folder for the side-by-side images of the pictures --show names")
+    ap.add_argument("--show", default="astronaut,camera,hubble", help="the pictures whose side-by-side images --images keeps")
     ap.add_argument("--args", default="", help="options for dweller-page convert, to try its settings")
     ap.add_argument("--chafa-colours", choices=("best", "vga"), default="best",
                     help="draw chafa's pages with the VGA colours and chafa's own and count the better (best), "
@@ -425,8 +428,11 @@ def main():
                 best_de = min(best_de, d)
         Image.fromarray(best_image).save(os.path.join(a.out, name + ".chafa.png"))
         json.dump({"ssim": best_ssim, "de": best_de, "how": best_how, "time": chafa_time}, open(kept, "w"))
-        side_by_side([original, ours, best_image], ["picture", "dweller-page", "chafa (" + best_how + ")"],
-                     os.path.join(a.out, name + ".side.png"))
+        side = os.path.join(a.out, name + ".side.png")
+        side_by_side([original, ours, best_image], ["picture", "dweller-page", "chafa (" + best_how + ")"], side)
+        if a.images and name in a.show.split(","):
+            os.makedirs(a.images, exist_ok=True)
+            Image.open(side).save(os.path.join(a.images, name + ".png"), optimize=True)
         rows.append((name, what, ours_ssim, best_ssim, ours_de, best_de, ours_time, chafa_time, best_how))
         print("%-10s SSIM %.3f vs %.3f (%+.3f)  dE00 %.2f vs %.2f (%.2f)  %.2f s vs %.2f s  [%s]" % (
             name, ours_ssim, best_ssim, ours_ssim - best_ssim, ours_de, best_de, ours_de / best_de, ours_time,

@@ -1,24 +1,14 @@
 // The matcher: for each cell the glyph, foreground and background whose
-// drawing looks most like the picture.
-//
-// "Looks like" is the difference a person sees from a little away: drawing
-// and picture blurred alike (a Gaussian of view_sigma pixels, in linear
-// light, where light adds up), measured along the cell's axes of perceived
-// colour (CIEDE2000's lightness, chroma and hue around the picture's colour
-// there, chroma and hue weighing less, as in grey-level SSIM), and split as
-// SSIM splits it: into the difference of local means (over SSIM's window)
-// and the local variance of the difference, the second weighing as much
-// more than the first as SSIM weighs it near the picture: much more where
-// the picture is flat and bright, where a pattern shows; little where it is
-// dark, where the level is what shows.
-//
-// For either part the sum over pixels is <D, K D>, D the drawing less the
-// picture and K a difference of Gaussians, so a cell's own share of the
-// error is a quadratic in its two colours whose coefficients are, per glyph,
-// numbers known once the font is (self, cross, box below) and the sums over
-// the glyph's lit pixels of K(picture - the other cells' drawing). Every
-// glyph and every pair of colours is tried for each cell at the cost of a
-// few multiplications each, in loops over the glyphs that the compiler makes
+// drawing looks most like the picture, as picture_view.h sees it: measured
+// along the cell's axes of perceived colour (CIEDE2000's lightness, chroma
+// and hue around the picture's colour there, chroma and hue weighing less,
+// as grey-level SSIM has it), the local variance weighing against the local
+// means as SSIM weighs it there. A cell's own share of the error is a
+// quadratic in its two colours whose coefficients are, per glyph, numbers
+// known once the font is (self, cross, box) and the sums over the glyph's
+// lit pixels of K(picture - the other cells' drawing). So every glyph and
+// every pair of colours is tried for each cell at the cost of a few
+// multiplications each, in loops over the glyphs that the compiler makes
 // vector code of.
 //
 // With diffusion, what the cells drawn so far get wrong stays in running
@@ -31,18 +21,10 @@
 #include <limits>
 
 #include "colors.h"
-#include "picture.h"
+#include "picture_view.h"
 
 namespace {
 
-constexpr double view_sigma = 2.0;
-constexpr double ssim_sigma = 1.5;       // SSIM's window
-constexpr double ssim_c1 = 0.01 * 0.01;  // its constants, for grey levels 0..1
-constexpr double ssim_c2 = 0.03 * 0.03;
-constexpr int blur_reach = 5, window_reach = 3;  // taps each side of the blur and the window
-// How much the local variance weighs against the local means: SSIM's
-// weight of it, scaled, kept within bounds.
-constexpr double variance_scale = 0.1, least_variance = 0.1, most_variance = 30;
 constexpr float chroma_weight = 1 / 9.0f;  // chroma and hue against lightness
 constexpr int max_passes = 4;
 constexpr int max_lanes = 256;
@@ -54,183 +36,6 @@ constexpr int max_lanes = 256;
 #else
 #define WIDE_VECTORS
 #endif
-
-bool lit(const tfont& font, int g, int x, int y)
-{
-    const unsigned char* row = &font.glyphs[(static_cast<size_t>(g) * font.height + y) * font.row_bytes];
-    return row[x / 8] & (0x80 >> (x % 8));
-}
-
-// The glyphs a set allows, each once: glyphs of the same pixels (the blanks
-// 0, 32 and 255 among them) and those the font lacks are left out, and so
-// are those that ANSI art cannot hold.
-std::vector<int> glyph_codes(const tfont& font, tglyph_set set)
-{
-    static const int blocks[] = {32, 219, 220, 223, 221, 222};
-    static const int shades[] = {176, 177, 178};
-    std::vector<int> wanted;
-    if (set == glyphs_all) {
-        for (int g = 0; g < 256; g++)
-            if (g != 7 && g != 8 && g != 9 && g != 10 && g != 13 && g != 26 && g != 27)
-                wanted.push_back(g);
-        std::stable_partition(wanted.begin(), wanted.end(), [](int g) { return g == 32; });
-    } else {
-        wanted.assign(std::begin(blocks), std::end(blocks));
-        if (set == glyphs_shades)
-            wanted.insert(wanted.end(), std::begin(shades), std::end(shades));
-    }
-    const size_t bytes = static_cast<size_t>(font.height) * font.row_bytes;
-    std::vector<int> codes;
-    for (int g : wanted) {
-        if (!font.have[g] && g != 32)
-            continue;
-        const unsigned char* bits = &font.glyphs[static_cast<size_t>(g) * bytes];
-        bool same = false;
-        for (int c : codes)
-            same = same || std::memcmp(bits, &font.glyphs[static_cast<size_t>(c) * bytes], bytes) == 0;
-        if (!font.have[32] && g == 32)
-            same = false;  // the blank is always there, drawn or not
-        if (!same)
-            codes.push_back(g);
-    }
-    return codes;
-}
-
-std::vector<float> gaussian(double s, int r)
-{
-    std::vector<float> g;
-    double sum = 0;
-    for (int k = -r; k <= r; k++)
-        sum += std::exp(-k * k / (2 * s * s));
-    for (int k = -r; k <= r; k++)
-        g.push_back(static_cast<float>(std::exp(-k * k / (2 * s * s)) / sum));
-    return g;
-}
-
-std::vector<float> convolve(const std::vector<float>& a, const std::vector<float>& b)
-{
-    std::vector<float> out(a.size() + b.size() - 1, 0.0f);
-    for (size_t i = 0; i < a.size(); i++)
-        for (size_t j = 0; j < b.size(); j++)
-            out[i + j] += a[i] * b[j];
-    return out;
-}
-
-// Taps of an odd count padded with zeros to 2r + 1.
-std::vector<float> centred(const std::vector<float>& taps, int r)
-{
-    std::vector<float> out(2 * r + 1, 0.0f);
-    std::copy(taps.begin(), taps.end(), out.begin() + (r - static_cast<int>(taps.size() / 2)));
-    return out;
-}
-
-// A kernel as a sum of separable terms, weight across(x) down(y), 2r + 1 taps.
-struct tkernel {
-    std::vector<float> weight;
-    std::vector<std::vector<float>> taps;
-};
-
-// The error's parts: the local means' difference, K = G(m) G(m) with m the
-// blur and SSIM's window together; and the local variance of the
-// difference, K = G(s) G(s) - G(m) G(m) with s the blur alone. (Twice a
-// Gaussian is a Gaussian of root 2 times its width.)
-constexpr int parts = 2;
-
-// The glyphs, and what the parts' kernels make of them.
-struct tglyphs {
-    int count;  // glyphs
-    int lanes;  // count rounded up for vector loops
-    std::vector<int> code;
-    int cw, ch, n;            // a cell's pixels
-    int r, ww, wh;            // the kernels' reach; the window they spread a cell over
-    std::vector<float> mask;  // [pixel][lane]: 1 where the glyph is lit
-    struct tpart {
-        tkernel kernel;
-        std::vector<float> field;  // [glyph][window pixel]: K M, of the glyph's lit pixels; glyph count: K B, the whole cell
-        std::vector<float> self;   // [lane]: <M, K M>
-        std::vector<float> cross;  // [lane]: <M, K B>
-        float box;                 // <B, K B>
-    } part[parts];
-};
-
-// K of a patch of cw x ch values into the window around it.
-void spread(const tglyphs& t, const tkernel& k, const float* patch, float* window, std::vector<float>& rows)
-{
-    std::fill(window, window + static_cast<size_t>(t.ww) * t.wh, 0.0f);
-    rows.resize(static_cast<size_t>(t.ch) * t.ww);
-    for (size_t term = 0; term < k.taps.size(); term++) {
-        std::fill(rows.begin(), rows.end(), 0.0f);
-        const float* taps = k.taps[term].data();
-        for (int y = 0; y < t.ch; y++)
-            for (int x = 0; x < t.cw; x++) {
-                float v = k.weight[term] * patch[y * t.cw + x];
-                float* out = &rows[static_cast<size_t>(y) * t.ww + x];
-                for (int i = 0; i <= 2 * t.r; i++)
-                    out[i] += v * taps[i];
-            }
-        for (int y = 0; y < t.ch; y++)
-            for (int i = 0; i <= 2 * t.r; i++) {
-                const float wt = taps[i];
-                const float* __restrict in = &rows[static_cast<size_t>(y) * t.ww];
-                float* __restrict out = &window[static_cast<size_t>(y + i) * t.ww];
-                for (int x = 0; x < t.ww; x++)
-                    out[x] += wt * in[x];
-            }
-    }
-}
-
-tglyphs make_glyphs(const tfont& font, tglyph_set set)
-{
-    tglyphs t;
-    t.code = glyph_codes(font, set);
-    t.count = static_cast<int>(t.code.size());
-    t.lanes = (t.count + 7) / 8 * 8;
-    t.cw = font.width;
-    t.ch = font.height;
-    t.n = t.cw * t.ch;
-    // The blur applied twice, and the window's own correlation: built out of
-    // the filters themselves, not sampled, so that both parts are sums of
-    // squares for any weights, as they are in the continuous, and no pattern
-    // of glyphs can look better than none.
-    const std::vector<float> blur = gaussian(view_sigma, blur_reach), window_taps = gaussian(ssim_sigma, window_reach);
-    const std::vector<float> seen = convolve(blur, blur), mean = convolve(convolve(window_taps, window_taps), seen);
-    t.r = static_cast<int>(mean.size() / 2);
-    t.ww = t.cw + 2 * t.r;
-    t.wh = t.ch + 2 * t.r;
-    t.part[0].kernel = {{1}, {mean}};
-    t.part[1].kernel = {{1, -1}, {centred(seen, t.r), mean}};
-
-    const size_t window = static_cast<size_t>(t.ww) * t.wh;
-    t.mask.assign(static_cast<size_t>(t.n) * t.lanes, 0.0f);
-    for (int i = 0; i < t.count; i++)
-        for (int y = 0; y < t.ch; y++)
-            for (int x = 0; x < t.cw; x++)
-                t.mask[static_cast<size_t>(y * t.cw + x) * t.lanes + i] = t.code[i] != 32 && lit(font, t.code[i], x, y);
-    std::vector<float> patch(t.n), rows;
-    for (auto& part : t.part) {
-        part.field.assign(window * (t.count + 1), 0.0f);
-        for (int i = 0; i <= t.count; i++) {
-            for (int p = 0; p < t.n; p++)
-                patch[p] = i == t.count ? 1.0f : t.mask[static_cast<size_t>(p) * t.lanes + i];
-            spread(t, part.kernel, patch.data(), &part.field[window * i], rows);
-        }
-        const float* box_field = &part.field[window * t.count];
-        part.self.assign(t.lanes, 0.0f);
-        part.cross.assign(t.lanes, 0.0f);
-        part.box = 0;
-        for (int y = 0; y < t.ch; y++)
-            for (int x = 0; x < t.cw; x++) {
-                size_t w = static_cast<size_t>(y + t.r) * t.ww + x + t.r;
-                part.box += box_field[w];
-                for (int i = 0; i < t.count; i++)
-                    if (t.mask[static_cast<size_t>(y * t.cw + x) * t.lanes + i] != 0) {
-                        part.self[i] += part.field[window * i + w];
-                        part.cross[i] += box_field[w];
-                    }
-            }
-    }
-    return t;
-}
 
 // A cell's choice: a glyph (an index into tglyphs), foreground and background.
 struct tchoice {
@@ -324,20 +129,6 @@ WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tc
     return tpick{{g, pair % 16, pair / 16}, {h, other % 16, other / 16}, best[g], best[h]};
 }
 
-// An image as three planes of floats.
-struct tplanes {
-    int width, height;
-    std::vector<float> c[3];
-};
-
-tplanes planes_like(int width, int height)
-{
-    tplanes p{width, height, {}};
-    for (auto& plane : p.c)
-        plane.assign(static_cast<size_t>(width) * height, 0.0f);
-    return p;
-}
-
 // image.c[c] += scale[c] * windows[c] for each channel c, the windows placed
 // around cell (cx, cy) and cut at the image's edges.
 void add_window(tplanes& image, const tglyphs& t, int cx, int cy, const float* const windows[3], const float scale[3])
@@ -354,66 +145,6 @@ void add_window(tplanes& image, const tglyphs& t, int cx, int cy, const float* c
         }
 }
 
-// A Gaussian blur of one plane, the edges mirrored.
-std::vector<float> blur(const std::vector<float>& in, int width, int height, double sigma)
-{
-    const int r = static_cast<int>(std::ceil(3 * sigma));
-    const std::vector<float> g = gaussian(sigma, r);
-    auto mirror = [](int i, int n) { return i < 0 ? std::min(-i - 1, n - 1) : i >= n ? std::max(2 * n - i - 1, 0) : i; };
-    std::vector<float> across(in.size()), out(in.size());
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            float s = 0;
-            for (int k = -r; k <= r; k++)
-                s += g[k + r] * in[static_cast<size_t>(y) * width + mirror(x + k, width)];
-            across[static_cast<size_t>(y) * width + x] = s;
-        }
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            float s = 0;
-            for (int k = -r; k <= r; k++)
-                s += g[k + r] * across[static_cast<size_t>(mirror(y + k, height)) * width + x];
-            out[static_cast<size_t>(y) * width + x] = s;
-        }
-    return out;
-}
-
-// The weight of each cell's variance part against its means part: SSIM's
-// near the picture as seen, in grey levels (1 - SSIM is close to dmean^2 /
-// (2 mean^2 + c1) plus dvariance / (2 variance + c2)), scaled and bounded.
-std::vector<float> variance_weights(const tplanes& target, const tglyphs& t)
-{
-    const int width = target.width, height = target.height;
-    std::vector<float> seen[3];
-    for (int c = 0; c < 3; c++)
-        seen[c] = blur(target.c[c], width, height, view_sigma);
-    std::vector<float> grey(seen[0].size()), square(seen[0].size());
-    const float luma[3] = {0.2126f, 0.7152f, 0.0722f};
-    for (size_t i = 0; i < grey.size(); i++) {
-        float v = 0;
-        for (int c = 0; c < 3; c++)
-            v += luma[c] * linear_to_srgb(seen[c][i]) / 255.0f;
-        grey[i] = v;
-        square[i] = v * v;
-    }
-    const std::vector<float> mean = blur(grey, width, height, ssim_sigma);
-    const std::vector<float> mean_square = blur(square, width, height, ssim_sigma);
-    std::vector<float> weights(static_cast<size_t>(screenw) * screenh);
-    for (int cy = 0; cy < screenh; cy++)
-        for (int cx = 0; cx < screenw; cx++) {
-            double sum = 0;
-            for (int y = 0; y < t.ch; y++)
-                for (int x = 0; x < t.cw; x++) {
-                    size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
-                    double m = mean[i], var = std::max(0.0, mean_square[i] - m * m);
-                    sum += (2 * m * m + ssim_c1) / (2 * var + ssim_c2);
-                }
-            weights[static_cast<size_t>(cy) * screenw + cx] =
-                static_cast<float>(std::clamp(variance_scale * sum / t.n, least_variance, most_variance));
-        }
-    return weights;
-}
-
 // The offsets of ordered dithering, a 4 x 4 Bayer matrix over cells, -0.5..0.5.
 float bayer(int cx, int cy)
 {
@@ -425,7 +156,7 @@ float bayer(int cx, int cy)
 
 void picture_match(const timage& image, const tfont& font, const tmatch& how, tpage& page)
 {
-    const tglyphs t = make_glyphs(font, how.glyphs);
+    const tglyphs t = view_glyphs(font, how.glyphs);
     const int width = image.width;
     const size_t window = static_cast<size_t>(t.ww) * t.wh;
     float palette[16][3];  // linear
@@ -434,11 +165,11 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
             palette[i][c] = srgb_to_linear(static_cast<unsigned char>(color_rgb[i] >> (16 - 8 * c)));
 
     tplanes target = planes_like(width, image.height);
-    tplanes error[parts] = {planes_like(width, image.height), planes_like(width, image.height)};
+    tplanes error[view_parts] = {planes_like(width, image.height), planes_like(width, image.height)};
     for (int c = 0; c < 3; c++)
         for (size_t i = 0; i < target.c[c].size(); i++)
             target.c[c][i] = image.rgb[i * 3 + c];
-    const std::vector<float> variance = variance_weights(target, t);
+    const std::vector<float> variance = view_variance(target, t);
 
     // Each cell's axes, around the picture's mean colour there, weighed.
     std::vector<float> axes(static_cast<size_t>(screenw) * screenh * 9);
@@ -461,7 +192,7 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
     tcell cell;
     for (auto& q : cell.q)
         q.resize(t.n);
-    std::vector<float> rows, own(window * 3 * parts), patch_store(static_cast<size_t>(t.n) * 3);
+    std::vector<float> rows, own(window * 3 * view_parts), patch_store(static_cast<size_t>(t.n) * 3);
     float* patch[3] = {&patch_store[0], &patch_store[t.n], &patch_store[2 * static_cast<size_t>(t.n)]};
     auto set_cell = [&](int cx, int cy) {
         size_t at = static_cast<size_t>(cy) * screenw + cx;
@@ -475,7 +206,7 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
             b[c] = sign * palette[ch.bg][c];
             u[c] = sign * (palette[ch.fg][c] - palette[ch.bg][c]);
         }
-        for (int k = 0; k < parts; k++) {
+        for (int k = 0; k < view_parts; k++) {
             const float* box_field = &t.part[k].field[window * t.count];
             const float* glyph_field = &t.part[k].field[window * ch.glyph];
             const float* boxes[3] = {box_field, box_field, box_field};
@@ -494,14 +225,14 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                 size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
                 float v[3];
                 for (int c = 0; c < 3; c++) {
-                    float part[parts];
-                    for (int k = 0; k < parts; k++) {
+                    float part[view_parts];
+                    for (int k = 0; k < view_parts; k++) {
                         float e = diffuse ? error[k].c[c][i] : 0;
                         if (drawn) {
                             float b = palette[drawn->bg][c], u = palette[drawn->fg][c] - b;
                             e += b * t.part[k].field[window * t.count + w] + u * t.part[k].field[window * drawn->glyph + w];
                         } else {
-                            e += own[window * (parts * c + k) + w];
+                            e += own[window * (view_parts * c + k) + w];
                         }
                         part[k] = e;
                     }
@@ -523,8 +254,8 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                     std::memcpy(&patch[c][y * t.cw], &target.c[c][static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw],
                                 sizeof(float) * t.cw);
             for (int c = 0; c < 3; c++)
-                for (int k = 0; k < parts; k++)
-                    spread(t, t.part[k].kernel, patch[c], &own[window * (parts * c + k)], rows);
+                for (int k = 0; k < view_parts; k++)
+                    view_spread(t, t.part[k].kernel, patch[c], &own[window * (view_parts * c + k)], rows);
             set_cell(cx, cy);
             gather(cx, cy, nullptr, diffuse);
             const tpick pick = choose(t, palette, cell, how.ice);
@@ -550,8 +281,8 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                 continue;
             // The error images gain K(picture - drawing) of this cell.
             const float one[3] = {1, 1, 1};
-            for (int k = 0; k < parts; k++) {
-                const float* planes[3] = {&own[window * k], &own[window * (parts + k)], &own[window * (2 * parts + k)]};
+            for (int k = 0; k < view_parts; k++) {
+                const float* planes[3] = {&own[window * k], &own[window * (view_parts + k)], &own[window * (2 * view_parts + k)]};
                 add_window(error[k], t, cx, cy, planes, one);
             }
             draw(cx, cy, ch, -1);
