@@ -206,11 +206,17 @@ def read_scr(path):
     return cells
 
 
+def every_glyph(work, attr):
+    """A page file of every glyph in turn, in attribute attr."""
+    scr = os.path.join(work, "glyphs-%d.scr" % attr)
+    with open(scr, "w") as f:
+        f.write("\n".join("\t".join("%d\t%d" % ((y * 80 + x) % 256, attr) for x in range(80)) for y in range(25)))
+    return scr
+
+
 def glyph_bitmaps(page, work):
     """The 256 glyphs (16 x 8 booleans each) as dweller-page's PNG writer draws them."""
-    scr = os.path.join(work, "glyphs.scr")
-    with open(scr, "w") as f:
-        f.write("\n".join("\t".join("%d\t15" % ((y * 80 + x) % 256) for x in range(80)) for y in range(25)))
+    scr = every_glyph(work, 15)
     png = os.path.join(work, "glyphs.png")
     subprocess.run([page, "convert", scr, png], check=True, capture_output=True)
     im = np.array(Image.open(png).convert("L")) > 128
@@ -232,9 +238,7 @@ def draw(cells, glyphs, palette):
 
 def cp437_unicode(page, work):
     """The Unicode character of each glyph, as dweller-page writes text."""
-    scr = os.path.join(work, "all.scr")
-    with open(scr, "w") as f:
-        f.write("\n".join("\t".join("%d\t7" % ((y * 80 + x) % 256) for x in range(80)) for y in range(25)))
+    scr = every_glyph(work, 7)
     txt = os.path.join(work, "all.txt")
     subprocess.run([page, "convert", "--plain", scr, txt], check=True, capture_output=True)
     chars = "".join(open(txt, encoding="utf-8").read().split("\n"))

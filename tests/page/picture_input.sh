@@ -10,21 +10,7 @@ source "$(dirname "$0")/../support/scratch.sh"
 cd "$WORK"
 export LC_ALL=C.UTF-8
 
-run() {
-    status=0
-    "$PAGE" "$@" < /dev/null > out 2> err || status=$?
-}
-ok() {
-    run "$@"
-    [ "$status" = 0 ] || fail "$* ended with $status: $(cat err)"
-}
-refused() {  # refused MESSAGE ARGS...: status 2, MESSAGE on standard error
-    local message=$1
-    shift
-    run "$@"
-    [ "$status" = 2 ] || fail "$*: status $status"
-    grep -qF -- "$message" err || fail "$*: said '$(cat err)', not '$message'"
-}
+source "$(dirname "$0")/../support/page_run.sh"
 
 # flat.png: 640 x 400, cell (x, y) all of console colour (x + y) % 16;
 # alpha.png: 2 x 2 of white at no opacity; big.png: a header of 9000 x 9000
