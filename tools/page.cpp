@@ -7,10 +7,10 @@
 //
 // Page files go through the editor's own reader and writer; every other
 // output file through the platform's atomic replace. Pictures (PNG, JPEG)
-// are read as pages by the matcher, which draws them with the font that PNG
-// output is drawn with. Errors name the file
-// and the reason and end with status 2; what a conversion could not keep is
-// said on standard error, and the conversion still succeeds.
+// are read as pages by the matcher, with the font that PNG output is drawn
+// with. Errors name the file and the reason and end with status 2; what a
+// conversion could not keep is said on standard error, and the conversion
+// still succeeds.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +62,7 @@ const cmd_option options[] = {
     {"--group", "TEXT", "ans: the SAUCE group (20 at most)"},
     {"--compress", nullptr, "xb: write the compressed form"},
     {"--cell-width", "N", "png: cells 8 (the default) or 9 pixels wide, as on the VGA"},
-    {"--font", "FILE", "png: the PSF console font to draw with"},
+    {"--font", "FILE", "png, pictures: the PSF console font to draw and match with"},
     {"--plain", nullptr, "txt: glyphs only, no colour codes"},
     {"--fit", nullptr, "pictures: whole and in proportion, not stretched over the page"},
     {"--background", "COLOUR", "pictures: under what is transparent, #RRGGBB or 0..15 (black)"},
@@ -80,8 +80,8 @@ const cmd_program program = {
     "       dweller-page convert [--from FMT] [--to FMT] [OPTIONS] IN OUT\n"
     "       dweller-page info [--from FMT] FILE",
     "Shows pages (25 rows of 80 cells of code page 437 glyphs and colours) on a\n"
-    "terminal, converts them between the formats of text-art editors, and tells\n"
-    "what a file holds.",
+    "terminal, converts them between the formats of text-art editors, makes\n"
+    "pages of pictures, and tells what a file holds.",
     options,
     sizeof options / sizeof options[0],
     "formats (from a file name's extension, or --from and --to):\n"
