@@ -91,25 +91,22 @@ void to_rgb(const unsigned char* in, unsigned char* rgb, int pixels, J_COLOR_SPA
     }
 }
 
+// How decoding ended.
+enum { decoded, refused_by_libjpeg, too_large };
+
 // The decoding proper, from setjmp to the last call into libjpeg; the
-// vectors belong to the caller, so a longjmp here skips no destructor.
-// Grey comes out as grey (not every libjpeg makes RGB of it), CMYK as CMYK,
-// both through a row of their own.
-bool decode(j_decompress_ptr cinfo, tpicture& picture, std::vector<unsigned char>& row_in, uint64_t max_pixels,
-            std::string* error, terrors& errors, int* orientation)
+// vectors belong to the caller and nothing here has a destructor, so a
+// longjmp skips none. Grey comes out as grey (not every libjpeg makes RGB of
+// it), CMYK as CMYK, both through a row of their own.
+int decode(j_decompress_ptr cinfo, tpicture& picture, std::vector<unsigned char>& row_in, uint64_t max_pixels,
+           terrors& errors, int* orientation)
 {
-    if (setjmp(errors.leave)) {
-        *error = errors.message;
-        return false;
-    }
+    if (setjmp(errors.leave))
+        return refused_by_libjpeg;
     jpeg_read_header(cinfo, TRUE);
     *orientation = orientation_of(cinfo);  // the markers go with the rest of the header when decoding ends
-    uint64_t pixels = uint64_t(cinfo->image_width) * cinfo->image_height;
-    if (pixels > max_pixels) {
-        *error = std::to_string(cinfo->image_width) + " x " + std::to_string(cinfo->image_height) +
-                 " pixels: more than " + std::to_string(max_pixels >> 20) + " Mpixel, the most a picture may have";
-        return false;
-    }
+    if (uint64_t(cinfo->image_width) * cinfo->image_height > max_pixels)
+        return too_large;
     J_COLOR_SPACE in = cinfo->jpeg_color_space;
     J_COLOR_SPACE out = in == JCS_GRAYSCALE ? JCS_GRAYSCALE : in == JCS_CMYK || in == JCS_YCCK ? JCS_CMYK : JCS_RGB;
     cinfo->out_color_space = out;
@@ -126,7 +123,7 @@ bool decode(j_decompress_ptr cinfo, tpicture& picture, std::vector<unsigned char
             to_rgb(row_in.data(), row, picture.width, out, cinfo->saw_Adobe_marker);
     }
     jpeg_finish_decompress(cinfo);
-    return true;
+    return decoded;
 }
 
 }  // namespace
@@ -154,10 +151,14 @@ bool jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::s
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     std::vector<unsigned char> row_in;
     int orientation = 1;
-    bool ok = decode(&cinfo, picture, row_in, max_pixels, error, errors, &orientation);
+    int how = decode(&cinfo, picture, row_in, max_pixels, errors, &orientation);
+    unsigned width = cinfo.image_width, height = cinfo.image_height;
     jpeg_destroy_decompress(&cinfo);
-    if (!ok) {
+    if (how != decoded) {
         picture = tpicture{};
+        *error = how == too_large ? std::to_string(width) + " x " + std::to_string(height) + " pixels: more than " +
+                                        std::to_string(max_pixels >> 20) + " Mpixel, the most a picture may have"
+                                  : errors.message;
         return false;
     }
     if (errors.damage > 0)
