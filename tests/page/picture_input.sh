@@ -1,11 +1,12 @@
 # dweller-page reading pictures: a PNG of flat cells becomes those cells (blank
-# or full block in their colour), shown, described and converted like any
-# page; the picture options and their errors; damaged and oversized pictures
+# or full block in their colour), a page's own PNG its picture again, shown,
+# described and converted like any page; the picture options and their errors; damaged and oversized pictures
 # refused with the file and the reason, quickly, nothing left behind. Needs
 # the console fonts of console-setup-linux, as PNG output does.
 #   picture_input.sh DWELLER_PAGE REPO
 set -euo pipefail
 PAGE=$(realpath "$1")
+REPO=$(realpath "$2")
 source "$(dirname "$0")/../support/scratch.sh"
 cd "$WORK"
 export LC_ALL=C.UTF-8
@@ -53,6 +54,12 @@ for y, row in enumerate(rows):
         g, a, want = v[2 * x], v[2 * x + 1], (x + y) % 16
         assert (g == 32 and a >> 4 == want) or (g == 219 and a & 15 == want), (x, y, g, a, want)
 PY
+# A page drawn as PNG and read back draws the same picture: the opening page's
+# PNG, read and written again, is the same PNG.
+ok convert "$REPO/1.scr" opening.png
+ok convert opening.png opening.scr
+ok convert opening.scr again.png
+cmp -s opening.png again.png || fail "the opening page's picture did not come back as itself"
 # Without iCE: backgrounds of the first 8 colours only; the blocks only.
 ok convert --no-ice --glyphs blocks flat.png plain.scr
 /usr/bin/python3 - plain.scr <<'PY' || fail "--no-ice --glyphs blocks"
