@@ -17,7 +17,7 @@ namespace {
 
 // A PNG written by libpng from rows of samples (each 0..2^depth - 1, in
 // the colour type's channels), optionally with a palette, transparency, gamma.
-struct tpng_spec {
+struct tpng_fixture {
     int width, height, color_type, depth;
     std::vector<std::vector<unsigned>> rows;  // samples, channel after channel
     bool interlace = false;
@@ -26,7 +26,7 @@ struct tpng_spec {
     bool srgb_gamma = true;
 };
 
-std::string png_bytes(const tpng_spec& s)
+std::string png_bytes(const tpng_fixture& s)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -112,7 +112,7 @@ TEST(PictureRead, EveryPngColourTypeAndDepthGivesItsColours)
     };
     for (const tcase& c : cases)
         for (bool interlace : {false, true}) {
-            tpng_spec s{2, 1, c.color_type, c.depth, {c.row}};
+            tpng_fixture s{2, 1, c.color_type, c.depth, {c.row}};
             s.interlace = interlace;
             tpicture p;
             std::string error;
@@ -124,7 +124,7 @@ TEST(PictureRead, EveryPngColourTypeAndDepthGivesItsColours)
         }
     for (int depth : {1, 2, 4, 8}) {
         int entries = 1 << std::min(depth, 4);
-        tpng_spec s{2, 1, PNG_COLOR_TYPE_PALETTE, depth, {{0, static_cast<unsigned>(entries - 1)}}};
+        tpng_fixture s{2, 1, PNG_COLOR_TYPE_PALETTE, depth, {{0, static_cast<unsigned>(entries - 1)}}};
         for (int i = 0; i < entries; i++)
             s.palette.push_back(png_color{static_cast<png_byte>(i * 10), 100, static_cast<png_byte>(200 - i)});
         s.palette_alpha.assign(entries, 255);
@@ -140,7 +140,7 @@ TEST(PictureRead, EveryPngColourTypeAndDepthGivesItsColours)
 TEST(PictureRead, AlphaIsCompositedInLinearLightOverTheBackground)
 {
     // White at half opacity over black is half the light: sRGB 188, not 128.
-    tpng_spec s{3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{255, 255, 255, 128, 255, 0, 0, 0, 0, 0, 255, 255}}};
+    tpng_fixture s{3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{255, 255, 255, 128, 255, 0, 0, 0, 0, 0, 255, 255}}};
     tpicture p;
     std::string error;
     ASSERT_TRUE(read_png(png_bytes(s), p, &error)) << error;
@@ -154,7 +154,7 @@ TEST(PictureRead, AlphaIsCompositedInLinearLightOverTheBackground)
 
 TEST(PictureRead, SixteenBitPngsWithoutGammaAreTakenAsSrgb)
 {
-    tpng_spec s{1, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x8080}}};
+    tpng_fixture s{1, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x8080}}};
     s.srgb_gamma = false;
     tpicture p;
     std::string error;
@@ -190,7 +190,7 @@ std::string claimed_size(uint32_t width, uint32_t height)
 
 TEST(PictureRead, BrokenAndHostilePngsAreRefusedWithAReason)
 {
-    tpng_spec s{16, 16, PNG_COLOR_TYPE_RGB, 8, {}};
+    tpng_fixture s{16, 16, PNG_COLOR_TYPE_RGB, 8, {}};
     for (int y = 0; y < 16; y++) {
         s.rows.emplace_back();
         for (int x = 0; x < 48; x++)
@@ -233,7 +233,7 @@ TEST(PictureRead, BrokenAndHostilePngsAreRefusedWithAReason)
 
 TEST(PictureRead, TheLimitIsOnPixelsAndComesBeforeDecoding)
 {
-    tpng_spec s{10, 10, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::vector<unsigned>>(10, std::vector<unsigned>(10, 9))};
+    tpng_fixture s{10, 10, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::vector<unsigned>>(10, std::vector<unsigned>(10, 9))};
     const std::string file = png_bytes(s);
     tpicture p;
     std::string error;
