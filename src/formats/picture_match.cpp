@@ -59,12 +59,6 @@ struct tcell {
     std::vector<float> q[3];
 };
 
-// The best glyph and colours for a cell. With fg and bg along the cell's
-// axes and u = fg - bg, its share of the error is, less what does not
-// depend on it,
-//   box |bg|^2 + 2 cross bg.u + self |u|^2 - 2 bg.Q - 2 u.Q_M
-// where self, cross and box are the parts' own, weighed and added, Q sums q
-// over the cell and Q_M over the glyph's lit pixels.
 // The best drawing of a cell, and the best of another glyph, with their
 // shares of the error.
 struct tpick {
@@ -72,6 +66,12 @@ struct tpick {
     float best_error, next_error;
 };
 
+// The best glyph and colours for a cell. With fg and bg along the cell's
+// axes and u = fg - bg, its share of the error is, less what does not
+// depend on it,
+//   box |bg|^2 + 2 cross bg.u + self |u|^2 - 2 bg.Q - 2 u.Q_M
+// where self, cross and box are the parts' own, weighed and added, Q sums q
+// over the cell and Q_M over the glyph's lit pixels.
 WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice)
 {
     const int lanes = t.lanes;
@@ -261,10 +261,11 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
             const tpick pick = choose(t, palette, cell, how.ice);
             tchoice ch = pick.best;
             if (how.dither == dither_ordered) {
-                // Between the two drawings nearest the cell's picture, the
-                // second where the pattern's threshold says the picture
-                // lies nearer it than the threshold: the errors less the
-                // floor that a drawing of the picture itself would reach.
+                // Of the two drawings nearest the cell's picture, the second
+                // where the picture lies far enough towards it by the cell's
+                // threshold in a fixed pattern; how far, the two errors tell,
+                // each counted from the floor (where the picture itself
+                // would be).
                 double floor = 0;
                 for (int p = 0; p < t.n; p++) {
                     const float rgb[3] = {patch[0][p], patch[1][p], patch[2][p]};
