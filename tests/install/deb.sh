@@ -40,6 +40,7 @@ for lib in libc6 libncursesw6 libstdc++6; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ "$depends" == *libpng16* ]] || fail "Depends lacks libpng (dweller-page): $depends"
+[[ "$depends" == *libjpeg* ]] || fail "Depends lacks libjpeg (dweller-page): $depends"
 # dweller-page draws its pictures with the console fonts of these.
 [ "$(field Recommends)" = "console-setup-linux, psf-unifont" ] || fail "Recommends: $(field Recommends)"
 [ -n "$(field Description)" ] || fail "no Description"

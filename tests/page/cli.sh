@@ -11,21 +11,7 @@ cd "$WORK"
 export LC_ALL=C.UTF-8
 unset NO_COLOR
 
-run() {
-    status=0
-    "$PAGE" "$@" < /dev/null > out 2> err || status=$?
-}
-ok() {
-    run "$@"
-    [ "$status" = 0 ] || fail "$* ended with $status: $(cat err)"
-}
-refused() {  # refused MESSAGE ARGS...: status 2, MESSAGE on standard error
-    local message=$1
-    shift
-    run "$@"
-    [ "$status" = 2 ] || fail "$*: status $status"
-    grep -qF -- "$message" err || fail "$*: said '$(cat err)', not '$message'"
-}
+source "$(dirname "$0")/../support/page_run.sh"
 
 # A page with every glyph and attribute but those ANSI art cannot hold, and
 # no glyph 0 (which text brings back as 32).
