@@ -5,9 +5,7 @@
 //
 // SCRIPT: a key script (script.h).
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,11 +36,26 @@ static void trace_sleep(long long clock, int ms)
     print_screen(head);
 }
 
-// --cast: the screen at every point where the real program presents it.
+// --cast: the screen at every point where the real program presents it,
+// written to the file as it is made.
 static struct {
     cast_writer writer;
     unsigned version;  // of the screen last looked at
+    disk_stream* file;
+    int error;         // of the first write that failed; nothing is written after it
 } cast;
+
+// Hands what the writer has made to the file once there is enough of it to
+// write, or all of it.
+static void cast_write(bool all)
+{
+    std::string& out = cast.writer.out;
+    if (out.size() < (1 << 16) && !all)
+        return;
+    if (!cast.error)
+        cast.error = disk_stream_write(cast.file, out.data(), out.size());
+    out.clear();
+}
 
 static void cast_present(long long clock)
 {
@@ -50,23 +63,7 @@ static void cast_present(long long clock)
         return;
     cast.version = screen.version;
     cast_frame(cast.writer, clock, screen.cells, screen.cursor, screen.cursor_visible);
-}
-
-// The whole cast into path: a file is replaced at once, so a failed run or
-// write leaves the old one as it was and no half file; a device or a pipe
-// (--cast /dev/stdout) gets the bytes as they are. 0, or an error code.
-static int write_cast(const char* path, const std::string& out)
-{
-    if (disk_file_kind(path) != sys_file_special)
-        return out.size() > INT_MAX ? EFBIG : disk_replace_file(path, out.data(), static_cast<int>(out.size()));
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return errno;
-    errno = 0;
-    bool failed = std::fwrite(out.data(), 1, out.size(), file) != out.size();
-    failed = std::fflush(file) != 0 || failed;
-    int code = errno ? errno : EIO;
-    return std::fclose(file) != 0 || failed ? code : 0;
+    cast_write(false);
 }
 
 // A number of seconds for idle_time_limit: digits, at most one point, not 0.
@@ -82,6 +79,15 @@ static bool seconds_number(const char* text)
             return false;
     }
     return digits > 0 && digits <= 12 && points <= 1 && nonzero > 0 && text[0] != '.' && text[std::strlen(text) - 1] != '.';
+}
+
+// A seconds_number as a JSON number of the same value: the digits as given,
+// less the leading zeros that JSON does not allow ("007" is 7, "00.5" 0.5).
+static const char* json_seconds(const char* text)
+{
+    while (text[0] == '0' && text[1] >= '0' && text[1] <= '9')
+        text++;
+    return text;
 }
 
 // The whole of the file at path in *text; false with errno set if it cannot
@@ -194,7 +200,7 @@ int main(int argc, char** argv)
         case opt_idle_limit:
             if (!seconds_number(line.value))
                 return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not '%s'", line.value);
-            idle_limit = line.value;
+            idle_limit = json_seconds(line.value);
             break;
         case opt_help:
             return cmd_help(program);
@@ -225,17 +231,18 @@ int main(int argc, char** argv)
     vt_keep_saves(!write_files);
     vt_on_sleep(trace ? trace_sleep : nullptr);
     if (cast_path) {
-        // Refused at once where the file could never be written, before
-        // the run; written whole at the end (write_cast).
-        int code = disk_file_kind(cast_path) == sys_file_special ? 0 : disk_replace_refusal(cast_path);
-        if (code) {
+        // Refused at once where the file could never be written, before the
+        // run; written as the run goes, and put in place at the end.
+        int code = 0;
+        cast.file = disk_stream_open(cast_path, &code);
+        if (!cast.file) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
             return 2;
         }
         std::string name = title ? title : script;
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
-        cast_start(cast.writer, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
+        cast_start(cast.writer, name, idle_limit);
         vt_on_present(cast_present);
     }
     std::string reason;
@@ -246,7 +253,13 @@ int main(int argc, char** argv)
     }
     if (cast_path) {
         cast_present(vt_clock());
-        if (int code = write_cast(cast_path, cast.writer.out)) {
+        cast_write(true);
+        int code = cast.error;
+        if (code)
+            disk_stream_abandon(cast.file);
+        else
+            code = disk_stream_finish(cast.file);
+        if (code) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", cast_path, sys_error_text(code));
             return 1;
         }

@@ -1,6 +1,5 @@
 #include "cast.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -23,62 +22,78 @@ int utf8_length(const unsigned char* s, size_t n)
     return len;
 }
 
-void write_line(cast_writer& c, const std::string& line)
-{
-    c.out += line;
-    c.out += '\n';
-}
+// What a JSON string holds for each ASCII byte: the byte itself, a
+// backslash and a letter, or \u and four hex digits.
+struct tescapes {
+    char bytes[128][8];  // the length in the last
+};
+
+constexpr tescapes escapes = [] {
+    tescapes e{};
+    const char* hex = "0123456789abcdef";
+    for (int b = 0; b < 128; b++) {
+        char* x = e.bytes[b];
+        const char letter = b == '"' || b == '\\' ? static_cast<char>(b) : b == '\n' ? 'n' : b == '\r' ? 'r'
+                          : b == '\b' ? 'b' : b == '\t' ? 't' : 0;
+        if (letter) {
+            x[0] = '\\', x[1] = letter, x[7] = 2;
+        } else if (b < 0x20 || b == 0x7F) {
+            x[0] = '\\', x[1] = 'u', x[2] = '0', x[3] = '0', x[4] = hex[b >> 4], x[5] = hex[b & 15], x[7] = 6;
+        } else {
+            x[0] = static_cast<char>(b), x[7] = 1;
+        }
+    }
+    return e;
+}();
 
 }  // namespace
 
 void json_string(std::string& out, const std::string& s)
 {
-    out += '"';
+    // Made a piece at a time on the stack: a byte takes six at most.
+    char piece[512];
+    int n = 0;
+    piece[n++] = '"';
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     for (size_t i = 0; i < s.size();) {
+        if (n > static_cast<int>(sizeof piece) - 8) {
+            out.append(piece, static_cast<size_t>(n));
+            n = 0;
+        }
         unsigned char b = p[i];
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += static_cast<char>(b);
+        if (b < 0x80) {
+            std::memcpy(piece + n, escapes.bytes[b], 6);
+            n += escapes.bytes[b][7];
             i++;
-        } else if (b == '\n' || b == '\r' || b == '\b' || b == '\t') {
-            out += '\\';
-            out += b == '\n' ? 'n' : b == '\r' ? 'r' : b == '\b' ? 'b' : 't';
-            i++;
-        } else if (b < 0x20 || b == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", b);
-            out += esc;
-            i++;
-        } else if (int n = utf8_length(p + i, s.size() - i)) {
-            out.append(s, i, static_cast<size_t>(n));
-            i += static_cast<size_t>(n);
+        } else if (int len = utf8_length(p + i, s.size() - i)) {
+            for (int k = 0; k < len; k++)
+                piece[n++] = static_cast<char>(p[i++]);
         } else {
-            out += "\\ufffd";
+            std::memcpy(piece + n, "\\ufffd", 6);
+            n += 6;
             i++;
         }
     }
-    out += '"';
+    piece[n++] = '"';
+    out.append(piece, static_cast<size_t>(n));
 }
 
-void cast_start(cast_writer& c, const std::string& title, double idle_limit)
+void cast_start(cast_writer& c, const std::string& title, const char* idle_limit)
 {
     c.out.clear();
     c.started = false;
     sgr_mode mode{true, true};
     mode.cast = true;
     c.term = sgr_start(mode);
-    std::string head = "{\"version\": 2, \"width\": ";
-    head += std::to_string(con_w) + ", \"height\": " + std::to_string(con_h);
-    if (idle_limit > 0) {
-        char number[64];
-        std::snprintf(number, sizeof number, ", \"idle_time_limit\": %g", idle_limit);
-        head += number;
+    c.out += "{\"version\": 2, \"width\": ";
+    c.out += std::to_string(con_w) + ", \"height\": " + std::to_string(con_h);
+    if (idle_limit) {
+        c.out += ", \"idle_time_limit\": ";
+        c.out += idle_limit;
     }
-    head += ", \"title\": ";
-    json_string(head, title);
-    head += ", \"env\": {\"TERM\": \"xterm-256color\"}}";
-    write_line(c, head);
+    c.out += ", \"title\": ";
+    json_string(c.out, title);
+    c.out += ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
 }
 
 void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int cursor, bool visible)
@@ -103,10 +118,11 @@ void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int
     c.cursor = cursor;
     c.cursor_visible = visible;
     c.started = true;
-    char time[40];
-    std::snprintf(time, sizeof time, "[%lld.%03lld,\"o\",", ms / 1000, ms % 1000);
-    std::string line = time;
-    json_string(line, d);
-    line += ']';
-    write_line(c, line);
+    c.out += '[';
+    c.out += std::to_string(ms / 1000);
+    const char fraction[] = {'.', static_cast<char>('0' + ms / 100 % 10), static_cast<char>('0' + ms / 10 % 10),
+                             static_cast<char>('0' + ms % 10), ',', '"', 'o', '"', ','};
+    c.out.append(fraction, sizeof fraction);
+    json_string(c.out, d);
+    c.out += "]\n";
 }

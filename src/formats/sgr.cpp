@@ -1,6 +1,6 @@
 #include "sgr.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "colors.h"
 #include "cp437.h"
@@ -20,6 +20,57 @@ int bg_code(int attr)
     return t < 8 ? 40 + t : 100 + t - 8;
 }
 
+// The most bytes one cell can take: its colours and its glyph.
+const int cell_room = 16;
+
+// Every glyph's UTF-8 form, made once (from the glyph table, which is
+// constant data): the one thing written for nearly every cell.
+struct tforms {
+    char bytes[256][4];  // the length in the last
+};
+
+const tforms utf8_forms = [] {
+    tforms f{};
+    for (int b = 0; b < 256; b++)
+        f.bytes[b][3] = static_cast<char>(cp437_utf8(static_cast<unsigned char>(b), f.bytes[b]));
+    return f;
+}();
+
+// Writes glyph g at out (room for 3); returns how many bytes it took.
+int put_glyph(char* out, bool utf8, unsigned char g)
+{
+    if (!utf8) {
+        *out = cp437_ascii[g];
+        return 1;
+    }
+    std::memcpy(out, utf8_forms.bytes[g], 3);
+    return utf8_forms.bytes[g][3];
+}
+
+// Writes the codes of sgr_color at out (room for 12); returns how many
+// bytes they took.
+int put_color(char* out, sgr_state& s, int attr)
+{
+    if (!s.mode.color)
+        return 0;
+    attr &= 0xFF;
+    int changed = s.attr < 0 ? 0xFF : s.attr ^ attr;
+    s.attr = attr;
+    if (!changed)
+        return 0;
+    int n = 0;
+    out[n++] = '\033';
+    out[n++] = '[';
+    if (changed & 0x0F)
+        n += sgr_number(out + n, fg_code(attr));
+    if ((changed & 0x0F) && (changed & 0xF0))
+        out[n++] = ';';
+    if (changed & 0xF0)
+        n += sgr_number(out + n, bg_code(attr));
+    out[n++] = 'm';
+    return n;
+}
+
 }  // namespace
 
 sgr_state sgr_start(sgr_mode mode)
@@ -29,30 +80,14 @@ sgr_state sgr_start(sgr_mode mode)
 
 void sgr_glyph(std::string& out, bool utf8, unsigned char g)
 {
-    if (!utf8) {
-        out += cp437_ascii[g];
-        return;
-    }
-    char u[3];
-    out.append(u, static_cast<size_t>(cp437_utf8(g, u)));
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(put_glyph(bytes, utf8, g)));
 }
 
 void sgr_color(std::string& out, sgr_state& s, int attr)
 {
-    if (!s.mode.color)
-        return;
-    attr &= 0xFF;
-    int changed = s.attr < 0 ? 0xFF : s.attr ^ attr;
-    char code[16];
-    int n = 0;
-    if ((changed & 0x0F) && (changed & 0xF0))
-        n = std::snprintf(code, sizeof code, "\033[%d;%dm", fg_code(attr), bg_code(attr));
-    else if (changed & 0x0F)
-        n = std::snprintf(code, sizeof code, "\033[%dm", fg_code(attr));
-    else if (changed & 0xF0)
-        n = std::snprintf(code, sizeof code, "\033[%dm", bg_code(attr));
-    out.append(code, static_cast<size_t>(n));
-    s.attr = attr;
+    char code[cell_room];
+    out.append(code, static_cast<size_t>(put_color(code, s, attr)));
 }
 
 void sgr_reset(std::string& out, sgr_state& s)
@@ -66,11 +101,42 @@ void sgr_goto(std::string& out, sgr_state& s, int x, int y)
 {
     if (s.x == x && s.y == y)
         return;
-    char code[16];
-    int n = std::snprintf(code, sizeof code, "\033[%d;%dH", y + 1, x + 1);
+    char code[16] = "\033[";
+    int n = 2;
+    n += sgr_number(code + n, y + 1);
+    code[n++] = ';';
+    n += sgr_number(code + n, x + 1);
+    code[n++] = 'H';
     out.append(code, static_cast<size_t>(n));
     s.x = x;
     s.y = y;
+}
+
+void sgr_put_cells(std::string& out, sgr_state& s, const con_cell cells[], int n)
+{
+    // Made on the stack and appended at once: a run's cells are most of
+    // what is written.
+    char bytes[con_w * cell_room];
+    for (int done = 0; done < n;) {
+        int k = 0;
+        int piece = n - done < con_w ? n - done : con_w;
+        for (int i = done; i < done + piece; i++) {
+            k += put_color(bytes + k, s, cells[i].attr);
+            k += put_glyph(bytes + k, s.mode.utf8, static_cast<unsigned char>(cells[i].ch));
+        }
+        out.append(bytes, static_cast<size_t>(k));
+        done += piece;
+        // After the last column the cursor is unknown: terminals leave a
+        // wrap pending there.
+        bool known = s.x >= 0 && s.x + piece < con_w;
+        s.x = known ? s.x + piece : -1;
+        s.y = known ? s.y : -1;
+    }
+}
+
+void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c)
+{
+    sgr_put_cells(out, s, &c, 1);
 }
 
 std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode)
@@ -79,8 +145,7 @@ std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode)
     out.reserve(con_h * (con_w * 4 + 8));
     sgr_state s = sgr_start(mode);
     for (int y = 0; y < con_h; y++) {
-        for (int x = 0; x < con_w; x++)
-            sgr_put_cell(out, s, cells[y][x]);
+        sgr_put_cells(out, s, cells[y], con_w);
         sgr_reset(out, s);
         out += '\n';
     }

@@ -53,7 +53,8 @@ std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode);
 // colour's in reading order, getting from one to the next by the cheapest of
 // an absolute move, a relative one (forward, back, down, or a carriage return
 // and line feeds; in cast mode also up, and tabs to the stops every 8 columns
-// that a terminal starts with) and writing a short gap's cells again. before == nullptr:
-// every cell has changed. The colours are left as the last cell set them
-// (sgr_reset ends them).
+// that a terminal starts with) and writing a short gap's cells again (in cast
+// mode also from the tab stop before the next cell), each weighed by the
+// bytes it writes. before == nullptr: every cell has changed. The colours are
+// left as the last cell set them (sgr_reset ends them).
 void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w]);

@@ -1,10 +1,9 @@
 // The changes form: what turns one screen into another on a terminal that
 // shows the first, in few bytes. Cells go out one colour at a time, since a
 // frame has few colours and each change of colour costs more than the extra
-// cursor moves; within a colour, in reading order or, in a cast, along a
-// walk from each cell to the one cheapest to reach, whichever is shorter.
+// cursor moves; each colour's in reading order, reached by the cheapest
+// cursor move or by writing a short gap's cells again.
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -13,259 +12,153 @@
 
 namespace {
 
-using todo_grid = bool[con_h][con_w];
-
-bool same(const con_cell& a, const con_cell& b)
-{
-    return a.ch == b.ch && (a.attr & 0xFF) == (b.attr & 0xFF);
-}
-
 int colour_of(const con_cell& c)
 {
     return c.attr & 0xFF;
 }
 
-// What writing the cells from the cursor up to x would cost (the unchanged
-// ones in between, as they are now), or -1 if that is no way to get there or
-// would cost more than limit.
-int fill_cost(const sgr_state& s, const con_cell row[], int x, int y, int limit)
-{
-    // Each cell is a byte at least.
-    if (s.x < 0 || s.y != y || s.x > x || x - s.x > limit)
-        return -1;
-    std::string out;
-    sgr_state t = s;
-    for (int i = s.x; i < x; i++)
-        sgr_put_cell(out, t, row[i]);
-    int c = sgr_cost(s, out);
-    return c <= limit ? c : -1;
-}
+const int cells = con_w * con_h;
+static_assert(con_w % 8 == 0, "a row's flags are read eight at a time");
 
-// Writes the cells from the cursor up to x again, so the cursor reaches x;
-// calls sent(i) for each one that was still to send.
-template <typename Sent>
-void fill(std::string& out, sgr_state& s, const con_cell row[], bool todo[], int x, Sent sent)
+// The changed cells of a frame, y * 80 + x, and which are still to send.
+struct tchanges {
+    int16_t in_order[cells];   // reading order
+    uint8_t colours[cells];    // the colour of each of those
+    int total;                 // of them
+    int count;                 // still to send
+    int first;                 // in_order[first] is the first one that may be still to send
+    int left[256];             // cells of each colour still to send
+    bool todo[cells];
+};
+
+void find_changes(tchanges& c, const con_cell before[][con_w], const con_cell after[][con_w])
 {
-    for (int i = s.x; i < x; i++) {
-        if (todo[i]) {
-            todo[i] = false;
-            sent(i);
+    // The changed cells in reading order. A row that stays as it was, as
+    // most do, is passed over after one compare of its bytes (bytes between
+    // the fields, if a cell had any, could only make it look changed); in
+    // the others a pass with no branches flags the changed cells, which are
+    // then picked out eight flags at a time.
+    std::memset(c.todo, 0, sizeof c.todo);
+    std::memset(c.left, 0, sizeof c.left);
+    c.total = 0;
+    for (int y = 0; y < con_h; y++) {
+        const con_cell* row = after[y];
+        bool* todo = c.todo + y * con_w;
+        if (!before) {
+            std::memset(todo, 1, con_w);
+        } else {
+            const con_cell* was = before[y];
+            if (std::memcmp(was, row, sizeof(con_cell) * con_w) == 0)
+                continue;
+            for (int x = 0; x < con_w; x++)
+                todo[x] = ((was[x].ch ^ row[x].ch) | ((was[x].attr ^ row[x].attr) & 0xFF)) != 0;
         }
-        sgr_put_cell(out, s, row[i]);
+        for (int x = 0; x < con_w; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, todo + x, sizeof eight);
+            static_assert(std::endian::native == std::endian::little, "flag k of eight is bit 8 k");
+            for (; eight; eight &= eight - 1) {
+                int i = x + std::countr_zero(eight) / 8;
+                int colour = colour_of(row[i]);
+                c.in_order[c.total] = static_cast<int16_t>(y * con_w + i);
+                c.colours[c.total++] = static_cast<uint8_t>(colour);
+                c.left[colour]++;
+            }
+        }
     }
+    c.count = c.total;
+    c.first = 0;
 }
 
 // The colour to send next: the terminal's own if a cell still to send has
 // it, so no colour change comes first; else that of the first such cell.
-int next_colour(const sgr_state& s, const con_cell after[][con_w], const todo_grid& todo)
+int next_colour(const sgr_state& s, tchanges& c)
 {
-    int first = -1;
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
-            if (!todo[y][x])
-                continue;
-            int attr = colour_of(after[y][x]);
-            if (attr == s.attr)
-                return attr;
-            if (first < 0)
-                first = attr;
-        }
-    return first;
+    if (s.attr >= 0 && c.left[s.attr] > 0)
+        return s.attr;
+    while (!c.todo[c.in_order[c.first]])
+        c.first++;
+    return c.colours[c.first];
 }
 
-// Sends the cells still to send that have colour, in reading order; each
-// gap before one is crossed by the cheaper of a cursor move and writing the
-// cells in it again (their new contents, so cells of other colours in the
-// gap are sent too). Returns the number of cells sent.
-int send_in_order(std::string& out, sgr_state& s, const con_cell after[][con_w], todo_grid& todo, int colour)
+// Cell i, of colour, is sent.
+void sent(tchanges& c, int i, int colour)
 {
-    int sent = 0;
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
-            if (!todo[y][x] || colour_of(after[y][x]) != colour)
-                continue;
-            if (s.x != x || s.y != y) {
-                sgr_path move = sgr_best_path(s, x, y);
-                if (fill_cost(s, after[y], x, y, move.cost) >= 0)
-                    fill(out, s, after[y], todo[y], x, [&](int) { sent++; });
-                else
-                    sgr_follow(out, s, move, x, y);
-            }
-            todo[y][x] = false;
-            sent++;
-            sgr_put_cell(out, s, after[y][x]);
-        }
-    return sent;
+    c.todo[i] = false;
+    c.left[colour]--;
+    c.count--;
 }
 
-// The cells of one colour still to send, as bits per row.
-struct pending_cells {
-    uint64_t bits[con_h][2];  // bit x % 64 of word x / 64
-    int left;
-
-    bool has(int x, int y) const { return bits[y][x >> 6] >> (x & 63) & 1; }
-    void clear(int x, int y)
-    {
-        if (has(x, y)) {
-            bits[y][x >> 6] &= ~(uint64_t{1} << (x & 63));
-            left--;
-        }
-    }
-};
-
-// The cell to go to next and how: the least score (the cost, with the
-// weight of a cell below one still to send), the first in the search order
-// on a tie.
-struct next_cell {
-    int x, y, cost, score;
-    bool fill;
-    sgr_path path;
-};
-
-// Whether a cell still to send lies in the row above (x, y), at most five
-// columns to either side: the cell is then likely the middle of an edge
-// whose top is still to come, and going up again later costs more than the
-// line feeds going down. A walk that is about to start in such a place
-// counts it as a few bytes dearer.
-const int above_reach = 5;
-const int above_weight = 4;
-
-bool pending_above(const pending_cells& p, int x, int y)
+// The weight of writing the cells from column from up to x of row with the
+// terminal as s has it (after any move to from, which keeps its colours).
+int cells_cost(std::string& out, const sgr_state& s, const con_cell row[], int from, int x)
 {
-    if (y == 0)
-        return false;
-    for (int i = x - above_reach; i <= x + above_reach; i++)
-        if (i >= 0 && i < con_w && p.has(i, y - 1))
-            return true;
-    return false;
+    size_t mark = out.size();
+    sgr_state t = s;
+    sgr_put_cells(out, t, row + from, x - from + 1);
+    int cost = sgr_cost(s, out.data() + mark, out.size() - mark);
+    out.resize(mark);
+    return cost;
 }
 
-// The row's cells in p, against the best so far.
-void consider_row(const sgr_state& s, const con_cell after[][con_w], const pending_cells& p, int y, next_cell& best)
+// Writes the n cells from (x, y) on. The cursor gets to x by the cheapest
+// of three ways, each weighed from the bytes it writes: the best cursor move
+// to x; writing the cells from the cursor up to x again, when it is on the
+// row before x; or, in a cast, the best move to the tab stop before x and
+// writing the cells from there. Cells written again get their new contents,
+// so cells of other colours among them are sent too.
+void send_run(std::string& out, sgr_state& s, const con_cell row[], tchanges& c, int x, int y, int n)
 {
-    for (int w = 0; w < 2; w++)
-        for (uint64_t bits = p.bits[y][w]; bits; bits &= bits - 1) {
-            int x = w * 64 + std::countr_zero(bits);
-            // Runs are sent whole from their first cell.
-            if (x > 0 && p.has(x - 1, y))
-                continue;
-            sgr_path path = sgr_best_path(s, x, y);
-            int cost = path.cost;
-            bool by_fill = false;
-            if (y == s.y && x > s.x) {
-                int f = fill_cost(s, after[y], x, y, cost);
-                if (f >= 0) {
-                    cost = f;
-                    by_fill = true;
-                }
-            }
-            int score = cost + (pending_above(p, x, y) ? above_weight : 0);
-            if (score < best.score)
-                best = next_cell{x, y, cost, score, by_fill, path};
-        }
-}
-
-next_cell cheapest(const sgr_state& s, const con_cell after[][con_w], const pending_cells& p)
-{
-    next_cell best{-1, -1, INT_MAX, INT_MAX, false, {}};
-    if (s.x >= 0 && p.has(s.x, s.y)) {
-        best.x = s.x;
-        best.y = s.y;
-        best.cost = best.score = 0;
-        return best;
-    }
-    if (s.x < 0) {
-        for (int y = 0; y < con_h; y++)
-            consider_row(s, after, p, y, best);
-        return best;
-    }
-    // The cursor's row, the rows below it nearest first, then those above.
-    // A row d below costs at least d line feeds or one ESC [ n B, a row above
-    // one ESC [ n A, so a row that cannot beat the best is passed over.
-    const int feed = 2, csi = 8;
-    for (int y = s.y; y < con_h; y++) {
-        int d = y - s.y;
-        if (d > 0 && (d * feed < csi ? d * feed : csi) >= best.score)
-            continue;
-        consider_row(s, after, p, y, best);
-    }
-    if (csi < best.score)
-        for (int y = s.y - 1; y >= 0; y--)
-            consider_row(s, after, p, y, best);
-    return best;
-}
-
-// Sends the cells still to send that have colour a run at a time, going
-// each time to the run cheapest to reach from the cursor (by a cursor move
-// or by writing a short gap's cells again), runs below others weighed as
-// pending_above says. A cast's frames change along the edges of what
-// is seen, which run across rows: this follows them instead of crossing
-// the screen from one edge to the next. Returns the number of cells sent.
-int send_by_walk(std::string& out, sgr_state& s, const con_cell after[][con_w], todo_grid& todo, int colour)
-{
-    pending_cells p{};
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++)
-            if (todo[y][x] && colour_of(after[y][x]) == colour) {
-                p.bits[y][x >> 6] |= uint64_t{1} << (x & 63);
-                p.left++;
-            }
-    int sent = 0;
-    while (p.left > 0) {
-        next_cell n = cheapest(s, after, p);
-        if (n.cost > 0) {
-            if (n.fill) {
-                int y = n.y;
-                fill(out, s, after[y], todo[y], n.x, [&](int i) {
-                    sent++;
-                    p.clear(i, y);
-                });
-            } else {
-                sgr_follow(out, s, n.path, n.x, n.y);
+    int land = x;  // where the cursor is moved to, to write from there on
+    if (s.x != x || s.y != y) {
+        sgr_path move = sgr_best_path(s, x, y);
+        int best = move.cost + cells_cost(out, s, row, x, x);
+        // Each cell written again is a byte at least.
+        if (s.y == y && s.x >= 0 && s.x < x && x - s.x < best) {
+            int cost = cells_cost(out, s, row, s.x, x);
+            if (cost <= best) {
+                best = cost;
+                land = s.x;
             }
         }
-        todo[n.y][n.x] = false;
-        p.clear(n.x, n.y);
-        sent++;
-        sgr_put_cell(out, s, after[n.y][n.x]);
+        int stop = x / 8 * 8;
+        if (s.mode.cast && stop < x && (stop != s.x || s.y != y)) {
+            sgr_path to_stop = sgr_best_path(s, stop, y);
+            if (to_stop.cost + x - stop < best && to_stop.cost + cells_cost(out, s, row, stop, x) < best) {
+                land = stop;
+                move = to_stop;
+            }
+        }
+        if (land != s.x || s.y != y)
+            sgr_follow(out, s, move, land, y);
+        for (int i = land; i < x; i++)
+            if (c.todo[y * con_w + i])
+                sent(c, y * con_w + i, colour_of(row[i]));
     }
-    return sent;
-}
-
-using send_colour = int (*)(std::string&, sgr_state&, const con_cell[][con_w], todo_grid&, int);
-
-void send_all(std::string& out, sgr_state& s, const con_cell after[][con_w], todo_grid& todo, int left, send_colour send)
-{
-    while (left > 0)
-        left -= send(out, s, after, todo, next_colour(s, after, todo));
+    for (int i = x; i < x + n; i++)
+        sent(c, y * con_w + i, colour_of(row[i]));
+    sgr_put_cells(out, s, row + land, x + n - land);
 }
 
 }  // namespace
 
 void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w])
 {
-    todo_grid todo;
-    int left = 0;
-    for (int y = 0; y < con_h; y++)
-        for (int x = 0; x < con_w; x++) {
-            todo[y][x] = !before || !same(before[y][x], after[y][x]);
-            left += todo[y][x];
+    tchanges c;
+    find_changes(c, before, after);
+    while (c.count > 0) {
+        int colour = next_colour(s, c);
+        for (int k = c.first; c.left[colour] > 0; k++) {
+            int i = c.in_order[k];
+            if (c.colours[k] != colour || !c.todo[i])
+                continue;
+            // The run of cells of this colour still to send from there on.
+            int x = i % con_w, y = i / con_w, n = 1;
+            while (x + n < con_w && k + n < c.total && c.in_order[k + n] == i + n && c.colours[k + n] == colour &&
+                   c.todo[i + n])
+                n++;
+            send_run(out, s, after[y], c, x, y, n);
+            k += n - 1;
         }
-    if (!s.mode.cast) {
-        send_all(out, s, after, todo, left, send_in_order);
-        return;
-    }
-    todo_grid again;
-    std::memcpy(again, todo, sizeof todo);
-    std::string walked;
-    sgr_state walk = s;
-    send_all(walked, walk, after, again, left, send_by_walk);
-    std::string ordered;
-    send_all(ordered, s, after, todo, left, send_in_order);
-    if (sgr_cost(walk, walked) < sgr_cost(s, ordered)) {
-        out += walked;
-        s = walk;
-    } else {
-        out += ordered;
     }
 }

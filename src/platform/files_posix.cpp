@@ -242,23 +242,17 @@ void sync_directory(const std::string& dir)
     close(fd);
 }
 
-// Writes the new file completely and durably; 0 or an error code.
-int fill_new_file(int fd, const struct stat* old, const char* data, int n)
+// Completes the new file f once its bytes are written (error: 0, or why they
+// could not be) and puts it in place of target: its mode, a sync, and the
+// rename. 0, or the error; a created file that failed is not left behind. An
+// unnamed file takes its temporary name while its descriptor is still open,
+// the moment before it is renamed over the target.
+int finish_new_file(const std::string& target, const struct stat* old, tnew_file* f, int error)
 {
-    if (write_all(fd, data, n, 0) != 0 || copy_mode(fd, old) != 0)
-        return last_error();
-    if (hooked_failure() || fsync(fd) != 0)
-        return last_error();
-    return 0;
-}
-
-// 0, or the error; a created file that failed is not left behind. An unnamed
-// file takes its temporary name while its descriptor is still open, the
-// moment before it is renamed over the target.
-int replace_atomically(const std::string& target, const struct stat* old, const char* data, int n,
-                       tnew_file* f)
-{
-    int error = fill_new_file(f->fd, old, data, n);
+    if (!error && copy_mode(f->fd, old) != 0)
+        error = last_error();
+    if (!error && (hooked_failure() || fsync(f->fd) != 0))
+        error = last_error();
     if (!error && f->unnamed)
         error = name_new_file(f, target);
     int close_error = hooked_failure() ? last_error() : 0;  // closed all the same
@@ -270,7 +264,16 @@ int replace_atomically(const std::string& target, const struct stat* old, const 
         error = last_error();
     if (error && !f->unnamed)
         unlink(f->name.c_str());  // also a new target whose save failed
+    if (!error)
+        sync_directory(directory_of(target));
     return error;
+}
+
+int replace_atomically(const std::string& target, const struct stat* old, const char* data, int n,
+                       tnew_file* f)
+{
+    int error = write_all(f->fd, data, n, 0) != 0 ? last_error() : 0;
+    return finish_new_file(target, old, f, error);
 }
 
 // --- the replace in place ----------------------------------------------------------
@@ -349,20 +352,30 @@ int replace_in_place(const std::string& target, const char* data, int n)
     return error;
 }
 
+// What stands at target: *exists, with its status in *st. 0 when a save may
+// go ahead, else why not: a folder, a device, FIFO or socket, or a file the
+// user may not write to (replacing needs only a writable directory, but such
+// a file stays as it is, as it would for a write in place).
+int check_target(const std::string& target, struct stat* st, bool* exists)
+{
+    *exists = stat(target.c_str(), st) == 0;
+    if (!*exists)
+        return 0;
+    if (S_ISDIR(st->st_mode))
+        return EISDIR;
+    if (!S_ISREG(st->st_mode))
+        return sys_error_not_regular;
+    return access(target.c_str(), W_OK) == 0 ? 0 : last_error();
+}
+
 // The save itself, in whichever way it can be made; 0 or the error.
 int replace_file(const char* path, const char* data, int n)
 {
     std::string target = target_of(fs_name(path));
     struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (exists && !S_ISREG(st.st_mode))
-        return sys_error_not_regular;
-    // Replacing needs only a writable directory; a file the user may not
-    // write to stays as it is, as it would for a write in place.
-    if (exists && access(target.c_str(), W_OK) != 0)
-        return last_error();
+    bool exists;
+    if (int refused = check_target(target, &st, &exists))
+        return refused;
     // Other names of the file must see the new page too.
     if (exists && st.st_nlink > 1)
         return replace_in_place(target, data, n);
@@ -375,10 +388,7 @@ int replace_file(const char* path, const char* data, int n)
     tnew_file f;
     if (int error = create_new_file(target, &f))
         return exists && (error == EACCES || error == EPERM) ? replace_in_place(target, data, n) : error;
-    int error = replace_atomically(target, exists ? &st : nullptr, data, n, &f);
-    if (!error)
-        sync_directory(directory_of(target));
-    return error;
+    return replace_atomically(target, exists ? &st : nullptr, data, n, &f);
 }
 
 }  // namespace
@@ -420,12 +430,95 @@ int disk_replace_refusal(const char* path)
 {
     std::string target = target_of(fs_name(path));
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode))
-            return sys_error_not_regular;
-        return access(target.c_str(), W_OK) == 0 ? 0 : last_error();
+    bool exists;
+    if (int refused = check_target(target, &st, &exists))
+        return refused;
+    return exists || access(directory_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : last_error();
+}
+
+// --- the replace, streamed ---------------------------------------------------------
+
+struct disk_stream {
+    int fd;
+    bool special;  // a device, FIFO or socket, written as it is
+    // Otherwise the new file and what it replaces.
+    tnew_file file;
+    std::string target;
+    bool exists;
+    struct stat old;
+    off_t size;
+};
+
+disk_stream* disk_stream_open(const char* path, int* error)
+{
+    step_count = 0;
+    if (!*path) {
+        *error = ENOENT;
+        return nullptr;
     }
-    return access(directory_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : last_error();
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+        int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = last_error();
+            return nullptr;
+        }
+        return new disk_stream{fd, true, {}, {}, false, {}, 0};
+    }
+    auto* s = new disk_stream{-1, false, {}, target_of(path), false, {}, 0};
+    *error = check_target(s->target, &s->old, &s->exists);
+    if (!*error && hooked_failure())
+        *error = last_error();
+    if (!*error) {
+        remove_leftovers(s->target);
+        *error = create_new_file(s->target, &s->file);
+    }
+    if (*error) {
+        delete s;
+        return nullptr;
+    }
+    s->fd = s->file.fd;
+    return s;
+}
+
+int disk_stream_write(disk_stream* s, const char* data, size_t n)
+{
+    while (n > 0) {
+        int piece = n < (1u << 30) ? static_cast<int>(n) : 1 << 30;
+        if (!s->special) {
+            if (write_all(s->fd, data, piece, s->size) != 0)
+                return last_error();
+            s->size += piece;
+        } else {
+            ssize_t w = write(s->fd, data, static_cast<size_t>(piece));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? last_error() : EIO;
+            piece = static_cast<int>(w);
+        }
+        data += piece;
+        n -= static_cast<size_t>(piece);
+    }
+    return 0;
+}
+
+int disk_stream_finish(disk_stream* s)
+{
+    int error;
+    if (s->special)
+        error = close(s->fd) == 0 ? 0 : last_error();
+    else
+        error = finish_new_file(s->target, s->exists ? &s->old : nullptr, &s->file, 0);
+    bool special = s->special;
+    delete s;
+    return error || special ? error : files_replaced();
+}
+
+void disk_stream_abandon(disk_stream* s)
+{
+    close(s->fd);
+    if (!s->special && !s->file.unnamed)
+        unlink(s->file.name.c_str());
+    delete s;
 }

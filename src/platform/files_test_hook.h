@@ -3,7 +3,8 @@
 // leaves the old file as it was and no temporary file behind.
 #pragma once
 
-// The steps of one sys_replace_file call are counted from 1: creating the
+// The steps of one sys_replace_file call, or of one stream from
+// disk_stream_open to disk_stream_finish, are counted from 1: creating the
 // temporary file, each write of at most files_chunk bytes, setting its mode,
 // syncing it, closing it and renaming it over the target. A save in place (a
 // file with other hard links, or in a folder that may not be written) counts
