@@ -20,9 +20,6 @@ int bg_code(int attr)
     return t < 8 ? 40 + t : 100 + t - 8;
 }
 
-// The most bytes one cell can take: its colours and its glyph.
-const int cell_room = 16;
-
 // Every glyph's UTF-8 form, made once (from the glyph table, which is
 // constant data): the one thing written for nearly every cell.
 struct tforms {
@@ -71,6 +68,45 @@ int put_color(char* out, sgr_state& s, int attr)
     return n;
 }
 
+// Writes n cells at out (room for n * sgr_cell_room bytes); returns how
+// many bytes they took.
+int put_cells(char* out, sgr_state& s, const con_cell cells[], int n)
+{
+    int k = 0;
+    for (int i = 0; i < n; i++) {
+        k += put_color(out + k, s, cells[i].attr);
+        k += put_glyph(out + k, s.mode.utf8, static_cast<unsigned char>(cells[i].ch));
+    }
+    // After the last column the cursor is unknown: terminals leave a wrap
+    // pending there.
+    bool known = s.x >= 0 && s.x + n < con_w;
+    s.x = known ? s.x + n : -1;
+    s.y = known ? s.y : -1;
+    return k;
+}
+
+// What each glyph's bytes weigh, in each form (in a cast or not, UTF-8 or
+// not): each glyph written once and weighed.
+struct tglyph_costs {
+    uint8_t of[2][2][256];
+};
+
+const tglyph_costs glyph_costs = [] {
+    tglyph_costs c{};
+    for (int cast = 0; cast < 2; cast++)
+        for (int utf8 = 0; utf8 < 2; utf8++) {
+            sgr_mode mode{true, utf8 == 1};
+            mode.cast = cast == 1;
+            const sgr_state s = sgr_start(mode);
+            for (int g = 0; g < 256; g++) {
+                char bytes[4];
+                int n = put_glyph(bytes, utf8 == 1, static_cast<unsigned char>(g));
+                c.of[cast][utf8][g] = static_cast<uint8_t>(sgr_cost(s, bytes, static_cast<size_t>(n)));
+            }
+        }
+    return c;
+}();
+
 }  // namespace
 
 sgr_state sgr_start(sgr_mode mode)
@@ -86,7 +122,7 @@ void sgr_glyph(std::string& out, bool utf8, unsigned char g)
 
 void sgr_color(std::string& out, sgr_state& s, int attr)
 {
-    char code[cell_room];
+    char code[sgr_cell_room];
     out.append(code, static_cast<size_t>(put_color(code, s, attr)));
 }
 
@@ -116,22 +152,26 @@ void sgr_put_cells(std::string& out, sgr_state& s, const con_cell cells[], int n
 {
     // Made on the stack and appended at once: a run's cells are most of
     // what is written.
-    char bytes[con_w * cell_room];
+    char bytes[con_w * sgr_cell_room];
     for (int done = 0; done < n;) {
-        int k = 0;
         int piece = n - done < con_w ? n - done : con_w;
-        for (int i = done; i < done + piece; i++) {
-            k += put_color(bytes + k, s, cells[i].attr);
-            k += put_glyph(bytes + k, s.mode.utf8, static_cast<unsigned char>(cells[i].ch));
-        }
-        out.append(bytes, static_cast<size_t>(k));
+        out.append(bytes, static_cast<size_t>(put_cells(bytes, s, cells + done, piece)));
         done += piece;
-        // After the last column the cursor is unknown: terminals leave a
-        // wrap pending there.
-        bool known = s.x >= 0 && s.x + piece < con_w;
-        s.x = known ? s.x + piece : -1;
-        s.y = known ? s.y : -1;
     }
+}
+
+int sgr_cells_cost(const sgr_state& s, const con_cell cells[], int n, int limit)
+{
+    const uint8_t* glyphs = glyph_costs.of[s.mode.cast][s.mode.utf8];
+    sgr_state t = s;
+    int cost = 0;
+    for (int i = 0; i < n && cost < limit; i++) {
+        char code[sgr_cell_room];
+        if (int k = put_color(code, t, cells[i].attr))
+            cost += sgr_cost(t, code, static_cast<size_t>(k));
+        cost += glyphs[static_cast<unsigned char>(cells[i].ch)];
+    }
+    return cost;
 }
 
 void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c)

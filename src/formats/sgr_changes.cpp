@@ -90,15 +90,11 @@ void sent(tchanges& c, int i, int colour)
 }
 
 // The weight of writing the cells from column from up to x of row with the
-// terminal as s has it (after any move to from, which keeps its colours).
-int cells_cost(std::string& out, const sgr_state& s, const con_cell row[], int from, int x)
+// terminal as s has it (after any move to from, which keeps its colours),
+// or some weight of at least limit.
+int cells_cost(const sgr_state& s, const con_cell row[], int from, int x, int limit = 1 << 30)
 {
-    size_t mark = out.size();
-    sgr_state t = s;
-    sgr_put_cells(out, t, row + from, x - from + 1);
-    int cost = sgr_cost(s, out.data() + mark, out.size() - mark);
-    out.resize(mark);
-    return cost;
+    return sgr_cells_cost(s, row + from, x - from + 1, limit);
 }
 
 // Writes the n cells from (x, y) on. The cursor gets to x by the cheapest
@@ -112,10 +108,10 @@ void send_run(std::string& out, sgr_state& s, const con_cell row[], tchanges& c,
     int land = x;  // where the cursor is moved to, to write from there on
     if (s.x != x || s.y != y) {
         sgr_path move = sgr_best_path(s, x, y);
-        int best = move.cost + cells_cost(out, s, row, x, x);
+        int best = move.cost + cells_cost(s, row, x, x);
         // Each cell written again is a byte at least.
         if (s.y == y && s.x >= 0 && s.x < x && x - s.x < best) {
-            int cost = cells_cost(out, s, row, s.x, x);
+            int cost = cells_cost(s, row, s.x, x, best + 1);
             if (cost <= best) {
                 best = cost;
                 land = s.x;
@@ -124,7 +120,7 @@ void send_run(std::string& out, sgr_state& s, const con_cell row[], tchanges& c,
         int stop = x / 8 * 8;
         if (s.mode.cast && stop < x && (stop != s.x || s.y != y)) {
             sgr_path to_stop = sgr_best_path(s, stop, y);
-            if (to_stop.cost + x - stop < best && to_stop.cost + cells_cost(out, s, row, stop, x) < best) {
+            if (to_stop.cost + x - stop < best && to_stop.cost + cells_cost(s, row, stop, x, best - to_stop.cost) < best) {
                 land = stop;
                 move = to_stop;
             }

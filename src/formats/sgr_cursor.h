@@ -16,6 +16,13 @@
 void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c);
 // The same for n cells, one after the other.
 void sgr_put_cells(std::string& out, sgr_state& s, const con_cell cells[], int n);
+// The most bytes one cell takes: its colours and its glyph.
+constexpr int sgr_cell_room = 16;
+// What the bytes sgr_put_cells would append weigh (sgr_cost), as the sum
+// of its pieces: the colour codes it would write, and each glyph's bytes,
+// written once for every glyph and weighed. Once the sum reaches limit, it
+// may stop there: a number of at least limit then.
+int sgr_cells_cost(const sgr_state& s, const con_cell cells[], int n, int limit = 1 << 30);
 
 // Writes n (0 or more) in decimal at out, which has room for 10 digits;
 // returns how many it wrote.
