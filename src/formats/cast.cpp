@@ -46,16 +46,17 @@ constexpr tescapes escapes = [] {
     return e;
 }();
 
-}  // namespace
-
-void json_string(std::string& out, const std::string& s)
+// Appends the size bytes at s to out as a JSON string. Bytes from 0x80 on
+// go as they are where they are well-formed UTF-8; with trusted (the SGR
+// writer's own bytes, which are) they are not checked.
+template <bool trusted>
+void append_json(std::string& out, const unsigned char* p, size_t size)
 {
     // Made a piece at a time on the stack: a byte takes six at most.
     char piece[512];
     int n = 0;
     piece[n++] = '"';
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
-    for (size_t i = 0; i < s.size();) {
+    for (size_t i = 0; i < size;) {
         if (n > static_cast<int>(sizeof piece) - 8) {
             out.append(piece, static_cast<size_t>(n));
             n = 0;
@@ -65,7 +66,10 @@ void json_string(std::string& out, const std::string& s)
             std::memcpy(piece + n, escapes.bytes[b], 6);
             n += escapes.bytes[b][7];
             i++;
-        } else if (int len = utf8_length(p + i, s.size() - i)) {
+        } else if (trusted) {
+            piece[n++] = static_cast<char>(b);
+            i++;
+        } else if (int len = utf8_length(p + i, size - i)) {
             for (int k = 0; k < len; k++)
                 piece[n++] = static_cast<char>(p[i++]);
         } else {
@@ -76,6 +80,13 @@ void json_string(std::string& out, const std::string& s)
     }
     piece[n++] = '"';
     out.append(piece, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+void json_string(std::string& out, const std::string& s)
+{
+    append_json<false>(out, reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
 
 void cast_start(cast_writer& c, const std::string& title, const char* idle_limit)
@@ -123,6 +134,7 @@ void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int
     const char fraction[] = {'.', static_cast<char>('0' + ms / 100 % 10), static_cast<char>('0' + ms / 10 % 10),
                              static_cast<char>('0' + ms % 10), ',', '"', 'o', '"', ','};
     c.out.append(fraction, sizeof fraction);
-    json_string(c.out, d);
+    // The SGR writer writes only its glyphs' UTF-8 and escape sequences.
+    append_json<true>(c.out, reinterpret_cast<const unsigned char*>(d.data()), d.size());
     c.out += "]\n";
 }

@@ -44,6 +44,61 @@ int put_glyph(char* out, bool utf8, unsigned char g)
     return utf8_forms.bytes[g][3];
 }
 
+// The SGR codes that set a foreground colour, a background colour, or both
+// (ESC [ 9 7 ; 1 0 7 m at most), each made once, with their length in the
+// last byte and what they weigh in a cast (sgr_cost) in the one before.
+struct tcodes {
+    char fg[16][12];
+    char bg[16][12];
+    char both[256][12];
+};
+
+int put_code(char* out, int a, int b)
+{
+    int n = 0;
+    out[n++] = '\033';
+    out[n++] = '[';
+    n += sgr_number(out + n, a);
+    if (b >= 0) {
+        out[n++] = ';';
+        n += sgr_number(out + n, b);
+    }
+    out[n++] = 'm';
+    return n;
+}
+
+void make_code(char code[12], int a, int b)
+{
+    sgr_mode mode{true, true};
+    mode.cast = true;
+    int n = put_code(code, a, b);
+    code[10] = static_cast<char>(sgr_cost(sgr_start(mode), code, static_cast<size_t>(n)));
+    code[11] = static_cast<char>(n);
+}
+
+const tcodes codes = [] {
+    tcodes c{};
+    for (int a = 0; a < 16; a++) {
+        make_code(c.fg[a], fg_code(a), -1);
+        make_code(c.bg[a], bg_code(a << 4), -1);
+    }
+    for (int a = 0; a < 256; a++)
+        make_code(c.both[a], fg_code(a), bg_code(a));
+    return c;
+}();
+
+// The codes sgr_color writes for attr after s.attr: both colours after the
+// default, else the one that changed; null if none did.
+const char* color_code(const sgr_state& s, int attr)
+{
+    int changed = s.attr < 0 ? 0xFF : s.attr ^ attr;
+    if (!changed)
+        return nullptr;
+    if ((changed & 0x0F) && (changed & 0xF0))
+        return codes.both[attr];
+    return changed & 0x0F ? codes.fg[attr & 0x0F] : codes.bg[attr >> 4];
+}
+
 // Writes the codes of sgr_color at out (room for 12); returns how many
 // bytes they took.
 int put_color(char* out, sgr_state& s, int attr)
@@ -51,21 +106,12 @@ int put_color(char* out, sgr_state& s, int attr)
     if (!s.mode.color)
         return 0;
     attr &= 0xFF;
-    int changed = s.attr < 0 ? 0xFF : s.attr ^ attr;
+    const char* code = color_code(s, attr);
     s.attr = attr;
-    if (!changed)
+    if (!code)
         return 0;
-    int n = 0;
-    out[n++] = '\033';
-    out[n++] = '[';
-    if (changed & 0x0F)
-        n += sgr_number(out + n, fg_code(attr));
-    if ((changed & 0x0F) && (changed & 0xF0))
-        out[n++] = ';';
-    if (changed & 0xF0)
-        n += sgr_number(out + n, bg_code(attr));
-    out[n++] = 'm';
-    return n;
+    std::memcpy(out, code, 12);
+    return code[11];
 }
 
 // Writes n cells at out (room for n * sgr_cell_room bytes); returns how
@@ -133,19 +179,31 @@ void sgr_reset(std::string& out, sgr_state& s)
     s.attr = -1;
 }
 
-void sgr_goto(std::string& out, sgr_state& s, int x, int y)
+int sgr_goto_bytes(char* out, sgr_state& s, int x, int y)
 {
     if (s.x == x && s.y == y)
-        return;
-    char code[16] = "\033[";
-    int n = 2;
-    n += sgr_number(code + n, y + 1);
-    code[n++] = ';';
-    n += sgr_number(code + n, x + 1);
-    code[n++] = 'H';
-    out.append(code, static_cast<size_t>(n));
+        return 0;
+    int n = 0;
+    out[n++] = '\033';
+    out[n++] = '[';
+    n += sgr_number(out + n, y + 1);
+    out[n++] = ';';
+    n += sgr_number(out + n, x + 1);
+    out[n++] = 'H';
     s.x = x;
     s.y = y;
+    return n;
+}
+
+void sgr_goto(std::string& out, sgr_state& s, int x, int y)
+{
+    char code[sgr_move_room];
+    out.append(code, static_cast<size_t>(sgr_goto_bytes(code, s, x, y)));
+}
+
+int sgr_cells_bytes(char* out, sgr_state& s, const con_cell cells[], int n)
+{
+    return put_cells(out, s, cells, n);
 }
 
 void sgr_put_cells(std::string& out, sgr_state& s, const con_cell cells[], int n)
@@ -166,9 +224,12 @@ int sgr_cells_cost(const sgr_state& s, const con_cell cells[], int n, int limit)
     sgr_state t = s;
     int cost = 0;
     for (int i = 0; i < n && cost < limit; i++) {
-        char code[sgr_cell_room];
-        if (int k = put_color(code, t, cells[i].attr))
-            cost += sgr_cost(t, code, static_cast<size_t>(k));
+        if (t.mode.color) {
+            int attr = cells[i].attr & 0xFF;
+            if (const char* code = color_code(t, attr))
+                cost += code[t.mode.cast ? 10 : 11];
+            t.attr = attr;
+        }
         cost += glyphs[static_cast<unsigned char>(cells[i].ch)];
     }
     return cost;

@@ -24,10 +24,12 @@ static_assert(con_w % 8 == 0, "a row's flags are read eight at a time");
 struct tchanges {
     int16_t in_order[cells];   // reading order
     uint8_t colours[cells];    // the colour of each of those
+    int16_t next[cells];       // the next one of the same colour, -1 after the last
     int total;                 // of them
     int count;                 // still to send
     int first;                 // in_order[first] is the first one that may be still to send
     int left[256];             // cells of each colour still to send
+    int16_t head[256];         // the first of each colour (when left says there is one)
     bool todo[cells];
 };
 
@@ -41,6 +43,7 @@ void find_changes(tchanges& c, const con_cell before[][con_w], const con_cell af
     std::memset(c.todo, 0, sizeof c.todo);
     std::memset(c.left, 0, sizeof c.left);
     c.total = 0;
+    int16_t last[256];  // the last cell of each colour so far
     for (int y = 0; y < con_h; y++) {
         const con_cell* row = after[y];
         bool* todo = c.todo + y * con_w;
@@ -60,9 +63,16 @@ void find_changes(tchanges& c, const con_cell before[][con_w], const con_cell af
             for (; eight; eight &= eight - 1) {
                 int i = x + std::countr_zero(eight) / 8;
                 int colour = colour_of(row[i]);
-                c.in_order[c.total] = static_cast<int16_t>(y * con_w + i);
-                c.colours[c.total++] = static_cast<uint8_t>(colour);
-                c.left[colour]++;
+                int k = c.total++;
+                c.in_order[k] = static_cast<int16_t>(y * con_w + i);
+                c.colours[k] = static_cast<uint8_t>(colour);
+                c.next[k] = -1;
+                // Each colour's cells, a list in reading order.
+                if (c.left[colour]++ == 0)
+                    c.head[colour] = static_cast<int16_t>(k);
+                else
+                    c.next[last[colour]] = static_cast<int16_t>(k);
+                last[colour] = static_cast<int16_t>(k);
             }
         }
     }
@@ -89,6 +99,26 @@ void sent(tchanges& c, int i, int colour)
     c.count--;
 }
 
+// The bytes of the changes as they are made, appended to the string a
+// buffer at a time.
+struct tbuffer {
+    std::string& out;
+    char* bytes;
+    int size;
+    int n;
+
+    // Where k more bytes (k at most size) may be written.
+    char* room(int k)
+    {
+        if (n + k > size) {
+            out.append(bytes, static_cast<size_t>(n));
+            n = 0;
+        }
+        return bytes + n;
+    }
+    void done() { out.append(bytes, static_cast<size_t>(n)); }
+};
+
 // The weight of writing the cells from column from up to x of row with the
 // terminal as s has it (after any move to from, which keeps its colours),
 // or some weight of at least limit.
@@ -103,7 +133,7 @@ int cells_cost(const sgr_state& s, const con_cell row[], int from, int x, int li
 // row before x; or, in a cast, the best move to the tab stop before x and
 // writing the cells from there. Cells written again get their new contents,
 // so cells of other colours among them are sent too.
-void send_run(std::string& out, sgr_state& s, const con_cell row[], tchanges& c, int x, int y, int n)
+void send_run(tbuffer& out, sgr_state& s, const con_cell row[], tchanges& c, int x, int y, int n)
 {
     int land = x;  // where the cursor is moved to, to write from there on
     if (s.x != x || s.y != y) {
@@ -117,23 +147,27 @@ void send_run(std::string& out, sgr_state& s, const con_cell row[], tchanges& c,
                 land = s.x;
             }
         }
+        // The cells from the stop first, as a move there is a byte at least.
         int stop = x / 8 * 8;
-        if (s.mode.cast && stop < x && (stop != s.x || s.y != y)) {
-            sgr_path to_stop = sgr_best_path(s, stop, y);
-            if (to_stop.cost + x - stop < best && to_stop.cost + cells_cost(s, row, stop, x, best - to_stop.cost) < best) {
-                land = stop;
-                move = to_stop;
+        if (s.mode.cast && stop < x && (stop != s.x || s.y != y) && x - stop + 1 < best - 1) {
+            int cells = cells_cost(s, row, stop, x, best - 1);
+            if (cells < best - 1) {
+                sgr_path to_stop = sgr_best_path(s, stop, y);
+                if (to_stop.cost + cells < best) {
+                    land = stop;
+                    move = to_stop;
+                }
             }
         }
         if (land != s.x || s.y != y)
-            sgr_follow(out, s, move, land, y);
+            out.n += sgr_path_bytes(out.room(sgr_move_room), s, move, land, y);
         for (int i = land; i < x; i++)
             if (c.todo[y * con_w + i])
                 sent(c, y * con_w + i, colour_of(row[i]));
     }
     for (int i = x; i < x + n; i++)
         sent(c, y * con_w + i, colour_of(row[i]));
-    sgr_put_cells(out, s, row + land, x + n - land);
+    out.n += sgr_cells_bytes(out.room(con_w * sgr_cell_room), s, row + land, x + n - land);
 }
 
 }  // namespace
@@ -142,19 +176,22 @@ void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w],
 {
     tchanges c;
     find_changes(c, before, after);
+    char bytes[16384];
+    tbuffer buffer{out, bytes, sizeof bytes, 0};
     while (c.count > 0) {
         int colour = next_colour(s, c);
-        for (int k = c.first; c.left[colour] > 0; k++) {
+        for (int k = c.head[colour]; c.left[colour] > 0; k = c.next[k]) {
             int i = c.in_order[k];
-            if (c.colours[k] != colour || !c.todo[i])
+            if (!c.todo[i])
                 continue;
             // The run of cells of this colour still to send from there on.
             int x = i % con_w, y = i / con_w, n = 1;
-            while (x + n < con_w && k + n < c.total && c.in_order[k + n] == i + n && c.colours[k + n] == colour &&
-                   c.todo[i + n])
+            while (x + n < con_w && c.next[k] == k + 1 && c.in_order[k + 1] == i + n && c.todo[i + n]) {
+                k++;
                 n++;
-            send_run(out, s, after[y], c, x, y, n);
-            k += n - 1;
+            }
+            send_run(buffer, s, after[y], c, x, y, n);
         }
     }
+    buffer.done();
 }

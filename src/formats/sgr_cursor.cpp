@@ -1,6 +1,7 @@
 #include "sgr_cursor.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -38,7 +39,7 @@ struct tpiece {
 
 using tshort = tpiece<14>;  // the cheapest way of a kind: a few bytes
 using tlong = tpiece<30>;   // a carriage return and line feeds to any row
-using tbytes = tpiece<64>;  // room for any way
+using tbytes = tpiece<sgr_move_room>;  // room for any way
 
 // Tabs forward, then dx columns along the row: ESC [ n C forward; back,
 // ESC [ n D or (when backspaces) that many backspaces.
@@ -252,18 +253,23 @@ sgr_path sgr_best_path(const sgr_state& s, int x, int y)
     return best;
 }
 
-void sgr_follow(std::string& out, sgr_state& s, const sgr_path& p, int x, int y)
+int sgr_path_bytes(char* out, sgr_state& s, const sgr_path& p, int x, int y)
 {
-    if (p.absolute) {
-        sgr_goto(out, s, x, y);
-        return;
-    }
+    if (p.absolute)
+        return sgr_goto_bytes(out, s, x, y);
     tbytes bytes;
     bytes.n = 0;
     for (int i = 0; i < p.rows_n; i++)
         bytes.add(p.rows[i]);
     put_along(bytes, p.tabs, p.dx, p.backspaces);
-    out.append(bytes.bytes, bytes.n);
+    std::memcpy(out, bytes.bytes, bytes.n);
     s.x = x;
     s.y = y;
+    return bytes.n;
+}
+
+void sgr_follow(std::string& out, sgr_state& s, const sgr_path& p, int x, int y)
+{
+    char bytes[sgr_move_room];
+    out.append(bytes, static_cast<size_t>(sgr_path_bytes(bytes, s, p, x, y)));
 }

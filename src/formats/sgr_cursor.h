@@ -18,6 +18,9 @@ void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c);
 void sgr_put_cells(std::string& out, sgr_state& s, const con_cell cells[], int n);
 // The most bytes one cell takes: its colours and its glyph.
 constexpr int sgr_cell_room = 16;
+// What sgr_put_cells appends, written at out instead (room for
+// n * sgr_cell_room bytes, n at most con_w); returns how many bytes.
+int sgr_cells_bytes(char* out, sgr_state& s, const con_cell cells[], int n);
 // What the bytes sgr_put_cells would append weigh (sgr_cost), as the sum
 // of its pieces: the colour codes it would write, and each glyph's bytes,
 // written once for every glyph and weighed. Once the sum reaches limit, it
@@ -54,3 +57,10 @@ struct sgr_path {
 sgr_path sgr_best_path(const sgr_state& s, int x, int y);
 // Appends the path's bytes and puts the cursor at (x, y), where it leads.
 void sgr_follow(std::string& out, sgr_state& s, const sgr_path& p, int x, int y);
+
+// The most bytes a cursor move takes.
+constexpr int sgr_move_room = 64;
+// What sgr_follow and sgr_goto append, written at out instead (room for
+// sgr_move_room bytes); return how many bytes.
+int sgr_path_bytes(char* out, sgr_state& s, const sgr_path& p, int x, int y);
+int sgr_goto_bytes(char* out, sgr_state& s, int x, int y);
