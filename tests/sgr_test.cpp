@@ -428,4 +428,33 @@ TEST(SgrChanges, TurnsAnyScreenIntoAnother)
     }
 }
 
+// What a run of cells is weighed at is what the bytes written for it weigh:
+// every glyph and colour, from a terminal in its default colours or in one
+// of the cells' own, in every form; and once past a limit, at least that.
+TEST(SgrCursor, CellsCostWhatTheirBytesWeigh)
+{
+    tcells cells;
+    varied(cells);
+    for (int form = 0; form < 8; form++) {
+        sgr_mode mode{(form & 1) != 0, (form & 2) != 0};
+        mode.cast = (form & 4) != 0;
+        for (int y = 0; y < con_h; y++)
+            for (int attr : {-1, 7, cells[y][3].attr & 0xFF}) {
+                sgr_state s = sgr_start(mode);
+                s.attr = attr;
+                s.x = 0;
+                s.y = y;
+                for (int n : {1, 2, 5, con_w}) {
+                    sgr_state t = s;
+                    std::string bytes;
+                    sgr_put_cells(bytes, t, cells[y], n);
+                    int cost = sgr_cost(s, bytes);
+                    ASSERT_EQ(sgr_cells_cost(s, cells[y], n), cost) << form << " " << y << " " << n;
+                    EXPECT_EQ(sgr_cells_cost(s, cells[y], n, cost + 1), cost);
+                    EXPECT_GE(sgr_cells_cost(s, cells[y], n, cost / 2), cost / 2);
+                }
+            }
+    }
+}
+
 }  // namespace

@@ -29,6 +29,10 @@ check() {
 
 cd "$REPO"
 check tests/golden/game.keys
+# Two minutes of steady play, game after game: some 2,600 frames of the field
+# of view's edges moving.
+/usr/bin/python3 bench/play_script.py 2 150 600 > "$WORK/play.keys"
+check "$WORK/play.keys" --title play.keys
 
 # The editor: a page typed in colour, the cursor moving, the help page, a save
 # and the menu again; the run ends in a wait for a key.
