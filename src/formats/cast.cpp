@@ -116,6 +116,7 @@ void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int
     if (!c.started) {
         d += "\033[0m\033[2J";
         c.term.attr = -1;
+        std::memcpy(c.shown, cells, sizeof c.shown);
     }
     sgr_changes(d, c.term, c.started ? c.shown : nullptr, cells);
     bool drawn = !d.empty();
@@ -125,7 +126,6 @@ void cast_frame(cast_writer& c, long long ms, const con_cell cells[][con_w], int
         d += visible ? "\033[?25h" : "\033[?25l";
     if (d.empty())
         return;
-    std::memcpy(c.shown, cells, sizeof c.shown);
     c.cursor = cursor;
     c.cursor_visible = visible;
     c.started = true;

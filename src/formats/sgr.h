@@ -48,13 +48,14 @@ void sgr_goto(std::string& out, sgr_state& s, int x, int y);
 // SGR 0, so the terminal's default colours never change under a newline.
 std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode);
 
-// Appends what turns a terminal showing before into one showing after: the
+// Appends what turns a terminal showing shown into one showing after, and
+// makes shown a copy of after (the cells that changed, at least): the
 // changed cells one colour at a time (the terminal's current one first), each
 // colour's in reading order, getting from one to the next by the cheapest of
 // an absolute move, a relative one (forward, back, down, or a carriage return
 // and line feeds; in cast mode also up, and tabs to the stops every 8 columns
 // that a terminal starts with) and writing a short gap's cells again (in cast
 // mode also from the tab stop before the next cell), each weighed by the
-// bytes it writes. before == nullptr: every cell has changed. The colours are
+// bytes it writes. shown == nullptr: every cell has changed. The colours are
 // left as the last cell set them (sgr_reset ends them).
-void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w]);
+void sgr_changes(std::string& out, sgr_state& s, con_cell shown[][con_w], const con_cell after[][con_w]);

@@ -3,7 +3,6 @@
 // frame has few colours and each change of colour costs more than the extra
 // cursor moves; each colour's in reading order, reached by the cheapest
 // cursor move or by writing a short gap's cells again.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -18,7 +17,7 @@ int colour_of(const con_cell& c)
 }
 
 const int cells = con_w * con_h;
-static_assert(con_w % 8 == 0, "a row's flags are read eight at a time");
+static_assert(con_w % 8 == 0, "a row is looked at eight cells at a time");
 
 // The changed cells of a frame, y * 80 + x, and which are still to send.
 struct tchanges {
@@ -33,37 +32,32 @@ struct tchanges {
     bool todo[cells];
 };
 
-void find_changes(tchanges& c, const con_cell before[][con_w], const con_cell after[][con_w])
+void find_changes(tchanges& c, con_cell shown[][con_w], const con_cell after[][con_w])
 {
-    // The changed cells in reading order. A row that stays as it was, as
-    // most do, is passed over after one compare of its bytes (bytes between
-    // the fields, if a cell had any, could only make it look changed); in
-    // the others a pass with no branches flags the changed cells, which are
-    // then picked out eight flags at a time.
+    // The changed cells in reading order. Most of a frame stays as it was: a
+    // row, then eight cells of a row that changed, that do are passed over
+    // after one compare of their bytes (bytes between the fields, if a cell
+    // had any, could only make them look changed; each cell's fields then
+    // decide).
     std::memset(c.todo, 0, sizeof c.todo);
     std::memset(c.left, 0, sizeof c.left);
     c.total = 0;
     int16_t last[256];  // the last cell of each colour so far
+    const int eight = 8;
     for (int y = 0; y < con_h; y++) {
         const con_cell* row = after[y];
-        bool* todo = c.todo + y * con_w;
-        if (!before) {
-            std::memset(todo, 1, con_w);
-        } else {
-            const con_cell* was = before[y];
-            if (std::memcmp(was, row, sizeof(con_cell) * con_w) == 0)
+        con_cell* was = shown ? shown[y] : nullptr;
+        if (was && std::memcmp(was, row, sizeof(con_cell) * con_w) == 0)
+            continue;
+        for (int x = 0; x < con_w; x += eight) {
+            if (was && std::memcmp(was + x, row + x, sizeof(con_cell) * eight) == 0)
                 continue;
-            for (int x = 0; x < con_w; x++)
-                todo[x] = ((was[x].ch ^ row[x].ch) | ((was[x].attr ^ row[x].attr) & 0xFF)) != 0;
-        }
-        for (int x = 0; x < con_w; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, todo + x, sizeof eight);
-            static_assert(std::endian::native == std::endian::little, "flag k of eight is bit 8 k");
-            for (; eight; eight &= eight - 1) {
-                int i = x + std::countr_zero(eight) / 8;
+            for (int i = x; i < x + eight; i++) {
+                if (was && was[i].ch == row[i].ch && ((was[i].attr ^ row[i].attr) & 0xFF) == 0)
+                    continue;
                 int colour = colour_of(row[i]);
                 int k = c.total++;
+                c.todo[y * con_w + i] = true;
                 c.in_order[k] = static_cast<int16_t>(y * con_w + i);
                 c.colours[k] = static_cast<uint8_t>(colour);
                 c.next[k] = -1;
@@ -74,6 +68,8 @@ void find_changes(tchanges& c, const con_cell before[][con_w], const con_cell af
                     c.next[last[colour]] = static_cast<int16_t>(k);
                 last[colour] = static_cast<int16_t>(k);
             }
+            if (was)
+                std::memcpy(was + x, row + x, sizeof(con_cell) * eight);
         }
     }
     c.count = c.total;
@@ -172,10 +168,10 @@ void send_run(tbuffer& out, sgr_state& s, const con_cell row[], tchanges& c, int
 
 }  // namespace
 
-void sgr_changes(std::string& out, sgr_state& s, const con_cell before[][con_w], const con_cell after[][con_w])
+void sgr_changes(std::string& out, sgr_state& s, con_cell shown[][con_w], const con_cell after[][con_w])
 {
     tchanges c;
-    find_changes(c, before, after);
+    find_changes(c, shown, after);
     char bytes[16384];
     tbuffer buffer{out, bytes, sizeof bytes, 0};
     while (c.count > 0) {
