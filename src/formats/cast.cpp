@@ -22,16 +22,16 @@ int utf8_length(const unsigned char* s, size_t n)
     return len;
 }
 
-// What a JSON string holds for each ASCII byte: the byte itself, a
-// backslash and a letter, or \u and four hex digits.
+// What a JSON string holds for each byte of well-formed UTF-8: the byte
+// itself, a backslash and a letter, or \u and four hex digits.
 struct tescapes {
-    char bytes[128][8];  // the length in the last
+    char bytes[256][8];  // the length in the last
 };
 
 constexpr tescapes escapes = [] {
     tescapes e{};
     const char* hex = "0123456789abcdef";
-    for (int b = 0; b < 128; b++) {
+    for (int b = 0; b < 256; b++) {
         char* x = e.bytes[b];
         const char letter = b == '"' || b == '\\' ? static_cast<char>(b) : b == '\n' ? 'n' : b == '\r' ? 'r'
                           : b == '\b' ? 'b' : b == '\t' ? 't' : 0;
@@ -62,12 +62,9 @@ void append_json(std::string& out, const unsigned char* p, size_t size)
             n = 0;
         }
         unsigned char b = p[i];
-        if (b < 0x80) {
+        if (trusted || b < 0x80) {
             std::memcpy(piece + n, escapes.bytes[b], 6);
             n += escapes.bytes[b][7];
-            i++;
-        } else if (trusted) {
-            piece[n++] = static_cast<char>(b);
             i++;
         } else if (int len = utf8_length(p + i, size - i)) {
             for (int k = 0; k < len; k++)

@@ -3,6 +3,7 @@
 // frame has few colours and each change of colour costs more than the extra
 // cursor moves; each colour's in reading order, reached by the cheapest
 // cursor move or by writing a short gap's cells again.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -52,9 +53,15 @@ void find_changes(tchanges& c, con_cell shown[][con_w], const con_cell after[][c
         for (int x = 0; x < con_w; x += eight) {
             if (was && std::memcmp(was + x, row + x, sizeof(con_cell) * eight) == 0)
                 continue;
-            for (int i = x; i < x + eight; i++) {
-                if (was && was[i].ch == row[i].ch && ((was[i].attr ^ row[i].attr) & 0xFF) == 0)
-                    continue;
+            // The changed ones of the eight as bits, made without branches.
+            unsigned changed = was ? 0 : 0xFF;
+            for (int i = 0; was && i < eight; i++) {
+                unsigned glyph = was[x + i].ch != row[x + i].ch;
+                unsigned colour = ((was[x + i].attr ^ row[x + i].attr) & 0xFF) != 0;
+                changed |= (glyph | colour) << i;
+            }
+            for (; changed; changed &= changed - 1) {
+                int i = x + std::countr_zero(changed);
                 int colour = colour_of(row[i]);
                 int k = c.total++;
                 c.todo[y * con_w + i] = true;

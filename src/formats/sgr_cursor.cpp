@@ -37,28 +37,46 @@ struct tpiece {
     }
 };
 
-using tshort = tpiece<14>;  // the cheapest way of a kind: a few bytes
-using tlong = tpiece<30>;   // a carriage return and line feeds to any row
+// The way to a row: at most a carriage return and a line feed to each row.
+const int rows_room = con_h + 5;
+using trows = tpiece<rows_room>;
 using tbytes = tpiece<sgr_move_room>;  // room for any way
-
-// Tabs forward, then dx columns along the row: ESC [ n C forward; back,
-// ESC [ n D or (when backspaces) that many backspaces.
-void put_along(tbytes& p, int tabs, int dx, bool backspaces)
-{
-    p.add(tabs, '\t');
-    if (dx > 0)
-        p.csi(dx, 'C');
-    else if (dx < 0 && backspaces)
-        p.add(-dx, '\b');
-    else if (dx < 0)
-        p.csi(-dx, 'D');
-}
 
 // Tab stops every 8 columns, as a terminal has them from the start; only
 // those short of the last one count, since past it terminals of other widths
 // stop elsewhere.
 const int tab_width = 8;
 const int last_tab = (con_w - 1) / tab_width * tab_width;
+const int most_tabs = last_tab / tab_width;
+
+// Backspaces only a few columns back: more of them never beat ESC [ n D.
+const int few = 8;
+
+// Writes tabs forward, then dx columns along the row at out: ESC [ n C
+// forward; back, ESC [ n D or (with backspaces, at most few) that many
+// backspaces. Returns how many bytes; out has room for most_tabs + few.
+int put_along(char* out, int tabs, int dx, bool backspaces)
+{
+    // Whole runs of tabs and backspaces written, the bytes that count kept:
+    // no loop to guess the end of.
+    std::memcpy(out, "\t\t\t\t\t\t\t\t\t", most_tabs);
+    int n = tabs;
+    if (dx < 0 && backspaces) {
+        std::memcpy(out + n, "\b\b\b\b\b\b\b\b", few);
+        return n - dx;
+    }
+    if (dx == 0)
+        return n;
+    int v = dx > 0 ? dx : -dx;  // fewer than 100 columns
+    out[n++] = '\033';
+    out[n++] = '[';
+    if (v >= 10)
+        out[n++] = static_cast<char>('0' + v / 10);
+    if (v != 1)
+        out[n++] = static_cast<char>('0' + v % 10);
+    out[n++] = dx > 0 ? 'C' : 'D';
+    return n;
+}
 
 // The cheapest way along a row from one column to another.
 struct talong {
@@ -73,10 +91,11 @@ struct talong {
 // pieces as their costs and what sgr_follow needs to write them.
 struct tmoves {
     uint8_t absolute[con_h][con_w];
-    tshort down[con_h];     // n rows down, the cheaper way: ESC [ n B, or line feeds in a cast
-    tshort up[con_h];       // in a cast: ESC [ n A
-    tlong cr_down[con_h];   // a carriage return and n rows down (n = 0: the return alone)
-    tshort cr_up[con_h];    // in a cast: a carriage return and ESC [ n A
+    trows same;             // no rows
+    trows down[con_h];      // n rows down, the cheaper way: ESC [ n B, or line feeds in a cast
+    trows up[con_h];        // in a cast: ESC [ n A
+    trows cr_down[con_h];   // a carriage return and n rows down (n = 0: the return alone)
+    trows cr_up[con_h];     // in a cast: a carriage return and ESC [ n A
     talong along[con_w][con_w];  // from, to
 };
 
@@ -100,17 +119,13 @@ void make_along(const sgr_state& s, tmoves& m)
         for (int to = 0; to < con_w; to++) {
             talong& best = m.along[from][to];
             auto consider = [&](int tabs, int dx, bool backspaces) {
-                tbytes p{};
-                put_along(p, tabs, dx, backspaces);
-                int cost = sgr_cost(s, p.bytes, p.n);
+                char bytes[sgr_move_room];
+                int cost = sgr_cost(s, bytes, static_cast<size_t>(put_along(bytes, tabs, dx, backspaces)));
                 if (cost < best.cost)
                     best = talong{static_cast<uint8_t>(cost), static_cast<uint8_t>(tabs), static_cast<int8_t>(dx),
                                   backspaces};
             };
             best.cost = 255;
-            // Backspaces only a few columns back: more of them never beat
-            // ESC [ n D.
-            const int few = 8;
             consider(0, to - from, false);
             if (to < from && from - to <= few)
                 consider(0, to - from, true);
@@ -232,23 +247,23 @@ int sgr_cost(const sgr_state& s, const std::string& bytes)
 sgr_path sgr_best_path(const sgr_state& s, int x, int y)
 {
     const tmoves& m = moves_of(s);
-    sgr_path best{true, nullptr, 0, 0, 0, false, m.absolute[y][x]};
+    sgr_path best{true, m.same.bytes, 0, 0, 0, false, m.absolute[y][x]};
     if (s.x < 0)
         return best;
     // The rows first (none, down or up), with a carriage return before them
     // or not, then the way along the row from where that leaves the cursor.
-    auto consider = [&](const auto* rows, int from) {
+    auto consider = [&](const trows& rows, int from) {
         const talong& a = m.along[from][x];
-        int cost = (rows ? rows->cost : 0) + a.cost;
+        int cost = rows.cost + a.cost;
         if (cost < best.cost)
-            best = sgr_path{false, rows ? rows->bytes : nullptr, rows ? rows->n : 0, a.tabs, a.dx, a.backspaces, cost};
+            best = sgr_path{false, rows.bytes, rows.n, a.tabs, a.dx, a.backspaces, cost};
     };
     if (y >= s.y) {
-        consider(y > s.y ? &m.down[y - s.y] : nullptr, s.x);
-        consider(&m.cr_down[y - s.y], 0);
+        consider(y > s.y ? m.down[y - s.y] : m.same, s.x);
+        consider(m.cr_down[y - s.y], 0);
     } else if (s.mode.cast) {
-        consider(&m.up[s.y - y], s.x);
-        consider(&m.cr_up[s.y - y], 0);
+        consider(m.up[s.y - y], s.x);
+        consider(m.cr_up[s.y - y], 0);
     }
     return best;
 }
@@ -257,15 +272,12 @@ int sgr_path_bytes(char* out, sgr_state& s, const sgr_path& p, int x, int y)
 {
     if (p.absolute)
         return sgr_goto_bytes(out, s, x, y);
-    tbytes bytes;
-    bytes.n = 0;
-    for (int i = 0; i < p.rows_n; i++)
-        bytes.add(p.rows[i]);
-    put_along(bytes, p.tabs, p.dx, p.backspaces);
-    std::memcpy(out, bytes.bytes, bytes.n);
+    // All the room of the rows' bytes copied, the bytes that count kept.
+    std::memcpy(out, p.rows, rows_room);
+    int n = p.rows_n + put_along(out + p.rows_n, p.tabs, p.dx, p.backspaces);
     s.x = x;
     s.y = y;
-    return bytes.n;
+    return n;
 }
 
 void sgr_follow(std::string& out, sgr_state& s, const sgr_path& p, int x, int y)

@@ -43,7 +43,7 @@ int sgr_cost(const sgr_state& s, const std::string& bytes);
 // (backspaces or ESC [ n D).
 struct sgr_path {
     bool absolute;     // ESC [ y ; x H, and nothing else
-    const char* rows;  // the bytes that reach the row (rows_n of them)
+    const char* rows;  // the bytes that reach the row (rows_n of them, in a table's piece)
     int rows_n;
     int tabs;          // then tabs forward
     int dx;            // and columns: > 0 forward, < 0 back
