@@ -142,7 +142,8 @@ TEST_F(CastFileTest, ReplacesTheFileALinkNamesOnlyOnceWholeAndKeepsItsMode)
 // is as it was and nothing else is left; then the whole new one is there.
 TEST_F(CastFileTest, FailureAtAnyStepLeavesTheOldFileAndNothingElse)
 {
-    const std::string pieces[] = {std::string(5000, 'x'), std::string(100, 'y'), std::string(9000, 'z')};
+    const std::string pieces[] = {std::string(files_stream_chunk + 1000, 'x'), std::string(100, 'y'),
+                                  std::string(2 * files_stream_chunk + 1, 'z')};
     int step = 1;
     for (;; step++) {
         spit("run.cast", "old");

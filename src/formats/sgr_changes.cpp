@@ -40,8 +40,6 @@ void find_changes(tchanges& c, con_cell shown[][con_w], const con_cell after[][c
     // after one compare of their bytes (bytes between the fields, if a cell
     // had any, could only make them look changed; each cell's fields then
     // decide).
-    std::memset(c.todo, 0, sizeof c.todo);
-    std::memset(c.left, 0, sizeof c.left);
     c.total = 0;
     int16_t last[256];  // the last cell of each colour so far
     const int eight = 8;
@@ -177,7 +175,9 @@ void send_run(tbuffer& out, sgr_state& s, const con_cell row[], tchanges& c, int
 
 void sgr_changes(std::string& out, sgr_state& s, con_cell shown[][con_w], const con_cell after[][con_w])
 {
-    tchanges c;
+    // Kept from call to call, as every flag and count in it is back to 0 when
+    // a call ends: all the cells found are sent.
+    static thread_local tchanges c;
     find_changes(c, shown, after);
     char bytes[16384];
     tbuffer buffer{out, bytes, sizeof bytes, 0};

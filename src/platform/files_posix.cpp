@@ -125,12 +125,13 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// Writes all n bytes at offset at, a chunk (and a step) at a time.
-int write_all(int fd, const char* data, int n, off_t at)
+// Writes all n bytes at offset at, a chunk of at most most bytes (and a
+// step) at a time.
+int write_all(int fd, const char* data, int n, off_t at, int most = files_chunk)
 {
     int done = 0;
     while (done < n) {
-        int chunk = n - done < files_chunk ? n - done : files_chunk;
+        int chunk = n - done < most ? n - done : most;
         if (hooked_failure())
             return -1;
         ssize_t w = pwrite(fd, data + done, static_cast<size_t>(chunk), at + done);
@@ -447,7 +448,13 @@ struct disk_stream {
     bool exists;
     struct stat old;
     off_t size;
+    off_t flushing;  // bytes before this are on their way to the disk
 };
+
+// A stream's bytes start on their way to the disk once there are this many
+// more, while the run goes on, so that the sync at the end has little left
+// to wait for.
+constexpr off_t flush_every = 1 << 20;
 
 disk_stream* disk_stream_open(const char* path, int* error)
 {
@@ -463,9 +470,9 @@ disk_stream* disk_stream_open(const char* path, int* error)
             *error = last_error();
             return nullptr;
         }
-        return new disk_stream{fd, true, {}, {}, false, {}, 0};
+        return new disk_stream{fd, true, {}, {}, false, {}, 0, 0};
     }
-    auto* s = new disk_stream{-1, false, {}, target_of(path), false, {}, 0};
+    auto* s = new disk_stream{-1, false, {}, target_of(path), false, {}, 0, 0};
     *error = check_target(s->target, &s->old, &s->exists);
     if (!*error && hooked_failure())
         *error = last_error();
@@ -486,9 +493,15 @@ int disk_stream_write(disk_stream* s, const char* data, size_t n)
     while (n > 0) {
         int piece = n < (1u << 30) ? static_cast<int>(n) : 1 << 30;
         if (!s->special) {
-            if (write_all(s->fd, data, piece, s->size) != 0)
+            if (write_all(s->fd, data, piece, s->size, files_stream_chunk) != 0)
                 return last_error();
             s->size += piece;
+#ifdef SYNC_FILE_RANGE_WRITE
+            if (s->size - s->flushing >= flush_every) {
+                sync_file_range(s->fd, s->flushing, s->size - s->flushing, SYNC_FILE_RANGE_WRITE);
+                s->flushing = s->size;
+            }
+#endif
         } else {
             ssize_t w = write(s->fd, data, static_cast<size_t>(piece));
             if (w < 0 && errno == EINTR)
