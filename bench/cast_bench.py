@@ -5,6 +5,7 @@ wall time (the median of RUNS runs, plain and cast taken in turn, the ratio
 taken pair by pair), peak memory (GNU time's maximum resident size) and the
 cast's size, with the number of frames in it. With --against OLD, the casts
 of another dweller-replay (an older build, say) are measured beside them.
+Every run is made from the repository, so the game opens with the real 1.scr.
 
   cast_bench.py DWELLER_REPLAY [--runs 7] [--minutes 10,60,120] [--keys 150,600] [--against OLD]
 """
@@ -17,11 +18,12 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
 
 
 def seconds(command):
     start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(command, stdout=subprocess.DEVNULL, check=True, cwd=REPO)
     return time.perf_counter() - start
 
 
@@ -29,7 +31,7 @@ def peak_mb(command, work):
     # GNU time, a small program of its own, so that nothing of this
     # interpreter counts in the child's peak.
     out = os.path.join(work, "peak")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out] + command, stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out] + command, stdout=subprocess.DEVNULL, check=True, cwd=REPO)
     with open(out) as f:
         return int(f.read().split()[-1]) / 1024
 
@@ -42,6 +44,9 @@ def main():
     parser.add_argument("--keys", default="150,600", help="LOW,HIGH ms between arrow keys")
     parser.add_argument("--against", help="another dweller-replay whose casts to measure too")
     args = parser.parse_args()
+    args.replay = os.path.abspath(args.replay)
+    if args.against:
+        args.against = os.path.abspath(args.against)
     if not os.access("/usr/bin/time", os.X_OK):
         sys.exit("cast_bench.py: needs GNU time (/usr/bin/time)")
     low, high = args.keys.split(",")
