@@ -30,7 +30,7 @@ struct tchanges {
     int first;                 // in_order[first] is the first one that may be still to send
     int left[256];             // cells of each colour still to send
     int16_t head[256];         // the first of each colour (when left says there is one)
-    bool todo[cells];
+    bool todo[cells + 8];      // eight more, that a run's flags may be cleared eight at a time
 };
 
 void find_changes(tchanges& c, con_cell shown[][con_w], const con_cell after[][con_w])
@@ -100,6 +100,22 @@ void sent(tchanges& c, int i, int colour)
     c.count--;
 }
 
+// The n cells from i on, all of colour, are sent: their flags cleared eight
+// at a time, the flags after them kept.
+void run_sent(tchanges& c, int i, int n, int colour)
+{
+    static_assert(std::endian::native == std::endian::little, "flag k of eight is byte k");
+    c.left[colour] -= n;
+    c.count -= n;
+    for (int done = 0; done < n; done += 8) {
+        int k = n - done < 8 ? n - done : 8;
+        uint64_t eight;
+        std::memcpy(&eight, c.todo + i + done, sizeof eight);
+        eight = k == 8 ? 0 : eight & ~uint64_t{0} << (8 * k);
+        std::memcpy(c.todo + i + done, &eight, sizeof eight);
+    }
+}
+
 // The bytes of the changes as they are made, appended to the string a
 // buffer at a time.
 struct tbuffer {
@@ -166,8 +182,7 @@ void send_run(tbuffer& out, sgr_state& s, const con_cell row[], tchanges& c, int
             if (c.todo[y * con_w + i])
                 sent(c, y * con_w + i, colour_of(row[i]));
     }
-    for (int i = x; i < x + n; i++)
-        sent(c, y * con_w + i, colour_of(row[i]));
+    run_sent(c, y * con_w + x, n, colour_of(row[x]));
     out.n += sgr_cells_bytes(out.room(con_w * sgr_cell_room), s, row + land, x + n - land);
 }
 
