@@ -52,31 +52,33 @@ constexpr tescapes escapes = [] {
 template <bool trusted>
 void append_json(std::string& out, const unsigned char* p, size_t size)
 {
-    // Made a piece at a time on the stack: a byte takes six at most.
-    char piece[512];
-    int n = 0;
-    piece[n++] = '"';
+    out += '"';
+    // Made on the stack, a block of the bytes at a time: a byte takes six at
+    // most (each escape is copied whole, eight bytes, and its length kept),
+    // a character four.
+    const size_t block = 64;
+    char piece[block * 8 + 8];
     for (size_t i = 0; i < size;) {
-        if (n > static_cast<int>(sizeof piece) - 8) {
-            out.append(piece, static_cast<size_t>(n));
-            n = 0;
+        size_t end = size - i < block ? size : i + block;
+        int n = 0;
+        while (i < end) {
+            unsigned char b = p[i];
+            if (trusted || b < 0x80) {
+                std::memcpy(piece + n, escapes.bytes[b], 8);
+                n += escapes.bytes[b][7];
+                i++;
+            } else if (int len = utf8_length(p + i, size - i)) {
+                for (int k = 0; k < len; k++)
+                    piece[n++] = static_cast<char>(p[i++]);
+            } else {
+                std::memcpy(piece + n, "\\ufffd", 6);
+                n += 6;
+                i++;
+            }
         }
-        unsigned char b = p[i];
-        if (trusted || b < 0x80) {
-            std::memcpy(piece + n, escapes.bytes[b], 6);
-            n += escapes.bytes[b][7];
-            i++;
-        } else if (int len = utf8_length(p + i, size - i)) {
-            for (int k = 0; k < len; k++)
-                piece[n++] = static_cast<char>(p[i++]);
-        } else {
-            std::memcpy(piece + n, "\\ufffd", 6);
-            n += 6;
-            i++;
-        }
+        out.append(piece, static_cast<size_t>(n));
     }
-    piece[n++] = '"';
-    out.append(piece, static_cast<size_t>(n));
+    out += '"';
 }
 
 }  // namespace
