@@ -366,7 +366,7 @@ TEST(SgrChanges, CrossesBetweenEdgesRowByRowInACast)
     EXPECT_EQ(m.differs(b), "");
 }
 
-// Every way sgr_best_path finds costs what the bytes sgr_follow writes for
+// Every way sgr_best_path finds costs what the bytes sgr_path_bytes writes for
 // it weigh, leads to the cell asked for, and is never dearer than the
 // absolute move: to every cell, from columns around the tab stops and the
 // edges of rows at the top, middle and bottom, and with the cursor unknown,
@@ -387,8 +387,8 @@ TEST(SgrCursor, EveryWayCostsWhatItsBytesWeighAndLeadsWhereAsked)
                         if (from_x >= 0)
                             sgr_goto(start, s, from_x, from_y);
                         sgr_path p = sgr_best_path(s, x, y);
-                        std::string bytes;
-                        sgr_follow(bytes, s, p, x, y);
+                        char written[sgr_move_room];
+                        std::string bytes(written, static_cast<size_t>(sgr_path_bytes(written, s, p, x, y)));
                         ASSERT_EQ(sgr_cost(s, bytes), p.cost) << cast << " " << from_x << "," << from_y << " to " << x << "," << y;
                         sgr_state fresh = sgr_start(mode);
                         std::string absolute;

@@ -87,8 +87,8 @@ const tcodes codes = [] {
     return c;
 }();
 
-// The codes sgr_color writes for attr after s.attr: both colours after the
-// default, else the one that changed; null if none did.
+// The SGR codes that take the terminal from s.attr to attr: both colours
+// after the default, else only the one that changed; null if neither did.
 const char* color_code(const sgr_state& s, int attr)
 {
     int changed = s.attr < 0 ? 0xFF : s.attr ^ attr;
@@ -99,8 +99,8 @@ const char* color_code(const sgr_state& s, int attr)
     return changed & 0x0F ? codes.fg[attr & 0x0F] : codes.bg[attr >> 4];
 }
 
-// Writes the codes of sgr_color at out (room for 12); returns how many
-// bytes they took.
+// Writes those codes at out (room for 12), none if colour is off; returns
+// how many bytes they took.
 int put_color(char* out, sgr_state& s, int attr)
 {
     if (!s.mode.color)
@@ -166,12 +166,6 @@ void sgr_glyph(std::string& out, bool utf8, unsigned char g)
     out.append(bytes, static_cast<size_t>(put_glyph(bytes, utf8, g)));
 }
 
-void sgr_color(std::string& out, sgr_state& s, int attr)
-{
-    char code[sgr_cell_room];
-    out.append(code, static_cast<size_t>(put_color(code, s, attr)));
-}
-
 void sgr_reset(std::string& out, sgr_state& s)
 {
     if (s.mode.color && s.attr >= 0)
@@ -233,11 +227,6 @@ int sgr_cells_cost(const sgr_state& s, const con_cell cells[], int n, int limit)
         cost += glyphs[static_cast<unsigned char>(cells[i].ch)];
     }
     return cost;
-}
-
-void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c)
-{
-    sgr_put_cells(out, s, &c, 1);
 }
 
 std::string sgr_page(const con_cell cells[][con_w], sgr_mode mode)

@@ -35,10 +35,6 @@ sgr_state sgr_start(sgr_mode mode);
 
 // Appends glyph g (UTF-8 or its ASCII fallback).
 void sgr_glyph(std::string& out, bool utf8, unsigned char g);
-// Appends the SGR codes that take the terminal from s.attr to attr: both
-// colours after the default, otherwise only the one that changed, nothing if
-// neither did (or colour is off).
-void sgr_color(std::string& out, sgr_state& s, int attr);
 // Appends SGR 0 unless the terminal is in its default colours already.
 void sgr_reset(std::string& out, sgr_state& s);
 // Appends a cursor move to (x, y) ("ESC [ y+1 ; x+1 H") unless it is there.

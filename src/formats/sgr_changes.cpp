@@ -1,8 +1,9 @@
 // The changes form: what turns one screen into another on a terminal that
 // shows the first, in few bytes. Cells go out one colour at a time, since a
 // frame has few colours and each change of colour costs more than the extra
-// cursor moves; each colour's in reading order, reached by the cheapest
-// cursor move or by writing a short gap's cells again.
+// cursor moves; each colour's in reading order, a run of cells at a time,
+// reached by the cheapest of a cursor move and writing a short gap's cells
+// again (from the cursor, or in a cast from the tab stop before the run).
 #include <bit>
 #include <cstdint>
 #include <cstring>

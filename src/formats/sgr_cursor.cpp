@@ -88,7 +88,7 @@ struct talong {
 
 // The pieces of every move in one mode, kept small so that they stay near
 // at hand while ways are compared: the rows with their bytes, the other
-// pieces as their costs and what sgr_follow needs to write them.
+// pieces as their costs and what sgr_path_bytes needs to write them.
 struct tmoves {
     uint8_t absolute[con_h][con_w];
     trows same;             // no rows
@@ -148,10 +148,10 @@ void make_moves(bool cast, tmoves& m)
     const sgr_state s = sgr_start(mode);
     for (int y = 0; y < con_h; y++)
         for (int x = 0; x < con_w; x++) {
-            std::string bytes;
+            char bytes[sgr_move_room];
             sgr_state from = s;
-            sgr_goto(bytes, from, x, y);
-            m.absolute[y][x] = static_cast<uint8_t>(sgr_cost(s, bytes));
+            int n = sgr_goto_bytes(bytes, from, x, y);
+            m.absolute[y][x] = static_cast<uint8_t>(sgr_cost(s, bytes, static_cast<size_t>(n)));
         }
     // A carriage return and line feeds reach the start of a row below even
     // through a terminal driver that adds a return to each feed; a cast's
@@ -278,10 +278,4 @@ int sgr_path_bytes(char* out, sgr_state& s, const sgr_path& p, int x, int y)
     s.x = x;
     s.y = y;
     return n;
-}
-
-void sgr_follow(std::string& out, sgr_state& s, const sgr_path& p, int x, int y)
-{
-    char bytes[sgr_move_room];
-    out.append(bytes, static_cast<size_t>(sgr_path_bytes(bytes, s, p, x, y)));
 }

@@ -1,6 +1,6 @@
 // Inside the SGR writer: the cursor as the terminal moves it, and the ways
 // of moving it to a cell. What a way costs is the weight (sgr_cost) of the
-// bytes sgr_follow writes for it: each piece of a move (an absolute move,
+// bytes sgr_path_bytes writes for it: each piece of a move (an absolute move,
 // the rows down or up, the way along a row) is written once by the same
 // writers, into tables that keep its cost, and the writer can then compare
 // ways at the price of a look-up.
@@ -11,10 +11,9 @@
 
 #include "sgr.h"
 
-// Writes cell c at the cursor, which moves on (or becomes unknown after the
-// last column, where terminals leave a wrap pending).
-void sgr_put_cell(std::string& out, sgr_state& s, const con_cell& c);
-// The same for n cells, one after the other.
+// Writes n cells at the cursor, one after the other, each in its colours;
+// the cursor moves on (or becomes unknown after the last column, where
+// terminals leave a wrap pending).
 void sgr_put_cells(std::string& out, sgr_state& s, const con_cell cells[], int n);
 // The most bytes one cell takes: its colours and its glyph.
 constexpr int sgr_cell_room = 16;
@@ -48,19 +47,18 @@ struct sgr_path {
     int tabs;          // then tabs forward
     int dx;            // and columns: > 0 forward, < 0 back
     bool backspaces;   // back by backspaces rather than ESC [ n D
-    int cost;          // sgr_cost of the bytes sgr_follow writes
+    int cost;          // sgr_cost of the bytes sgr_path_bytes writes
 };
 
 // The cheapest way from the cursor to (x, y): relative moves only when the
 // cursor is known; up, line feeds without a carriage return and tabs (to the
 // stops every 8 columns that a terminal starts with) only in a cast.
 sgr_path sgr_best_path(const sgr_state& s, int x, int y);
-// Appends the path's bytes and puts the cursor at (x, y), where it leads.
-void sgr_follow(std::string& out, sgr_state& s, const sgr_path& p, int x, int y);
 
 // The most bytes a cursor move takes.
 constexpr int sgr_move_room = 64;
-// What sgr_follow and sgr_goto append, written at out instead (room for
-// sgr_move_room bytes); return how many bytes.
+// Writes the path's bytes at out (room for sgr_move_room) and puts the
+// cursor at (x, y), where it leads; returns how many bytes.
 int sgr_path_bytes(char* out, sgr_state& s, const sgr_path& p, int x, int y);
+// What sgr_goto appends, written at out instead (room for sgr_move_room).
 int sgr_goto_bytes(char* out, sgr_state& s, int x, int y);
