@@ -197,6 +197,23 @@ TEST_F(CastFileTest, DevicesAreWrittenAsTheyAreAndWhatCannotBeIsRefused)
 {
     const std::string piece = "bytes";
     EXPECT_EQ(stream_to("/dev/null", &piece, 1), 0);
+    // A pipe's reader gets every piece, and the pipe stays a pipe.
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        std::string got = slurp("pipe");
+        _exit(got == "bytes and more" ? 0 : 1);
+    }
+    const std::string pieces[] = {"bytes", " and ", "more"};
+    EXPECT_EQ(stream_to("pipe", pieces, 3), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat st;
+    ASSERT_EQ(lstat("pipe", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(unlink("pipe"), 0);
+
     fs::create_directory("folder");
     int error = 0;
     EXPECT_EQ(disk_stream_open("folder", &error), nullptr);

@@ -463,6 +463,8 @@ disk_stream* disk_stream_open(const char* path, int* error)
         *error = ENOENT;
         return nullptr;
     }
+    // A device, FIFO or socket, and still one once open: a file put in its
+    // place meanwhile is not written over but replaced like any other.
     struct stat st;
     if (stat(path, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
         int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -470,7 +472,9 @@ disk_stream* disk_stream_open(const char* path, int* error)
             *error = last_error();
             return nullptr;
         }
-        return new disk_stream{fd, true, {}, {}, false, {}, 0, 0};
+        if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+            return new disk_stream{fd, true, {}, {}, false, {}, 0, 0};
+        close(fd);
     }
     auto* s = new disk_stream{-1, false, {}, target_of(path), false, {}, 0, 0};
     *error = check_target(s->target, &s->old, &s->exists);

@@ -85,6 +85,12 @@ if [ -w /dev/full ]; then
     grep -q "^dweller-replay: standard output: No space left on device$" err || fail "message: $(cat err)"
 fi
 
+# A pipe gets the cast as it is made, the run's records after it.
+"$REPLAY" edit.keys --cast "$WORK/file.cast" > /dev/null
+"$REPLAY" edit.keys --cast /dev/stdout | cat > piped.out
+cmp -s file.cast <(head -n "$(wc -l < file.cast)" piped.out) || fail "the cast through a pipe differs"
+[ "$(sed -n "$(($(wc -l < file.cast) + 1))p" piped.out | cut -d' ' -f2)" = end ] || fail "no end record after the cast"
+
 # A cast replaces an old file whole, and a run refused before it starts
 # leaves the old file as it was.
 echo old > "$WORK/old.cast"
