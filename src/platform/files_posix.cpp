@@ -180,14 +180,14 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// Writes all n bytes at offset at; with counted, a chunk at a time, each a
-// step of the test hook.
-int write_at(int fd, const char* data, size_t n, off_t at, bool counted)
+// Writes all n bytes at offset at; with a piece size, a piece at a time,
+// each a step of the test hook, else all at once and no step.
+int write_at(int fd, const char* data, size_t n, off_t at, size_t piece)
 {
     size_t done = 0;
     while (done < n) {
-        size_t chunk = counted ? std::min(n - done, static_cast<size_t>(files_chunk)) : n - done;
-        if (counted && hooked_failure())
+        size_t chunk = piece ? std::min(n - done, piece) : n - done;
+        if (piece && hooked_failure())
             return -1;
         ssize_t w = pwrite(fd, data + done, chunk, at + static_cast<off_t>(done));
         if (w < 0 && errno == EINTR)
@@ -206,7 +206,7 @@ int write_at(int fd, const char* data, size_t n, off_t at, bool counted)
 // The writes of a save, each chunk a step.
 int write_all(int fd, const char* data, int n, off_t at)
 {
-    return write_at(fd, data, static_cast<size_t>(n < 0 ? 0 : n), at, true);
+    return write_at(fd, data, static_cast<size_t>(n < 0 ? 0 : n), at, files_chunk);
 }
 
 // --- the atomic replace -----------------------------------------------------------
@@ -322,24 +322,19 @@ void sync_directory(const std::string& dir)
     close(fd);
 }
 
-// Writes the new file completely and durably; 0 or an error code.
-int fill_new_file(int fd, const struct stat* old, const char* data, int n)
+// Completes the new file f once its bytes are written (error: 0, or why they
+// could not be) and puts it in place of target: its mode, a sync, and the
+// rename, made durable. 0, or the error; a created file that failed is not
+// left behind. An unnamed file takes its temporary name while its descriptor
+// is still open, the moment before it is renamed over the target. The
+// file's lock is held (through a second descriptor) until it has its last
+// name, or none.
+int finish_new_file(const std::string& target, const struct stat* old, tnew_file* f, int error)
 {
-    if (write_all(fd, data, n, 0) != 0 || copy_mode(fd, old) != 0)
-        return last_error();
-    if (hooked_failure() || fsync(fd) != 0)
-        return last_error();
-    return 0;
-}
-
-// 0, or the error; a created file that failed is not left behind. An unnamed
-// file takes its temporary name while its descriptor is still open, the
-// moment before it is renamed over the target. The file's lock is held
-// (through a second descriptor) until it has its last name, or none.
-int replace_atomically(const std::string& target, const struct stat* old, const char* data, int n,
-                       tnew_file* f)
-{
-    int error = fill_new_file(f->fd, old, data, n);
+    if (!error && copy_mode(f->fd, old) != 0)
+        error = last_error();
+    if (!error && (hooked_failure() || fsync(f->fd) != 0))
+        error = last_error();
     if (!error && f->unnamed)
         error = name_new_file(f, target);
     int lock = dup(f->fd);
@@ -356,7 +351,17 @@ int replace_atomically(const std::string& target, const struct stat* old, const 
         unlink(f->name.c_str());  // also a new target whose save failed
     if (lock >= 0)
         close(lock);
+    if (!error)
+        sync_directory(directory_of(target));
     return error;
+}
+
+// Writes the new file f whole and puts it in place of target.
+int replace_atomically(const std::string& target, const struct stat* old, const char* data, int n,
+                       tnew_file* f)
+{
+    int error = write_all(f->fd, data, n, 0) != 0 ? last_error() : 0;
+    return finish_new_file(target, old, f, error);
 }
 
 // --- the journal of a save in place ------------------------------------------------
@@ -464,9 +469,9 @@ int write_journal_at(const std::string& path, const struct stat& st, const std::
     size_t size = static_cast<size_t>(n);
     std::string head = journal_head(st.st_dev, st.st_ino, old, data, size);
     int error = 0;
-    if (write_at(fd, head.data(), head.size(), 0, false) != 0 ||
-        write_at(fd, old.data(), old.size(), static_cast<off_t>(head.size()), false) != 0 ||
-        write_at(fd, data, size, static_cast<off_t>(head.size() + old.size()), false) != 0 || fsync(fd) != 0)
+    if (write_at(fd, head.data(), head.size(), 0, 0) != 0 ||
+        write_at(fd, old.data(), old.size(), static_cast<off_t>(head.size()), 0) != 0 ||
+        write_at(fd, data, size, static_cast<off_t>(head.size() + old.size()), 0) != 0 || fsync(fd) != 0)
         error = last_error();
     if (close(fd) != 0 && !error)
         error = last_error();
@@ -518,7 +523,7 @@ int read_journal(const std::string& path, tjournal* j)
 // Writes bytes over the whole open file, durably; false if that failed.
 bool write_back(int fd, const std::string& bytes)
 {
-    return write_at(fd, bytes.data(), bytes.size(), 0, false) == 0 &&
+    return write_at(fd, bytes.data(), bytes.size(), 0, 0) == 0 &&
            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
@@ -712,10 +717,7 @@ int replace_file(const std::string& name, const char* data, int n)
     tnew_file f;
     if (int error = create_new_file(target, &f))
         return exists && (error == EACCES || error == EPERM) ? replace_in_place(target, data, n) : error;
-    int error = replace_atomically(target, exists ? &st : nullptr, data, n, &f);
-    if (!error)
-        sync_directory(directory_of(target));
-    return error;
+    return replace_atomically(target, exists ? &st : nullptr, data, n, &f);
 }
 
 }  // namespace
@@ -842,4 +844,109 @@ int disk_replace_refusal_named(const std::string& name)
 int disk_replace_refusal(const char* path)
 {
     return disk_replace_refusal_named(fs_name(path));
+}
+
+// --- the replace, streamed ---------------------------------------------------------
+
+struct disk_stream {
+    int fd;
+    bool special;  // a device, FIFO or socket, written as it is
+    // Otherwise the new file and what it replaces.
+    tnew_file file;
+    std::string target;
+    bool exists;
+    struct stat old;
+    off_t size;
+    off_t flushing;  // bytes before this are on their way to the disk
+};
+
+// A stream's bytes start on their way to the disk once there are this many
+// more, while the run goes on, so that the sync at the end has little left
+// to wait for.
+constexpr off_t flush_every = 1 << 20;
+
+disk_stream* disk_stream_open(const char* path, int* error)
+{
+#ifdef DWELLER_FILES_TEST_HOOK
+    step_count = 0;
+#endif
+    if (!*path) {
+        *error = ENOENT;
+        return nullptr;
+    }
+    // A device, FIFO or socket, and still one once open: a file put in its
+    // place meanwhile is not written over but replaced like any other.
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+        int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = last_error();
+            return nullptr;
+        }
+        if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+            return new disk_stream{fd, true, {}, {}, false, {}, 0, 0};
+        close(fd);
+    }
+    auto* s = new disk_stream{-1, false, {}, {}, false, {}, 0, 0};
+    *error = look_at_target(path, &s->target, &s->old, &s->exists);
+    if (!*error && hooked_failure())
+        *error = last_error();
+    if (!*error) {
+        remove_leftovers(s->target);
+        *error = create_new_file(s->target, &s->file);
+    }
+    if (*error) {
+        delete s;
+        return nullptr;
+    }
+    s->fd = s->file.fd;
+    return s;
+}
+
+int disk_stream_write(disk_stream* s, const char* data, size_t n)
+{
+    while (n > 0) {
+        int piece = n < (1u << 30) ? static_cast<int>(n) : 1 << 30;
+        if (!s->special) {
+            if (write_at(s->fd, data, static_cast<size_t>(piece), s->size, files_stream_chunk) != 0)
+                return last_error();
+            s->size += piece;
+#ifdef SYNC_FILE_RANGE_WRITE
+            if (s->size - s->flushing >= flush_every) {
+                sync_file_range(s->fd, s->flushing, s->size - s->flushing, SYNC_FILE_RANGE_WRITE);
+                s->flushing = s->size;
+            }
+#endif
+        } else {
+            ssize_t w = write(s->fd, data, static_cast<size_t>(piece));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? last_error() : EIO;
+            piece = static_cast<int>(w);
+        }
+        data += piece;
+        n -= static_cast<size_t>(piece);
+    }
+    return 0;
+}
+
+int disk_stream_finish(disk_stream* s)
+{
+    int error;
+    if (s->special)
+        error = close(s->fd) == 0 ? 0 : last_error();
+    else
+        error = finish_new_file(s->target, s->exists ? &s->old : nullptr, &s->file, 0);
+    bool special = s->special;
+    delete s;
+    return error || special ? error : files_replaced();
+}
+
+void disk_stream_abandon(disk_stream* s)
+{
+    close(s->fd);
+    if (!s->special && !s->file.unnamed)
+        unlink(s->file.name.c_str());
+    delete s;
 }

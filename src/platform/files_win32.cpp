@@ -603,3 +603,91 @@ int disk_replace_refusal_named(const std::string& name)
 {
     return replace_refusal(wide_path(name.c_str()));
 }
+
+// --- replacing, streamed ----------------------------------------------------------
+
+struct disk_stream {
+    HANDLE h;
+    bool special;         // a console, a pipe or a device, written as it is
+    std::wstring temp;    // otherwise the new file beside the target
+    std::wstring target;
+};
+
+disk_stream* disk_stream_open(const char* path, int* error)
+{
+    std::wstring target = wide_path(path);
+    if (target.empty()) {
+        *error = ERROR_INVALID_NAME;
+        return nullptr;
+    }
+    HANDLE probe = open_for_reading(target, FILE_READ_ATTRIBUTES);
+    if (probe != INVALID_HANDLE_VALUE) {
+        int kind = handle_kind(probe);
+        CloseHandle(probe);
+        if (kind == sys_file_special) {
+            HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) {
+                *error = static_cast<int>(GetLastError());
+                return nullptr;
+            }
+            return new disk_stream{h, true, {}, {}};
+        }
+    }
+    DWORD old = GetFileAttributesW(target.c_str());
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (old != INVALID_FILE_ATTRIBUTES) {
+        // What opening it for writing would refuse stays untouched.
+        if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+            *error = ERROR_ACCESS_DENIED;
+            return nullptr;
+        }
+        const DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (old & kept)
+            attributes = old & kept;
+    }
+    remove_leftovers(target);
+    std::wstring temp;
+    HANDLE h = create_temp(target, attributes, &temp);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = static_cast<int>(GetLastError());
+        return nullptr;
+    }
+    return new disk_stream{h, false, temp, target};
+}
+
+int disk_stream_write(disk_stream* s, const char* data, size_t n)
+{
+    while (n > 0) {
+        int piece = n < (1u << 30) ? static_cast<int>(n) : 1 << 30;
+        if (DWORD error = write_all(s->h, data, piece))
+            return static_cast<int>(error);
+        data += piece;
+        n -= static_cast<size_t>(piece);
+    }
+    return 0;
+}
+
+int disk_stream_finish(disk_stream* s)
+{
+    DWORD error = s->special || FlushFileBuffers(s->h) ? 0 : GetLastError();
+    if (!CloseHandle(s->h) && !error)
+        error = GetLastError();
+    // A rename within the folder: either the old file or the whole new one.
+    const DWORD move = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (!s->special && !error && !MoveFileExW(s->temp.c_str(), s->target.c_str(), move))
+        error = GetLastError();
+    if (!s->special && error)
+        DeleteFileW(s->temp.c_str());
+    delete s;
+    return static_cast<int>(error);
+}
+
+void disk_stream_abandon(disk_stream* s)
+{
+    CloseHandle(s->h);
+    if (!s->special)
+        DeleteFileW(s->temp.c_str());
+    delete s;
+}
