@@ -85,8 +85,12 @@ void con_write(const char* bytes, int n)
         tsym* row = screen.cells[screen.cursor / screenw];
         const int x = screen.cursor % screenw;
         const int run = n - i < screenw - x ? n - i : screenw - x;
-        for (int k = 0; k < run; k++)
-            row[x + k] = tsym{static_cast<unsigned char>(bytes[i + k]), attr};
+        // Field by field: a cell's padding stays the zeros the screen was
+        // made with, so that whole rows compare as bytes (the cast writer).
+        for (int k = 0; k < run; k++) {
+            row[x + k].sym = static_cast<unsigned char>(bytes[i + k]);
+            row[x + k].attr = attr;
+        }
         i += run;
         screen.cursor += run;
     }
