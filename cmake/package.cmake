@@ -2,7 +2,12 @@
 # cpack -G ZIP the zip of the Windows build (the programs, 1.scr, README.md).
 set(CPACK_PACKAGE_NAME dweller)
 set(CPACK_PACKAGE_VENDOR "The dweller developers")
-set(CPACK_PACKAGE_CONTACT "The dweller developers <dweller@example.org>")
+# Debian wants a name and a mail address. The package is the project's, not
+# a person's, and the project has no address yet: the placeholder is under
+# .invalid, the name reserved for what cannot be real, until it has one.
+set(DWELLER_MAINTAINER "The dweller developers <dweller@dweller.invalid>" CACHE STRING
+    "The packages' maintainer, as Debian writes it: NAME <ADDRESS>")
+set(CPACK_PACKAGE_CONTACT "${DWELLER_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text console game of gold and salamanders, with a page editor")
 # Debian wants the long description in lines of less than 80 columns.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -24,6 +29,21 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dweller-page reads the console fonts it draws pictures with from these.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-setup-linux, psf-unifont")
+
+if(NOT WIN32)
+    # The tree cpack installs is then made as Debian wants it, by
+    # cmake/deb_tree.cmake: the programs in /usr/games, the manual pages
+    # and the changelog compressed, no .comment section in the programs.
+    include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
+    dweller_changelog(${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md DEBIAN debian_changelog MAINTAINER "${DWELLER_MAINTAINER}")
+    dweller_write_file(${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian "${debian_changelog}")
+    set(CPACK_DWELLER_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian)
+    set(CPACK_DWELLER_STRIP ${CMAKE_STRIP})
+    set(CPACK_DWELLER_BIN_DIR ${DWELLER_BIN_DIR})
+    set(CPACK_DWELLER_DOC_DIR ${DWELLER_DOC_DIR})
+    set(CPACK_DWELLER_MAN_DIR ${CMAKE_INSTALL_MANDIR})
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_tree.cmake)
+endif()
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)

@@ -17,6 +17,7 @@
 
 #include "check.h"
 #include "menu.h"
+#include "runner.h"
 #include "screen.h"
 #include "script.h"
 #include "workdir.h"

@@ -12,11 +12,12 @@ AT_ONCE=${3:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
 
 # The longest input worth trying, per target: a page file of the widest
 # numbers is about 32 KB, a console font of 256 glyphs of 32 x 32 pixels
-# 32 KB; a page in any other format, or a key script, fits in 8 KB.
+# 32 KB, a picture of a few chunks or markers and some pixels 32 KB; a page
+# in any other format, or a key script, fits in 8 KB.
 max_len() {
     case $1 in
         pagefile) echo 40000 ;;
-        psf) echo 40000 ;;
+        psf|png|jpeg) echo 40000 ;;
         *) echo 8192 ;;
     esac
 }

@@ -1,7 +1,7 @@
-# The command line of both programs: --help and --version on standard output
-# with status 0; anything else refused on standard error with status 2 and a
-# hint to --help; dweller-replay's script that cannot be read named with the
-# reason. None of these touches the terminal.
+# The command line of both programs: --help (and -h) and --version on
+# standard output with status 0; anything else refused on standard error with
+# status 2 and a hint to --help; dweller-replay's script that cannot be read
+# named with the reason. None of these touches the terminal.
 #   command_line.sh DWELLER DWELLER_REPLAY REPO
 set -euo pipefail
 DWELLER=$(realpath "$1")
@@ -45,6 +45,16 @@ head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace] [--
 ok "$REPLAY" script --help
 grep -q '^usage' out || fail "dweller-replay script --help"
 ok "$REPLAY" script --until=100
+# -h is --help, and the help says so.
+for exe in "$DWELLER" "$REPLAY"; do
+    ok "$exe" --help
+    mv out help
+    ok "$exe" -h
+    cmp -s out help || fail "$exe -h is not --help: $(head -1 out)"
+    grep -qE '^  -h, --help +show this help and exit$' help || fail "$exe --help does not list -h: $(cat help)"
+done
+ok "$REPLAY" script -h
+cmp -s out help || fail "dweller-replay script -h is not --help"
 ok "$REPLAY" -- script
 
 # Refused: PROGRAM|ARGS|the message's first line; a hint to --help follows
@@ -63,7 +73,8 @@ while IFS='|' read -r program args message; do
 done <<'TABLE'
 dweller|foo|dweller: unknown option 'foo'
 dweller|--foo|dweller: unknown option '--foo'
-dweller|-h|dweller: unknown option '-h'
+dweller|-x|dweller: unknown option '-x'
+dweller|-h=x|dweller: unknown option '-h=x'
 dweller|--help=x|dweller: option '--help' takes no value
 dweller|-- foo|dweller: unknown option 'foo'
 dweller|--record|dweller: option '--record' needs a value (FILE)

@@ -16,6 +16,7 @@
 #include "editor.h"
 #include "pagefile.h"
 #include "tempdir.h"
+#include "torn.h"
 #include "vscreen.h"
 
 namespace {
@@ -467,13 +468,16 @@ TEST_F(EditorTest, PageFilesAndNewFilesSaveAtOnce)
 TEST_F(EditorTest, FileThatCannotBeReadIsNotOverwrittenWithoutAsking)
 {
     spit("secret", "not mine to lose");
-    ASSERT_EQ(chmod("secret", 0622), 0);
+    // Written but not read by anyone but root: its owner too, when the tests
+    // run as an ordinary user.
+    ASSERT_EQ(chmod("secret", 0222), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
     EXPECT_TRUE(as_ordinary_user([] {
         bool asked = edit("1secret" + enter + esc) == "keys" && question_shown("secret") && glyph_at(1, 0) == 0;
         bool left = edit("1secret" + enter + esc + esc) == "exit 0" && slurp_size("secret") == 16;
         return asked && left && edit("1secret" + enter + esc + "y") == "exit 0";
     }));
+    ASSERT_EQ(chmod("secret", 0644), 0);
     EXPECT_EQ(slurp("secret"), zeros_file());
 }
 
@@ -522,6 +526,61 @@ TEST_F(EditorTest, MenuKeyEOpensTheEditor)
     EXPECT_EQ(run_program(keys_typed({}, "e1menu.scr" + enter + esc + esc)), "exit 0");
     EXPECT_EQ(slurp("menu.scr"), zeros_file());
     EXPECT_EQ(row(4), "    1 - New game");
+}
+
+// A save in place that was cut off midway left the file torn: opening it
+// puts the old page back and says so over it; any key goes on to editing.
+// Where the old page cannot go back, that is said.
+TEST_F(EditorTest, SaveCutOffMidwayIsPutBackAndSaid)
+{
+    tpage old_page, new_page;
+    for (int y = 0; y < screenh; y++)
+        for (int x = 0; x < screenw; x++) {
+            old_page[y][x] = tsym{176, 7};
+            new_page[y][x] = tsym{219, -123456};
+        }
+    const std::string old_text = PageFileText(old_page), new_text = PageFileText(new_page);
+    const std::string told = "A save of pic.scr was cut off midway: its old page is put back. Any key - go on";
+    auto tear = [&] { make_torn("pic.scr", journal_beside("pic.scr"), old_text, new_text, 5000); };
+
+    tear();
+    EXPECT_EQ(edit("1pic.scr" + enter), "keys");
+    EXPECT_TRUE(shown_at_bottom(told)) << bottom_words(2);
+    EXPECT_EQ(glyph_at(0, 0), 176);  // the old page, under the word of it
+    EXPECT_TRUE(slurp("pic.scr") == old_text);
+    EXPECT_EQ(names(), std::set<std::string>{"pic.scr"});
+
+    tear();
+    EXPECT_EQ(edit("1pic.scr" + enter + "x"), "keys");
+    EXPECT_FALSE(shown_at_bottom(told));
+    EXPECT_EQ(glyph_at(1, 0), 176);
+    EXPECT_STREQ(screen.title, "X:0 Y:0 attr:52 s:* ");
+    tear();
+    EXPECT_EQ(edit("1pic.scr" + enter + "x" + "v" + esc), "exit 0");  // a page file: saved at once
+    EXPECT_EQ(file_cell("pic.scr", 0, 0), (tsym{42, 52}));
+    EXPECT_EQ(file_cell("pic.scr", 1, 0), (tsym{176, 7}));
+
+    // Opened again, nothing is said.
+    EXPECT_EQ(edit("1pic.scr" + enter), "keys");
+    EXPECT_FALSE(shown_at_bottom(told));
+
+    // The name e: said, then saved and back to the menu.
+    make_torn("e", journal_beside("e"), old_text, new_text, 5000);
+    EXPECT_EQ(edit("1e" + enter), "keys");
+    EXPECT_TRUE(shown_at_bottom("A save of e was cut off midway: its old page is put back."));
+    make_torn("e", journal_beside("e"), old_text, new_text, 5000);
+    EXPECT_EQ(edit("1e" + enter + "x"), "exit 0");
+    EXPECT_TRUE(slurp("e") == old_text);
+
+    // A file the user may not write keeps its tear, and its journal.
+    tear();
+    ASSERT_EQ(chmod("pic.scr", 0444), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    EXPECT_TRUE(as_ordinary_user([] {
+        return edit("1pic.scr" + enter) == "keys" &&
+               shown_at_bottom("A save of pic.scr was cut off midway: its old page could not be put back. Any key");
+    }));
+    EXPECT_TRUE(fs::exists(journal_beside("pic.scr")));
 }
 
 }  // namespace

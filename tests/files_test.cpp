@@ -1,31 +1,42 @@
-// The platform's file calls: what a name stands for, names beyond ASCII, and
-// saves that must rewrite a file in place.
+// The platform's file calls: what a name stands for, names beyond ASCII,
+// saves that must rewrite a file in place and what the next look at a file
+// makes of one cut off midway, saves running at once, links that loop, and a
+// tool's output to a device or a pipe.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "disk.h"
 #include "files_test_hook.h"
 #include "pagefile.h"
 #include "platform.h"
 #include "tempdir.h"
+#include "torn.h"
+#include "virtual.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FilesTest : TempDirTest {
+struct FilesTest : StateDirTest {
     void TearDown() override
     {
         files_fail_at = 0;
+        vt_keep_saves(false);
+        vt_files_reset();
         std::setlocale(LC_ALL, "C");
-        TempDirTest::TearDown();
+        StateDirTest::TearDown();
     }
 };
 
@@ -186,6 +197,7 @@ TEST_F(FilesTest, FailureAtAnyStepInPlaceWritesTheOldBytesBack)
             break;
         EXPECT_EQ(error, ENOSPC) << "step " << step;
         EXPECT_TRUE(slurp("a.scr") == old && slurp("b.scr") == old) << "step " << step;
+        EXPECT_TRUE(journals().empty()) << "step " << step;
         ASSERT_LT(step, 100);
     }
     files_fail_at = 0;
@@ -199,13 +211,19 @@ TEST_F(FilesTest, FailureAtAnyStepInPlaceWritesTheOldBytesBack)
 
 // A folder the user may not write: the file in it that the user may write is
 // saved in place; a new file there cannot be made.
-TEST_F(FilesTest, FileInAFolderThatMayNotBeWrittenIsSavedInPlace)
+// A folder ro that may not be written, holding ro/p.scr ("old"), which may.
+void make_read_only_folder()
 {
     fs::create_directory("ro");
     spit("ro/p.scr", "old");
     ASSERT_EQ(chmod("ro/p.scr", 0666), 0);
     ASSERT_EQ(chmod("ro", 0555), 0);
     ASSERT_EQ(chmod(".", 0755), 0);
+}
+
+TEST_F(FilesTest, FileInAFolderThatMayNotBeWrittenIsSavedInPlace)
+{
+    make_read_only_folder();
     EXPECT_TRUE(as_ordinary_user([] {
         if (save_cell("ro/p.scr", tsym{3, 4}) != 0)
             return false;
@@ -217,6 +235,253 @@ TEST_F(FilesTest, FileInAFolderThatMayNotBeWrittenIsSavedInPlace)
         in_ro.insert(e.path().filename().string());
     EXPECT_EQ(in_ro, std::set<std::string>{"p.scr"});
     ASSERT_EQ(chmod("ro", 0755), 0);
+}
+
+// Where the folder may not be written and there is no state folder either,
+// a save in place has nowhere to keep its journal: it is refused, and the
+// file stays as it was.
+TEST_F(FilesTest, SaveInPlaceWithNowhereForItsJournalIsRefused)
+{
+    make_read_only_folder();
+    EXPECT_TRUE(as_ordinary_user([] {
+        unsetenv("XDG_STATE_HOME");
+        setenv("HOME", "/nonexistent", 1);
+        return save_cell("ro/p.scr", tsym{3, 4}) == EACCES;
+    }));
+    EXPECT_EQ(slurp("ro/p.scr"), "old");
+    EXPECT_EQ(names_in("ro"), std::set<std::string>{"p.scr"});
+    ASSERT_EQ(chmod("ro", 0755), 0);
+}
+
+// The text of a page of one cell, made in memory.
+std::string page_of(tsym cell)
+{
+    tpage page;
+    for (auto& r : page)
+        for (auto& c : r)
+            c = cell;
+    return PageFileText(page);
+}
+
+const std::string old_page_text = page_of(tsym{176, 7});
+const std::string new_page_text = page_of(tsym{219, -123456});
+
+// The next look at a file finds what a save in place that was cut off left,
+// by its journal, and settles it: a torn file gets its old page back, and
+// the journal goes once it is done with. A file of that name that is no
+// journal of ours is left alone.
+TEST_F(FilesTest, NextLookSettlesWhatASaveInPlaceCutOffLeft)
+{
+    const std::string& o = old_page_text;
+    const std::string& n = new_page_text;
+    std::string changed = n.substr(0, 100) + "x" + o.substr(101);
+    struct {
+        const char* what;
+        bool beside;         // the journal beside the file, else in the state folder
+        std::string file;    // the file as the save left it ("" torn)
+        std::string cut;     // the journal cut to this length ("" whole)
+        int found;
+        std::string after;   // the file after the look
+        bool journal_stays;
+    } cases[] = {
+        {"torn", false, "", "", sys_recover_restored, o, false},
+        {"torn, the journal beside it", true, "", "", sys_recover_restored, o, false},
+        {"the new page", false, n, "", sys_recover_finished, n, false},
+        {"the old page", false, o, "", sys_recover_undone, o, false},
+        {"a journal cut short", false, o, "dweller journal 1\nfile 1", sys_recover_undone, o, false},
+        {"an empty journal", true, o, "-", sys_recover_undone, o, false},
+        {"changed since", false, changed, "", sys_recover_none, changed, false},
+        {"no journal of ours", true, o, "my notes", sys_recover_none, o, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove("pic.scr");
+        std::string journal = c.beside ? journal_beside("pic.scr") : "";
+        spit("pic.scr", o);
+        if (!c.beside)
+            journal = journal_in_state("pic.scr");
+        make_torn("pic.scr", journal, o, n, 5000);
+        if (!c.file.empty())
+            spit("pic.scr", c.file);
+        if (!c.cut.empty())
+            spit(journal, c.cut == "-" ? "" : c.cut);
+        EXPECT_EQ(sys_recover_file("pic.scr"), c.found) << c.what;
+        EXPECT_TRUE(slurp("pic.scr") == c.after) << c.what;
+        EXPECT_EQ(fs::exists(journal), c.journal_stays) << c.what;
+        EXPECT_EQ(sys_recover_file("pic.scr"), sys_recover_none) << c.what << ", looked at again";
+        fs::remove(journal);
+    }
+}
+
+// A journal about another file (one that had the name before) is not this
+// file's: the file is left as it is.
+TEST_F(FilesTest, JournalOfAnotherFileChangesNothing)
+{
+    spit("other.scr", old_page_text);
+    std::string journal = journal_text("other.scr", old_page_text, new_page_text);
+    spit("pic.scr", new_page_text.substr(0, 5000) + old_page_text.substr(5000));
+    std::string torn = slurp("pic.scr");
+    spit(journal_beside("pic.scr"), journal);
+    EXPECT_EQ(sys_recover_file("pic.scr"), sys_recover_none);
+    EXPECT_TRUE(slurp("pic.scr") == torn);
+    EXPECT_FALSE(fs::exists(journal_beside("pic.scr")));
+}
+
+// A torn file that the user may not write cannot get its old page back: that
+// is said, and the journal keeps the page.
+TEST_F(FilesTest, TornFileThatMayNotBeWrittenKeepsItsJournal)
+{
+    make_torn("pic.scr", journal_beside("pic.scr"), old_page_text, new_page_text, 5000);
+    std::string torn = slurp("pic.scr");
+    ASSERT_EQ(chmod("pic.scr", 0444), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    EXPECT_TRUE(as_ordinary_user([] { return sys_recover_file("pic.scr") == sys_recover_failed; }));
+    EXPECT_TRUE(slurp("pic.scr") == torn);
+    EXPECT_TRUE(fs::exists(journal_beside("pic.scr")));
+    // Once it may be written, it does.
+    ASSERT_EQ(chmod("pic.scr", 0644), 0);
+    EXPECT_EQ(sys_recover_file("pic.scr"), sys_recover_restored);
+    EXPECT_TRUE(slurp("pic.scr") == old_page_text);
+}
+
+// A replay writes no file: it shows the old page of a torn one from its
+// overlay, and leaves the file and its journal to the program.
+TEST_F(FilesTest, ReplayShowsTheOldPageOfATornFileAndWritesNothing)
+{
+    spit("pic.scr", old_page_text);
+    make_torn("pic.scr", journal_in_state("pic.scr"), old_page_text, new_page_text, 5000);
+    std::string torn = slurp("pic.scr");
+    vt_keep_saves(true);
+    EXPECT_EQ(sys_recover_file("pic.scr"), sys_recover_restored);
+    ASSERT_NE(vt_saved("pic.scr"), nullptr);
+    EXPECT_TRUE(*vt_saved("pic.scr") == old_page_text);
+    tsym page[screenh][screenw];
+    LoadFileToPage("pic.scr", page);
+    EXPECT_EQ(page[0][0], (tsym{176, 7}));
+    EXPECT_TRUE(slurp("pic.scr") == torn);
+    EXPECT_EQ(journals().size(), 1u);
+}
+
+// Savers of one file at once, many rounds: every save succeeds, and the
+// file is one of their pages, whole. A clean-up of killed saves never takes
+// another's new file; saves in place take their turns.
+TEST_F(FilesTest, SavesOfOneFileAtOnceAllSucceed)
+{
+    spit("pic.scr", "old");
+    for (bool in_place : {false, true}) {
+        if (in_place)
+            fs::create_hard_link("pic.scr", "twin.scr");
+        const int savers = 4, rounds = in_place ? 30 : 200;
+        pid_t pids[savers];
+        for (int i = 0; i < savers; i++) {
+            pids[i] = fork();
+            if (pids[i] == 0) {
+                int failed = 0;
+                for (int round = 0; round < rounds; round++)
+                    failed += save_cell("pic.scr", tsym{static_cast<uint8_t>(65 + i), i}) != 0;
+                _exit(failed > 100 ? 100 : failed);
+            }
+        }
+        for (int i = 0; i < savers; i++) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << (in_place ? "in place" : "replaced") << ": saver " << i << " failed "
+                << WEXITSTATUS(status) << " of its " << rounds << " saves";
+        }
+        std::string text = slurp("pic.scr");
+        bool whole = false;
+        for (int i = 0; i < savers; i++)
+            whole = whole || text == saved_text(tsym{static_cast<uint8_t>(65 + i), i});
+        EXPECT_TRUE(whole) << "in place " << in_place;
+        std::set<std::string> want = {"pic.scr"};
+        if (in_place)
+            want.insert("twin.scr");
+        EXPECT_EQ(names(), want);
+        EXPECT_TRUE(journals().empty());
+    }
+}
+
+// What looks like a killed save's leftover is removed only when no live save
+// holds it.
+TEST_F(FilesTest, LeftoverThatALiveSaveHoldsIsNotRemoved)
+{
+    spit("pic.scr", "old");
+    spit(".pic.scr.saving.Ab12Cd", "being written");
+    int held = open(".pic.scr.saving.Ab12Cd", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(save_cell("pic.scr", tsym{1, 2}), 0);
+    EXPECT_EQ(names(), (std::set<std::string>{"pic.scr", ".pic.scr.saving.Ab12Cd"}));
+    close(held);
+    EXPECT_EQ(save_cell("pic.scr", tsym{1, 2}), 0);
+    EXPECT_EQ(names(), std::set<std::string>{"pic.scr"});
+}
+
+// Links that never end in a file: saving through them fails as opening them
+// does, and the links stay links.
+TEST_F(FilesTest, SaveThroughALoopOfLinksFailsAsOpeningIt)
+{
+    fs::create_symlink("l1", "l2");
+    fs::create_symlink("l2", "l1");
+    fs::create_symlink("self", "self");
+    for (const char* name : {"l2", "l1", "self"}) {
+        EXPECT_EQ(save_cell(name, tsym{1, 2}), ELOOP) << name;
+        EXPECT_EQ(disk_replace_refusal(name), ELOOP) << name;
+        EXPECT_EQ(sys_recover_file(name), sys_recover_none) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink("l1") && fs::is_symlink("l2") && fs::is_symlink("self"));
+    EXPECT_EQ(names(), (std::set<std::string>{"l1", "l2", "self"}));
+    // A long chain that ends is followed to its end.
+    spit("end.scr", "old");
+    std::string next = "end.scr";
+    for (int i = 0; i < 30; i++) {
+        std::string link = "chain" + std::to_string(i);
+        fs::create_symlink(next, link);
+        next = link;
+    }
+    EXPECT_EQ(save_cell(next.c_str(), tsym{1, 2}), 0);
+    EXPECT_EQ(slurp("end.scr"), saved_text(tsym{1, 2}));
+    EXPECT_TRUE(fs::is_symlink(next));
+}
+
+// A tool's output to a device, a FIFO or a pipe gets the bytes as they are; a
+// terminal gets none; a file is replaced as any save.
+TEST_F(FilesTest, ToolOutputToADeviceOrAPipeIsWrittenAsItIs)
+{
+    const std::string bytes = "\x1b[0mpage\n";
+    EXPECT_EQ(disk_write_output_named("/dev/null", bytes.data(), static_cast<int>(bytes.size())), 0);
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(disk_write_output_named("/dev/full", bytes.data(), static_cast<int>(bytes.size())), ENOSPC);
+    }
+
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        std::string got;
+        int fd = open("fifo", O_RDONLY);
+        char buffer[64];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
+        _exit(got == bytes ? 0 : 1);
+    }
+    EXPECT_EQ(disk_write_output_named("fifo", bytes.data(), static_cast<int>(bytes.size())), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the FIFO's reader got other bytes";
+    EXPECT_TRUE(fs::is_fifo("fifo"));
+
+    int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty >= 0 && grantpt(pty) == 0 && unlockpt(pty) == 0) {
+        EXPECT_EQ(disk_write_output_named(ptsname(pty), bytes.data(), static_cast<int>(bytes.size())),
+                  disk_error_terminal);
+        EXPECT_STREQ(sys_error_text(disk_error_terminal), "a terminal");
+    }
+    if (pty >= 0)
+        close(pty);
+
+    EXPECT_EQ(disk_write_output_named("out.ans", bytes.data(), static_cast<int>(bytes.size())), 0);
+    EXPECT_EQ(slurp("out.ans"), bytes);
+    EXPECT_EQ(names(), (std::set<std::string>{"fifo", "out.ans"}));
 }
 
 }  // namespace

@@ -4,20 +4,30 @@
 // the whole new one, and nothing else is left for good: the new file has no
 // name while it is written, and what a save killed in the moment between
 // naming it and the rename leaves is removed by the next save of the file.
+// A save in place (a file with another hard link, or in a folder that may
+// not be written) may leave the file torn, but never without its journal:
+// the next look at the file puts the old page back, and says what it found.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "pagefile.h"
+#include "platform.h"
 #include "tempdir.h"
+#include "torn.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 void fill(tpage& page, int sym, int attr)
 {
@@ -26,16 +36,18 @@ void fill(tpage& page, int sym, int attr)
             cell = tsym{static_cast<uint8_t>(sym), attr};
 }
 
-// Saves page to name in a traced child and kills it at its stop-th system
-// call stop (entry or exit), counted from the save's start; true if the save
-// ended first, without being killed.
-bool save_killed_at(const char* name, const tpage& page, int stop)
+// Runs f in a traced child (as an ordinary user with as_user) and kills it at
+// its stop-th system call stop (entry or exit), counted from f's start; true
+// if f ended first, without being killed.
+bool killed_at(const std::function<void()>& f, int stop, bool as_user = false)
 {
     pid_t pid = fork();
     if (pid == 0) {
+        if (as_user && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(1);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
-        SavePageToFile(name, page);
+        f();
         _exit(0);
     }
     int status;
@@ -54,19 +66,32 @@ bool save_killed_at(const char* name, const tpage& page, int stop)
     }
 }
 
-using KillSaveTest = TempDirTest;
+// Saves page to name in a traced child, killed at its stop-th stop.
+bool save_killed_at(const char* name, const tpage& page, int stop, bool as_user = false)
+{
+    return killed_at([&] { SavePageToFile(name, page); }, stop, as_user);
+}
+
+struct KillSaveTest : StateDirTest {
+    tpage old_page, new_page;
+    std::string old_text, new_text;
+
+    void SetUp() override
+    {
+        StateDirTest::SetUp();
+        fill(old_page, 176, 7);
+        fill(new_page, 219, -123456);  // a longer text: the save writes more than one chunk
+        ASSERT_TRUE(SavePageToFile("new.scr", new_page));
+        ASSERT_TRUE(SavePageToFile("old.scr", old_page));
+        old_text = slurp("old.scr");
+        new_text = slurp("new.scr");
+        ASSERT_TRUE(fs::remove("new.scr"));
+        ASSERT_TRUE(fs::remove("old.scr"));
+    }
+};
 
 TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)
 {
-    tpage old_page, new_page;
-    fill(old_page, 176, 7);
-    fill(new_page, 219, -123456);  // a longer text: the save writes more than one chunk
-    ASSERT_TRUE(SavePageToFile("new.scr", new_page));
-    ASSERT_TRUE(SavePageToFile("pic.scr", old_page));
-    const std::string old_text = slurp("pic.scr");
-    const std::string new_text = slurp("new.scr");
-    ASSERT_TRUE(std::filesystem::remove("new.scr"));
-
     int kills = 0, old_kept = 0;
     for (int stop = 1;; stop++) {
         ASSERT_LT(stop, 1000) << "the save never ends";
@@ -94,6 +119,122 @@ TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)
     EXPECT_GT(kills, 10);
     EXPECT_GT(old_kept, 0);
     EXPECT_LT(old_kept, kills);
+}
+
+// What the kills of a save in place found, over all the stops.
+struct tin_place {
+    int kills = 0;
+    int torn = 0;      // the file torn by the kill, put back by the next look
+    int reported = 0;  // kills whose next look said what it found
+};
+
+// Kills the save in place of the file at path (name path, other name twin)
+// at every stop, and looks at it through twin after each kill: the old page
+// or the new one, and a torn one always put back and said; nothing left.
+tin_place kill_in_place(const KillSaveTest& t, const std::string& path, const std::string& twin, bool as_user,
+                        const std::set<std::string>& files)
+{
+    tin_place r;
+    for (int stop = 1;; stop++) {
+        if (stop == 2000) {
+            ADD_FAILURE() << "the save never ends";
+            break;
+        }
+        spit(path, t.old_text);
+        bool ended = save_killed_at(path.c_str(), t.new_page, stop, as_user);
+        std::string before = slurp(path);
+        int found = sys_recover_file(twin.c_str());
+        std::string after = slurp(path);
+        if (ended) {
+            EXPECT_TRUE(after == t.new_text) << "a save that was not killed";
+            EXPECT_EQ(found, sys_recover_none);
+            break;
+        }
+        r.kills++;
+        bool torn = before != t.old_text && before != t.new_text;
+        r.torn += torn;
+        r.reported += found != sys_recover_none;
+        EXPECT_TRUE(after == t.old_text || after == t.new_text)
+            << "killed at system call stop " << stop << ": " << after.size() << " bytes";
+        if (torn) {
+            EXPECT_EQ(found, sys_recover_restored) << "killed at stop " << stop;
+            EXPECT_TRUE(after == t.old_text) << "killed at stop " << stop << ": " << after.size() << " bytes";
+        } else {
+            EXPECT_NE(found, sys_recover_restored) << "killed at stop " << stop;
+            EXPECT_TRUE(after == before) << "killed at stop " << stop;
+        }
+        EXPECT_TRUE(slurp(twin) == after) << "killed at stop " << stop;
+        EXPECT_EQ(t.names(), files) << "killed at stop " << stop;
+        EXPECT_TRUE(t.journals().empty()) << "killed at stop " << stop;
+    }
+    return r;
+}
+
+TEST_F(KillSaveTest, SaveInPlaceLeavesTheOldOrNewPageOrATornOneThatTheNextLookPutsBack)
+{
+    spit("pic.scr", old_text);
+    fs::create_hard_link("pic.scr", "other.scr");
+    tin_place r = kill_in_place(*this, "pic.scr", "other.scr", false, {"pic.scr", "other.scr"});
+    EXPECT_GT(r.kills, 20);
+    EXPECT_GT(r.torn, 0) << "no kill tore the file: the test sees nothing";
+    EXPECT_GT(r.reported, r.torn) << "kills before and after the rewrite are said too";
+}
+
+TEST_F(KillSaveTest, SaveInAFolderThatMayNotBeWrittenKeepsItsJournalInTheStateFolder)
+{
+    fs::create_directory("ro");
+    spit("ro/p.scr", old_text);
+    ASSERT_EQ(chmod("ro/p.scr", 0666), 0);
+    ASSERT_EQ(chmod("ro", 0555), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    tin_place r = kill_in_place(*this, "ro/p.scr", "ro/p.scr", true, {"ro"});
+    EXPECT_EQ(names_in("ro"), std::set<std::string>{"p.scr"});
+    ASSERT_EQ(chmod("ro", 0755), 0);
+    EXPECT_GT(r.kills, 20);
+    EXPECT_GT(r.torn, 0) << "no kill tore the file: the test sees nothing";
+}
+
+// The recovery of a torn file, killed at every system call in its turn: the
+// file stays torn with its journal, or is the old page with none, and the
+// look after it finishes the job.
+TEST_F(KillSaveTest, RecoveryKilledAnywhereIsFinishedByTheNextOne)
+{
+    spit("pic.scr", old_text);
+    fs::create_hard_link("pic.scr", "other.scr");
+    // A save killed at the first stop that leaves the file torn.
+    int tearing = 0;
+    for (int stop = 1; stop < 2000 && !tearing; stop++) {
+        spit("pic.scr", old_text);
+        ASSERT_FALSE(save_killed_at("pic.scr", new_page, stop)) << "no stop tore the file";
+        std::string text = slurp("pic.scr");
+        if (text != old_text && text != new_text)
+            tearing = stop;
+        else
+            sys_recover_file("pic.scr");
+    }
+    ASSERT_GT(tearing, 0);
+    int kills = 0;
+    for (int stop = 1;; stop++) {
+        ASSERT_LT(stop, 1000) << "the recovery never ends";
+        spit("pic.scr", old_text);
+        ASSERT_FALSE(save_killed_at("pic.scr", new_page, tearing));
+        ASSERT_EQ(journals().size(), 1u);
+        bool ended = killed_at([] { sys_recover_file("other.scr"); }, stop);
+        std::string text = slurp("pic.scr");
+        if (ended) {
+            EXPECT_TRUE(text == old_text);
+            EXPECT_TRUE(journals().empty());
+            break;
+        }
+        kills++;
+        EXPECT_TRUE(text == old_text || !journals().empty()) << "torn without a journal, killed at stop " << stop;
+        int found = sys_recover_file("pic.scr");
+        EXPECT_TRUE(slurp("pic.scr") == old_text) << "killed at stop " << stop;
+        EXPECT_TRUE(found == sys_recover_restored || found == sys_recover_undone || found == sys_recover_none)
+            << found;
+        EXPECT_TRUE(journals().empty()) << "killed at stop " << stop;
+    }
+    EXPECT_GT(kills, 5);
 }
 
 }  // namespace

@@ -247,6 +247,38 @@ TEST_F(PageFileTest, WhatThePageKeeps)
     EXPECT_FALSE(kept);
 }
 
+// How many of the page's cells a file gives a number to (the others keep
+// glyph 49 and attribute 7), as dweller-page tells of a short page file.
+TEST_F(PageFileTest, TheCellsAFileHolds)
+{
+    tsym page[screenh][screenw];
+    varied_page(page);
+    std::string row = repeated("1\t2", screenw);
+    struct {
+        const char* what;
+        std::string text;
+        int held;
+    } cases[] = {
+        {"a saved page", page_text(page), 2000},
+        {"CR LF line breaks", page_text(page, "\r\n"), 2000},
+        {"an empty file", "", 0},
+        {"one glyph", "1", 1},
+        {"a glyph and its attribute", "1\t2", 1},
+        {"a glyph of the next cell", "1\t2\t3", 2},
+        {"an empty line sets glyph 0", "\n", 1},
+        {"empty tokens set 0", "1\t\t2", 2},
+        {"a short file of short lines", "1\t2\n3", 2},
+        {"half a row", repeated("1\t2", 40), 40},
+        {"a skipped glyph, its attribute read", "300\t7", 1},
+        {"a cell both of whose numbers are skipped", "300\t300\t5", 1},
+        {"numbers past the 160th", row + "\t1\t2", 80},
+        {"lines past the 25th", repeated(row, 1) + std::string(30, '\n'), 80 + 24},
+        {"text", "milk\neggs", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageCellsHeld(c.text.data(), c.text.size()), c.held) << c.what;
+}
+
 TEST_F(PageFileTest, MissingFileAndDirectoryGiveTheDefaultPage)
 {
     fs::create_directory("sub");
@@ -476,6 +508,59 @@ TEST_F(PageFileTest, HugeFileReadsInFixedMemory)
     for (int x = 1; x < screenw; x++)
         ASSERT_EQ(page[0][x], (tsym{9, 9})) << x;
     EXPECT_EQ(page[1][0], (tsym{49, 7}));
+}
+
+// The bytes this process has read so far, or -1.
+long long bytes_read()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+// A file known not to be a page file is read no further than its first
+// 64 MiB, as if it ended there: a sparse gigabyte (NUL bytes, which no page
+// file holds) with a line at 100 MiB costs 64 MiB and not the line. A smaller
+// one is read whole, as every file was.
+TEST_F(PageFileTest, FileThatIsNotAPageFileIsReadNoFurtherThan64MiB)
+{
+    const long long mib = 1 << 20;
+    struct {
+        const char* what;
+        long long size;
+        long long line_at;  // where "\n7\t7" stands, the file's second line
+        bool line_read;
+        bool read_whole;
+    } cases[] = {
+        {"a sparse gigabyte", 1024 * mib, 100 * mib, false, false},
+        {"a sparse gigabyte, the line within 64 MiB", 1024 * mib, 60 * mib, true, false},
+        {"2 MiB", 2 * mib, 1536 * 1024, true, true},
+    };
+    for (const auto& c : cases) {
+        {
+            std::FILE* f = std::fopen("sparse", "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fseek(f, static_cast<long>(c.line_at), SEEK_SET), 0);
+            std::fputs("\n7\t7", f);
+            std::fclose(f);
+            fs::resize_file("sparse", static_cast<uintmax_t>(c.size));
+        }
+        long long before = bytes_read();
+        tpage page;
+        bool kept = true;
+        LoadFileToPage("sparse", page, &kept);
+        long long read = bytes_read() - before;
+        ASSERT_GE(before, 0);
+        EXPECT_FALSE(kept) << c.what;
+        EXPECT_EQ(page[0][0], (tsym{0, 7})) << c.what;  // the bytes before the line: one token of NULs
+        EXPECT_EQ(page[1][0], c.line_read ? (tsym{7, 7}) : (tsym{49, 7})) << c.what;
+        if (c.read_whole)
+            EXPECT_GE(read, c.size) << c.what;
+        else
+            EXPECT_TRUE(read >= 64 * mib && read <= 64 * mib + 16384) << c.what << ": read " << read << " bytes";
+    }
 }
 
 }  // namespace

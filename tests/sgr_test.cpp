@@ -9,6 +9,7 @@
 #include "colors.h"
 #include "cp437.h"
 #include "sgr.h"
+#include "sgr_cursor.h"
 
 namespace {
 
@@ -308,6 +309,7 @@ TEST(SgrChanges, TakesTheCheapestWayToTheNextChange)
         {true, 40, 5, 7, "\t\t\t\tb"},
         {true, 50, 5, 7, "\033[39Cb"},
         {true, 11, 7, 7, "\n\nb"},               // line feeds go straight down
+        {true, 27, 6, 7, "\n\t\t   b"},          // to a tab stop, then the blanks again
         {true, 11, 2, 0x0E, "\033[3A\033[93mb"},  // up, relative
     };
     for (const step& st : steps) {
@@ -339,10 +341,11 @@ TEST(SgrChanges, SendsOneColourAtATime)
     EXPECT_EQ(m.differs(b), "");
 }
 
-// In a cast, two edges that run down across the same rows are followed one
-// after the other, a line feed a row, instead of crossing between them on
-// every row.
-TEST(SgrChanges, FollowsEdgesAcrossRowsInACast)
+// In a cast, two edges that run down across the same rows go out in
+// reading order, a row at a time: on from each row's first edge to its
+// second, then to the next row's first edge by the cheapest way, which may
+// be a tab stop and the blanks after it written again.
+TEST(SgrChanges, CrossesBetweenEdgesRowByRowInACast)
 {
     tcells a, b;
     tmodel m;
@@ -353,9 +356,52 @@ TEST(SgrChanges, FollowsEdgesAcrossRowsInACast)
     }
     std::string out;
     sgr_changes(out, s, a, b);
-    EXPECT_EQ(out, "\033[3;13Ha\na\na\na\na\na\033[3;53Hb\nb\nb\nb\nb\nb");
+    EXPECT_EQ(out, "\033[3;13Ha\033[39Cb"
+                   "\r\n\t     a\033[39Cb"  // 11 bytes in JSON, against 12 for "\n\033[40D"
+                   "\033[5;15Ha\033[39Cb"     // 12 either way: the move comes first
+                   "\r\n\t\t\ba\033[39Cb"
+                   "\r\n\t\ta\033[39Cb"
+                   "\r\n\t\t a\033[39Cb");
     m.feed(out);
     EXPECT_EQ(m.differs(b), "");
+}
+
+// Every way sgr_best_path finds costs what the bytes sgr_path_bytes writes for
+// it weigh, leads to the cell asked for, and is never dearer than the
+// absolute move: to every cell, from columns around the tab stops and the
+// edges of rows at the top, middle and bottom, and with the cursor unknown,
+// in both forms.
+TEST(SgrCursor, EveryWayCostsWhatItsBytesWeighAndLeadsWhereAsked)
+{
+    for (bool cast : {false, true}) {
+        sgr_mode mode{true, true};
+        mode.cast = cast;
+        tmodel t;
+        t.raw = cast;
+        for (int from_y : {0, 1, 12, 23, 24})
+            for (int from_x : {-1, 0, 1, 3, 7, 8, 9, 15, 16, 40, 63, 64, 71, 72, 73, 78, 79})
+                for (int y = 0; y < screenh; y++)
+                    for (int x = 0; x < screenw; x++) {
+                        sgr_state s = sgr_start(mode);
+                        std::string start;
+                        if (from_x >= 0)
+                            sgr_goto(start, s, from_x, from_y);
+                        sgr_path p = sgr_best_path(s, x, y);
+                        char written[sgr_move_room];
+                        std::string bytes(written, static_cast<size_t>(sgr_path_bytes(written, s, p, x, y)));
+                        ASSERT_EQ(sgr_cost(s, bytes), p.cost) << cast << " " << from_x << "," << from_y << " to " << x << "," << y;
+                        sgr_state fresh = sgr_start(mode);
+                        std::string absolute;
+                        sgr_goto(absolute, fresh, x, y);
+                        ASSERT_LE(p.cost, sgr_cost(s, absolute));
+                        ASSERT_TRUE(s.x == x && s.y == y);
+                        t.x = t.y = 0;
+                        t.pending = false;
+                        t.feed(start + bytes);
+                        ASSERT_TRUE(t.faults.empty() && t.x == x && t.y == y)
+                            << t.faults << " " << cast << " " << from_x << "," << from_y << " to " << x << "," << y;
+                    }
+    }
 }
 
 TEST(SgrChanges, TurnsAnyScreenIntoAnother)
@@ -379,6 +425,35 @@ TEST(SgrChanges, TurnsAnyScreenIntoAnother)
         m.raw = cast;
         m.feed(out);
         EXPECT_EQ(m.differs(b), "") << cast;
+    }
+}
+
+// What a run of cells is weighed at is what the bytes written for it weigh:
+// every glyph and colour, from a terminal in its default colours or in one
+// of the cells' own, in every form; and once past a limit, at least that.
+TEST(SgrCursor, CellsCostWhatTheirBytesWeigh)
+{
+    tcells cells;
+    varied(cells);
+    for (int form = 0; form < 8; form++) {
+        sgr_mode mode{(form & 1) != 0, (form & 2) != 0};
+        mode.cast = (form & 4) != 0;
+        for (int y = 0; y < screenh; y++)
+            for (int attr : {-1, 7, cells[y][3].attr & 0xFF}) {
+                sgr_state s = sgr_start(mode);
+                s.attr = attr;
+                s.x = 0;
+                s.y = y;
+                for (int n : {1, 2, 5, screenw}) {
+                    sgr_state t = s;
+                    std::string bytes;
+                    sgr_put_cells(bytes, t, cells[y], n);
+                    int cost = sgr_cost(s, bytes);
+                    ASSERT_EQ(sgr_cells_cost(s, cells[y], n), cost) << form << " " << y << " " << n;
+                    EXPECT_EQ(sgr_cells_cost(s, cells[y], n, cost + 1), cost);
+                    EXPECT_GE(sgr_cells_cost(s, cells[y], n, cost / 2), cost / 2);
+                }
+            }
     }
 }
 

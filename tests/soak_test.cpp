@@ -223,6 +223,13 @@ long peak_after(int ticks)
 // what other tests left in this one does not count.
 TEST_F(SoakTest, ALongRunNeedsNoMoreMemoryThanAShortOne)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak says nothing of the program's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak says nothing of the program's";
+#endif
+#endif
     fs::copy_file(fs::path(DWELLER_SOURCE_DIR) / "1.scr", "1.scr");
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);

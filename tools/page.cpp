@@ -5,10 +5,12 @@
 //   dweller-page convert [--from FMT] [--to FMT] [options] IN OUT
 //   dweller-page info [--from FMT] FILE
 //
-// Page files go through the editor's own reader and writer; every other
-// output file through the platform's atomic replace. Errors name the file
-// and the reason and end with status 2; what a conversion could not keep is
-// said on standard error, and the conversion still succeeds.
+// Page files go through the editor's own reader and writer; every output
+// file through the platform's atomic replace, by the name as given. Pictures (PNG, JPEG)
+// are read as pages by the matcher, with the font that PNG output is drawn
+// with. Errors name the file and the reason and end with status 2; what a
+// conversion could not keep is said on standard error, and the conversion
+// still succeeds.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,13 @@
 #include <vector>
 
 #include "cmdline.h"
+#include "colors.h"
 #include "cp437.h"
 #include "disk.h"
 #include "formats.h"
 #include "output.h"
 #include "pagefile.h"
+#include "picture.h"
 #include "platform.h"
 #include "shown.h"
 #include "utf8.h"
@@ -31,6 +35,7 @@ namespace {
 
 const char name[] = "dweller-page";
 constexpr size_t max_input = 64u << 20;
+constexpr size_t max_picture_input = 256u << 20;
 
 enum {
     opt_color,
@@ -43,6 +48,12 @@ enum {
     opt_cell_width,
     opt_font,
     opt_plain,
+    opt_fit,
+    opt_background,
+    opt_dither,
+    opt_glyphs,
+    opt_ice,
+    opt_no_ice,
     opt_help,
     opt_version,
 };
@@ -56,8 +67,14 @@ const cmd_option options[] = {
     {"--group", "TEXT", "ans: the SAUCE group (20 at most)"},
     {"--compress", nullptr, "xb: write the compressed form"},
     {"--cell-width", "N", "png: cells 8 (the default) or 9 pixels wide, as on the VGA"},
-    {"--font", "FILE", "png: the PSF console font to draw with"},
+    {"--font", "FILE", "png, pictures: the PSF console font to draw and match with"},
     {"--plain", nullptr, "txt: glyphs only, no colour codes"},
+    {"--fit", nullptr, "pictures: whole and in proportion, not stretched over the page"},
+    {"--background", "COLOUR", "pictures: under what is transparent, #RRGGBB or 0..15 (black)"},
+    {"--dither", "HOW", "pictures: none, ordered or diffusion (the default)"},
+    {"--glyphs", "SET", "pictures: blocks, shades or all (the default)"},
+    {"--ice", nullptr, "pictures: backgrounds of all 16 colours (the default)"},
+    {"--no-ice", nullptr, "pictures: backgrounds of the first 8 colours only"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
@@ -68,40 +85,49 @@ const cmd_program program = {
     "       dweller-page convert [--from FMT] [--to FMT] [OPTIONS] IN OUT\n"
     "       dweller-page info [--from FMT] FILE",
     "Shows pages (25 rows of 80 cells of code page 437 glyphs and colours) on a\n"
-    "terminal, converts them between the formats of text-art editors, and tells\n"
-    "what a file holds.",
+    "terminal, converts them between the formats of text-art editors, makes\n"
+    "pages of pictures, and tells what a file holds.",
     options,
     sizeof options / sizeof options[0],
     nullptr,  // the formats from their table, and the rest (help_more)
 };
 
 const char help_rest[] =
+    "A picture read becomes the page that looks most like it: stretched over\n"
+    "the page's 640 x 400 pixels (with --fit, whole and in proportion), each cell\n"
+    "a glyph of the font and two colours. The font is the one PNG output draws\n"
+    "with (--font), so a page made from a picture and written as PNG looks as\n"
+    "close to the picture as the page can.\n"
+    "\n"
     "--color=auto shows colours when standard output is a terminal and NO_COLOR\n"
     "is not set. Outside a UTF-8 locale, show prints close ASCII characters.\n"
     "\n"
     "exit status: 0 on success, 2 on a wrong command line or a file that cannot be\n"
     "read or written\n";
 
-enum tformat { fmt_none, fmt_scr, fmt_ans, fmt_xb, fmt_bin, fmt_txt, fmt_html, fmt_png };
+enum tformat { fmt_none, fmt_scr, fmt_ans, fmt_xb, fmt_bin, fmt_txt, fmt_html, fmt_png, fmt_jpg };
 
 // Every format the tool knows, once: its name (a file name's extension, and
-// what --from and --to take), what it is, and whether it can be read.
+// what --from and --to take), what it is, and whether it can be read and
+// written.
 struct tformat_info {
     tformat format;
     const char* name;
     const char* title;
     const char* about;  // its line in the help
     bool readable;
+    bool writable;
 };
 
 const tformat_info format_table[] = {
-    {fmt_scr, "scr", "page file", "page file, dweller's own", true},
-    {fmt_ans, "ans", "ANSI art", "ANSI art with a SAUCE record", true},
-    {fmt_xb, "xb", "XBin", "XBin", true},
-    {fmt_bin, "bin", "BIN", "BIN: glyph and attribute bytes", true},
-    {fmt_txt, "txt", "UTF-8 text with SGR colours", "UTF-8 text with SGR colours", true},
-    {fmt_html, "html", "HTML", "a standalone HTML page", false},
-    {fmt_png, "png", "PNG", "a PNG picture", false},
+    {fmt_scr, "scr", "page file", "page file, dweller's own", true, true},
+    {fmt_ans, "ans", "ANSI art", "ANSI art with a SAUCE record", true, true},
+    {fmt_xb, "xb", "XBin", "XBin", true, true},
+    {fmt_bin, "bin", "BIN", "BIN: glyph and attribute bytes", true, true},
+    {fmt_txt, "txt", "UTF-8 text with SGR colours", "UTF-8 text with SGR colours", true, true},
+    {fmt_html, "html", "HTML", "a standalone HTML page", false, true},
+    {fmt_png, "png", "PNG picture", "a PNG picture", true, true},
+    {fmt_jpg, "jpg", "JPEG picture", "a JPEG picture", true, false},
 };
 
 // The names of the formats, "scr, ans, ...", for messages.
@@ -121,13 +147,19 @@ const char* help_more()
         more = "formats (from a file name's extension, or --from and --to):\n";
         for (const tformat_info& i : format_table) {
             char line[96];
-            std::snprintf(line, sizeof line, "  %-5s %-33s %s\n", i.name, i.about, i.readable ? "read, write" : "write");
+            std::snprintf(line, sizeof line, "  %-5s %-33s %s\n", i.name, i.about,
+                          i.readable && i.writable ? "read, write" : i.readable ? "read" : "write");
             more += line;
         }
         more += "\n";
         more += help_rest;
     }
     return more.c_str();
+}
+
+bool is_picture(tformat f)
+{
+    return f == fmt_png || f == fmt_jpg;
 }
 
 const tformat_info& info_of(tformat f)
@@ -145,6 +177,8 @@ tformat format_named(const std::string& name)
         n += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (n == "htm")
         return fmt_html;
+    if (n == "jpeg")
+        return fmt_jpg;
     for (const tformat_info& i : format_table)
         if (n == i.name)
             return i.format;
@@ -171,6 +205,10 @@ struct toptions {
     bool compress = false;
     bool plain = false;
     int cell_width = 0;
+    bool fit = false;
+    uint32_t background = 0;
+    tmatch match = {dither_diffusion, glyphs_all, true};
+    bool picture_options = false;  // any of the above given
 };
 
 int fail(const std::string& message)
@@ -188,6 +226,20 @@ int usage_error(const std::string& message)
 void warn(const std::string& file, const std::string& message)
 {
     std::fprintf(stderr, "%s: %s: %s\n", name, shown(file).c_str(), message.c_str());
+}
+
+// A colour of --background: #RRGGBB, or a console colour's number.
+bool colour_named(const std::string& v, uint32_t* rgb)
+{
+    if (v.size() == 7 && v[0] == '#' && v.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+        *rgb = static_cast<uint32_t>(std::stoul(v.substr(1), nullptr, 16));
+        return true;
+    }
+    if (!v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789") == std::string::npos && std::stoi(v) < 16) {
+        *rgb = color_rgb[std::stoi(v)];
+        return true;
+    }
+    return false;
 }
 
 // Reads the command line into o; -1 to go on, or the exit status.
@@ -221,6 +273,26 @@ int parse(int argc, char** argv, toptions& o)
             break;
         case opt_font: o.font = v; break;
         case opt_plain: o.plain = true; break;
+        case opt_fit: o.fit = o.picture_options = true; break;
+        case opt_background:
+            if (!colour_named(v, &o.background))
+                return usage_error("--background takes #RRGGBB or a console colour 0..15, not " + shown(v, true));
+            o.picture_options = true;
+            break;
+        case opt_dither:
+            if (v != "none" && v != "ordered" && v != "diffusion")
+                return usage_error("--dither takes none, ordered or diffusion, not " + shown(v, true));
+            o.match.dither = v == "none" ? dither_none : v == "ordered" ? dither_ordered : dither_diffusion;
+            o.picture_options = true;
+            break;
+        case opt_glyphs:
+            if (v != "blocks" && v != "shades" && v != "all")
+                return usage_error("--glyphs takes blocks, shades or all, not " + shown(v, true));
+            o.match.glyphs = v == "blocks" ? glyphs_blocks : v == "shades" ? glyphs_shades : glyphs_all;
+            o.picture_options = true;
+            break;
+        case opt_ice:
+        case opt_no_ice: o.match.ice = option == opt_ice, o.picture_options = true; break;
         case opt_help: {
             cmd_program with_formats = program;
             with_formats.more = help_more();
@@ -239,12 +311,14 @@ int parse(int argc, char** argv, toptions& o)
     return -1;
 }
 
-// Reads the whole of path into data; false with the reason in *error.
-bool read_input(const std::string& path, std::string& data, std::string* error)
+// Reads the whole of path, at most limit bytes, into data; false with the
+// reason in *error.
+bool read_input(const std::string& path, std::string& data, std::string* error, size_t limit = max_input)
 {
-    int code = read_whole(path, max_input, data);
+    int code = read_whole(path, limit, data);
     if (code == read_too_large)
-        *error = "too large for a page (more than 64 MiB)";
+        *error = limit == max_input ? "too large for a page (more than 64 MiB)"
+                                    : "too large for a picture (more than " + std::to_string(limit >> 20) + " MiB)";
     else if (code != 0)
         *error = std::strerror(code);
     return code == 0;
@@ -255,6 +329,10 @@ tformat sniff(const std::string& data)
 {
     if (data.rfind("XBIN\x1a", 0) == 0)
         return fmt_xb;
+    if (data.rfind("\x89PNG\r\n\x1a\n", 0) == 0)
+        return fmt_png;
+    if (data.rfind("\xff\xd8\xff", 0) == 0)
+        return fmt_jpg;
     tsauce sauce;
     sauce_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), sauce);
     if (sauce.present)
@@ -267,20 +345,53 @@ tformat sniff(const std::string& data)
     return fmt_scr;
 }
 
-// Reads the page of file path into art; 0, or the exit status after saying why.
-int load(const std::string& path, tformat from, tart& art, tformat* format)
+// Settles what an earlier save of file that was cut off midway left, and says
+// what it found; 0, or the exit status when the file is left torn.
+int settle(const std::string& file)
 {
-    tformat f = from != fmt_none ? from : format_of_name(path);
+    switch (disk_recover_named(file)) {
+    case sys_recover_undone:
+        warn(file, "an earlier save of it was cut off before it changed the file, which is as it was");
+        break;
+    case sys_recover_finished:
+        warn(file, "an earlier save of it was cut off after it had written the whole file, which stays");
+        break;
+    case sys_recover_restored:
+        warn(file, "an earlier save of it was cut off midway; its old contents are put back");
+        break;
+    case sys_recover_failed:
+        return fail(shown(file) + ": an earlier save of it was cut off midway, and its old contents could not be "
+                                  "put back");
+    }
+    return 0;
+}
+
+// Reads file path into data and tells its format; 0, or the exit status
+// after saying why.
+int read_file(const toptions& o, const std::string& path, std::string& data, tformat* format)
+{
+    tformat f = o.from != fmt_none ? o.from : format_of_name(path);
     if (f != fmt_none && !info_of(f).readable)
         return fail(shown(path) + ": " + info_of(f).title + " files cannot be read, only written");
-    std::string data, error;
-    if (!read_input(path, data, &error))
+    if (int rc = settle(path))
+        return rc;
+    std::string error;
+    if (!read_input(path, data, &error, is_picture(f) ? max_picture_input : max_input))
         return fail(shown(path) + ": " + error);
     if (f == fmt_none)
         f = sniff(data);
     if (f == fmt_none)
         return fail(shown(path) + ": cannot tell its format from its name; give it with --from");
     *format = f;
+    return 0;
+}
+
+int picture_page(const toptions& o, const std::string& path, const std::string& data, tformat f, tart& art);
+
+// The page of data, file path's bytes in format f, into art; 0, or the exit
+// status after saying why.
+int decode(const toptions& o, const std::string& path, const std::string& data, tformat f, tart& art)
+{
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     bool ok = true;
     switch (f) {
@@ -292,12 +403,20 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
         art.height = screenh;
         if (!kept_all)
             art.warnings.push_back("not a page file as dweller saves one; read as far as it reads as one");
+        if (int held = PageCellsHeld(data.data(), data.size()); held < screenw * screenh)
+            std::fprintf(stderr, "%s: %s holds %d of the page's 2,000 cells; the rest are glyph 49, attribute 7\n",
+                         name, shown(path).c_str(), held);
         break;
     }
     case fmt_ans: ok = ans_read(bytes, data.size(), art); break;
     case fmt_xb: ok = xbin_read(bytes, data.size(), art); break;
     case fmt_bin: ok = bin_read(bytes, data.size(), art); break;
     case fmt_txt: ok = txt_read(bytes, data.size(), art); break;
+    case fmt_png:
+    case fmt_jpg:
+        if (int rc = picture_page(o, path, data, f, art))
+            return rc;
+        break;
     default: break;
     }
     if (!ok)
@@ -311,6 +430,15 @@ int load(const std::string& path, tformat from, tart& art, tformat* format)
         warn(path, std::to_string(art.cut_columns) + (art.cut_columns == 1 ? " column" : " columns") +
                        " right of the page's 80 were cut");
     return 0;
+}
+
+// Reads the page of file path into art; 0, or the exit status after saying why.
+int load(const toptions& o, const std::string& path, tart& art, tformat* format)
+{
+    std::string data;
+    if (int rc = read_file(o, path, data, format))
+        return rc;
+    return decode(o, path, data, *format, art);
 }
 
 // --- show ------------------------------------------------------------------------
@@ -329,7 +457,7 @@ int show(const toptions& o)
     for (const std::string& path : o.files) {
         tart art;
         tformat format;
-        if (int rc = load(path, o.from, art, &format)) {
+        if (int rc = load(o, path, art, &format)) {
             status = rc;
             continue;
         }
@@ -385,9 +513,16 @@ bool load_font(const std::string& path, tfont& font, std::string* error)
 }
 
 // The font for pictures: --font, or the first default found, with the other
-// defaults filling in the glyphs it lacks. 0, or the exit status.
+// defaults filling in the glyphs it lacks; loaded once, for the matcher and
+// the PNG writer alike. 0, or the exit status.
 int picture_font(const toptions& o, const std::string& out, tfont& font)
 {
+    static tfont loaded;
+    static bool done = false;
+    if (done) {
+        font = loaded;
+        return 0;
+    }
     std::string error;
     bool have = false;
     if (!o.font.empty()) {
@@ -418,6 +553,36 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
     if (count > 0)
         warn(out, "the font has no glyph for " + std::to_string(count) + (count == 1 ? " code" : " codes") + " (" +
                       missing + "); drawn blank");
+    loaded = font;
+    done = true;
+    return 0;
+}
+
+bool read_picture(const toptions& o, const std::string& data, tformat f, tpicture& picture, std::string* error)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (f == fmt_png)
+        return png_read(bytes, data.size(), o.background, picture, error);
+    return jpeg_read(bytes, data.size(), picture, error);
+}
+
+// The page that looks most like the picture in data. 0, or the exit status.
+int picture_page(const toptions& o, const std::string& path, const std::string& data, tformat f, tart& art)
+{
+    tpicture picture;
+    std::string error;
+    if (!read_picture(o, data, f, picture, &error))
+        return fail(shown(path) + ": " + error);
+    tfont font;
+    if (int rc = picture_font(o, path, font))
+        return rc;
+    timage image;
+    picture_scale(picture, screenw * font.width, screenh * font.height, o.fit, o.background, image);
+    art = tart{};
+    picture_match(image, font, o.match, art.page);
+    art.width = screenw;
+    art.height = screenh;
+    art.warnings = picture.warnings;
     return 0;
 }
 
@@ -448,18 +613,25 @@ int convert(const toptions& o)
     tformat to = o.to != fmt_none ? o.to : format_of_name(out);
     if (to == fmt_none)
         return usage_error("cannot tell the format to write from the name " + shown(out) + "; give it with --to");
+    if (!info_of(to).writable)
+        return usage_error(std::string(info_of(to).title) + " files can be read, not written");
     if (o.has_sauce_text && to != fmt_ans)
         return usage_error("--title, --author and --group are for .ans output");
     if (o.compress && to != fmt_xb)
         return usage_error("--compress is for .xb output");
-    if ((o.cell_width || !o.font.empty()) && to != fmt_png)
-        return usage_error("--cell-width and --font are for .png output");
+    bool picture_in = is_picture(o.from != fmt_none ? o.from : format_of_name(in));
+    if (o.cell_width && to != fmt_png)
+        return usage_error("--cell-width is for .png output");
+    if (!o.font.empty() && to != fmt_png && !picture_in)
+        return usage_error("--font is for .png output and picture input");
+    if (o.picture_options && !picture_in && format_of_name(in) != fmt_none)
+        return usage_error("--fit, --background, --dither, --glyphs and --ice are for picture input (.png, .jpg)");
     if (o.plain && to != fmt_txt)
         return usage_error("--plain is for .txt output");
 
     tart art;
     tformat from;
-    if (int rc = load(in, o.from, art, &from))
+    if (int rc = load(o, in, art, &from))
         return rc;
 
     std::string bytes, error;
@@ -501,8 +673,11 @@ int convert(const toptions& o)
     default: break;
     }
     warn_wide(out, wide);
-    if (int code = disk_replace_named(out, bytes.data(), static_cast<int>(bytes.size())))
-        return fail(shown(out) + ": cannot write: " + sys_error_text(code));
+    if (int rc = settle(out))
+        return rc;
+    if (int code = disk_write_output_named(out, bytes.data(), static_cast<int>(bytes.size())))
+        return fail(shown(out) + ": cannot write: " + sys_error_text(code) +
+                    (code == disk_error_terminal ? " (show shows a page there)" : ""));
     return 0;
 }
 
@@ -521,9 +696,24 @@ int info(const toptions& o)
 {
     if (o.files.size() != 1)
         return usage_error("info needs one file");
-    tart art;
+    // A picture is described as it is, not as the page it would make.
+    std::string data;
     tformat format;
-    if (int rc = load(o.files[0], o.from, art, &format))
+    if (int rc = read_file(o, o.files[0], data, &format))
+        return rc;
+    if (is_picture(format)) {
+        tpicture picture;
+        std::string error;
+        if (!read_picture(o, data, format, picture, &error))
+            return fail(shown(o.files[0]) + ": " + error);
+        for (const std::string& w : picture.warnings)
+            warn(o.files[0], w);
+        std::printf("%s: %s, %d x %d pixels\n", shown(o.files[0]).c_str(), info_of(format).title, picture.width,
+                    picture.height);
+        return std::fflush(stdout) != 0 ? fail(std::string("standard output: ") + std::strerror(errno)) : 0;
+    }
+    tart art;
+    if (int rc = decode(o, o.files[0], data, format, art))
         return rc;
     bool utf8 = out_utf8();
     std::printf("%s: %s, %d x %d\n", shown(o.files[0]).c_str(), info_of(format).title, art.width,

@@ -5,10 +5,8 @@
 //
 // SCRIPT: a key script (script.h).
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -42,11 +40,26 @@ static void trace_sleep(long long clock, int ms)
     print_screen(head);
 }
 
-// --cast: the screen at every point where the real program presents it.
+// --cast: the screen at every point where the real program presents it,
+// written to the file as it is made.
 static struct {
     cast_writer writer;
     unsigned version;  // of the screen last looked at
+    disk_stream* file;
+    int error;         // of the first write that failed; nothing is written after it
 } cast;
+
+// Hands what the writer has made to the file once there is enough of it to
+// write, or all of it.
+static void cast_write(bool all)
+{
+    std::string& out = cast.writer.out;
+    if (out.size() < (1 << 16) && !all)
+        return;
+    if (!cast.error)
+        cast.error = disk_stream_write(cast.file, out.data(), out.size());
+    out.clear();
+}
 
 static void cast_present(long long clock)
 {
@@ -54,23 +67,16 @@ static void cast_present(long long clock)
         return;
     cast.version = screen.version;
     cast_frame(cast.writer, clock, screen.cells, screen.cursor, screen.cursor_visible);
+    cast_write(false);
 }
 
-// The whole cast into path: a file is replaced at once, so a failed run or
-// write leaves the old one as it was and no half file; a device or a pipe
-// (--cast /dev/stdout) gets the bytes as they are. 0, or an error code.
-static int write_cast(const char* path, const std::string& out)
+// A seconds_number as a JSON number of the same value: the digits as given,
+// less the leading zeros that JSON does not allow ("007" is 7, "00.5" 0.5).
+static const char* json_seconds(const char* text)
 {
-    if (disk_file_kind(path) != sys_file_special)
-        return out.size() > INT_MAX ? EFBIG : disk_replace_file(path, out.data(), static_cast<int>(out.size()));
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return errno;
-    errno = 0;
-    bool failed = std::fwrite(out.data(), 1, out.size(), file) != out.size();
-    failed = std::fflush(file) != 0 || failed;
-    int code = errno ? errno : EIO;
-    return std::fclose(file) != 0 || failed ? code : 0;
+    while (text[0] == '0' && text[1] >= '0' && text[1] <= '9')
+        text++;
+    return text;
 }
 
 // A number of seconds for idle_time_limit: digits, at most one point, not 0.
@@ -227,7 +233,7 @@ int main(int argc, char** argv)
             if (!seconds_number(line.value))
                 return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not %s",
                                   shown(line.value, true).c_str());
-            idle_limit = line.value;
+            idle_limit = json_seconds(line.value);
             break;
         case opt_help:
             return cmd_help(program);
@@ -258,21 +264,24 @@ int main(int argc, char** argv)
     vt_keep_saves(!write_files);
     vt_on_sleep(trace ? trace_sleep : nullptr);
     if (cast_path) {
-        // Refused at once where the file could never be written, before
-        // the run; written whole at the end (write_cast).
-        int code = disk_file_kind(cast_path) == sys_file_special ? 0 : disk_replace_refusal(cast_path);
-        if (code) {
+        // Refused at once where the file could never be written, before the
+        // run; written as the run goes, and put in place at the end.
+        int code = 0;
+        cast.file = disk_stream_open(cast_path, &code);
+        if (!cast.file) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
             return 2;
         }
         std::string name = title ? title : script_path;
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
-        cast_start(cast.writer, name, idle_limit ? std::strtod(idle_limit, nullptr) : 0);
+        cast_start(cast.writer, name, idle_limit);
         vt_on_present(cast_present);
     }
     std::string reason = run_to_end(main_menu);
     if (script.failed) {
+        if (cast_path)
+            disk_stream_abandon(cast.file);  // no cast of a run cut off
         std::fflush(stdout);
         say_error(script.error);
         return 2;
@@ -281,7 +290,13 @@ int main(int argc, char** argv)
         say_if_cut(script_cut_short(script.reader));
     if (cast_path) {
         cast_present(vt_clock());
-        if (int code = write_cast(cast_path, cast.writer.out)) {
+        cast_write(true);
+        int code = cast.error;
+        if (code)
+            disk_stream_abandon(cast.file);
+        else
+            code = disk_stream_finish(cast.file);
+        if (code) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
             return 1;
         }

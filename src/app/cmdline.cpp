@@ -45,6 +45,8 @@ int cmd_next(cmd_line& line)
         line.operands_only = true;
         return cmd_next(line);
     }
+    if (std::strcmp(arg, "-h") == 0)
+        arg = "--help";
     const char* equals = std::strchr(arg, '=');
     size_t len = equals ? static_cast<size_t>(equals - arg) : std::strlen(arg);
     int found = find_option(*line.program, arg, len);
@@ -82,20 +84,25 @@ static int finish_output(const cmd_program& program)
     return 1;
 }
 
+// An option as the help lists it: "--until MS", "-h, --help".
+static int option_label(const cmd_option& o, char* label, size_t size)
+{
+    const char* alias = std::strcmp(o.name, "--help") == 0 ? "-h, " : "";
+    return std::snprintf(label, size, "%s%s%s%s", alias, o.name, o.value ? " " : "", o.value ? o.value : "");
+}
+
 int cmd_help(const cmd_program& program)
 {
     std::printf("usage: %s\n\n%s\n\noptions:\n", program.usage, program.about);
+    char label[128];
     int width = 0;
     for (int i = 0; i < program.option_count; i++) {
-        const cmd_option& o = program.options[i];
-        int w = static_cast<int>(std::strlen(o.name) + (o.value ? 1 + std::strlen(o.value) : 0));
+        int w = option_label(program.options[i], label, sizeof label);
         width = w > width ? w : width;
     }
     for (int i = 0; i < program.option_count; i++) {
-        const cmd_option& o = program.options[i];
-        char left[128];
-        std::snprintf(left, sizeof left, "%s%s%s", o.name, o.value ? " " : "", o.value ? o.value : "");
-        std::printf("  %-*s  %s\n", width, left, o.help);
+        option_label(program.options[i], label, sizeof label);
+        std::printf("  %-*s  %s\n", width, label, program.options[i].help);
     }
     if (program.more)
         std::printf("\n%s", program.more);

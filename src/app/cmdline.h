@@ -38,8 +38,8 @@ constexpr int cmd_error = -3;    // said why on standard error: exit with 2
 // Takes the next argument: the index of its option in the table (the value
 // in line.value when the option has one, as "--name VALUE" or
 // "--name=VALUE"), cmd_operand, cmd_end, or cmd_error after saying why (an
-// unknown option, a missing or unwanted value). "--" makes every later
-// argument an operand.
+// unknown option, a missing or unwanted value). "-h" is "--help"; "--" makes
+// every later argument an operand.
 int cmd_next(cmd_line& line);
 
 // Says "NAME: MESSAGE" and "Try 'NAME --help'." on standard error; returns

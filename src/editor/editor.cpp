@@ -24,11 +24,14 @@ struct tedit {
     // not a page file, or one that could not be read. Exit asks first.
     bool ask_first;
     int back;  // where the question goes back to: Editing, or the prompt
+    int found;  // what an earlier save of the file that was cut off left
+    int next;   // where the word of it goes on to
 };
 
-// The editor's states: its menu, the file name prompt, editing, saving the
-// page (and leaving on success), and done, back to the main menu.
-enum { st_menu, st_prompt, st_editing, st_save, st_done };
+// The editor's states: its menu, the file name prompt, the word of an
+// earlier save that was cut off midway, editing, saving the page (and
+// leaving on success), and done, back to the main menu.
+enum { st_menu, st_prompt, st_recovered, st_editing, st_save, st_done };
 
 int clamp(int v, int low, int high)
 {
@@ -75,6 +78,8 @@ int prompt(tedit& e)
     for (auto& line : e.page)
         for (auto& cell : line)
             cell = tsym{0, 0};
+    // What a save of it that was cut off midway left is settled first.
+    e.found = sys_recover_file(e.name);
     // Only a regular file is read: a device or a FIFO could block or never end.
     int kind = sys_file_kind(e.name);
     bool kept_all = true;
@@ -86,7 +91,8 @@ int prompt(tedit& e)
     e.cursor = tsym{42, 52};
     bool to_menu = std::strcmp(e.name, "e") == 0;
     e.back = to_menu ? st_prompt : st_editing;
-    return to_menu ? st_save : st_editing;
+    e.next = to_menu ? st_save : st_editing;
+    return e.found == sys_recover_restored || e.found == sys_recover_failed ? st_recovered : e.next;
 }
 
 // Reads a number for s or a with the console cursor shown: 1 and the number
@@ -206,6 +212,20 @@ void show_save_failure(const char* name, int error)
     show_at_bottom(text, n);
 }
 
+// Says over the page that an earlier save of the file was cut off midway,
+// and whether its old page is back; any key goes on.
+int tell_recovery(tedit& e)
+{
+    PageOut2(e.page);
+    char text[256];
+    int n = std::snprintf(text, sizeof text, "A save of %s was cut off midway: %s. Any key - go on", e.name,
+                          e.found == sys_recover_restored ? "its old page is put back"
+                                                          : "its old page could not be put back");
+    show_at_bottom(text, n);
+    key_read();
+    return e.next;
+}
+
 // Asks before a save replaces what the page does not hold: y saves, Esc
 // leaves without saving, any other key goes back to where Exit came from.
 // st_save to go on with the save, else the state to go to.
@@ -259,6 +279,9 @@ int pages()
             break;
         case st_prompt:
             state = prompt(e);
+            break;
+        case st_recovered:
+            state = tell_recovery(e);
             break;
         case st_editing:
             state = editing(e);

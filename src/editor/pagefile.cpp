@@ -162,6 +162,9 @@ struct treader {
     bool in_line;  // some bytes of a line not yet ended have been read
     tnumber number;
     bool lost;     // something read is not kept by the page
+    int last_set;  // the line's last cell given a number, -1 for none yet
+    int line_held; // the line's cells given a number
+    int held;      // the cells given a number in the rows stored so far
 };
 
 void line_start(treader& r, const tpage& page)
@@ -170,6 +173,8 @@ void line_start(treader& r, const tpage& page)
     r.token = 0;
     r.in_line = false;
     r.number = no_number;
+    r.last_set = -1;
+    r.line_held = 0;
 }
 
 void token_end(treader& r, bool line_ends)
@@ -179,6 +184,10 @@ void token_end(treader& r, bool line_ends)
         if (!token_kept(r.number, value, line_ends))
             r.lost = true;
         if (value <= 255) {
+            if (r.token / 2 != r.last_set) {
+                r.last_set = r.token / 2;
+                r.line_held++;
+            }
             tsym& cell = r.cells[r.token / 2];
             if (r.token % 2 == 0)
                 cell.sym = static_cast<uint8_t>(value);
@@ -196,6 +205,7 @@ void line_end(treader& r, tpage& page)
 {
     token_end(r, true);
     std::copy(r.cells, r.cells + screenw, page[r.row]);
+    r.held += r.line_held;
     r.row++;
 }
 
@@ -223,6 +233,7 @@ void reader_start(treader& r, tpage& page)
             cell = tsym{49, 7};
     r.row = 0;
     r.lost = false;
+    r.held = 0;
     line_start(r, page);
 }
 
@@ -255,6 +266,26 @@ void reader_end(treader& r, tpage& page)
         line_end(r, page);
 }
 
+// Is it known that the page cannot keep all the file holds? Also while the
+// token being read is one it cannot keep.
+bool reader_lost(const treader& r)
+{
+    return r.lost || r.number.form == form_other || r.number.overflow;
+}
+
+// How much of a file that is known not to be a page file is read at most:
+// far more than any page file needs, as much as dweller-page takes, and the
+// whole of a huge file would take seconds to read for nothing.
+constexpr long long read_bound = 64ll << 20;
+
+// Reads a whole page file held in memory.
+void read_bytes(treader& r, tpage& page, const char* bytes, size_t n)
+{
+    reader_start(r, page);
+    if (reader_take(r, page, reinterpret_cast<const unsigned char*>(bytes), n))
+        reader_end(r, page);
+}
+
 }  // namespace
 
 bool SavePageToFile(const char* filename, const tpage& page, int* error)
@@ -276,10 +307,16 @@ std::string PageFileText(const tpage& page)
 bool PageKeepsAll(const char* bytes, size_t n, tpage& page)
 {
     treader r;
-    reader_start(r, page);
-    if (reader_take(r, page, reinterpret_cast<const unsigned char*>(bytes), n))
-        reader_end(r, page);
+    read_bytes(r, page, bytes, n);
     return !r.lost;
+}
+
+int PageCellsHeld(const char* bytes, size_t n)
+{
+    tpage page;
+    treader r;
+    read_bytes(r, page, bytes, n);
+    return r.held;
 }
 
 bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
@@ -288,11 +325,16 @@ bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
     reader_start(r, page);
     if (kept_all)
         *kept_all = false;
+    sys_recover_file(filename);
     int file = sys_open_file(filename);
     if (file < 0)
         return true;
     unsigned char buffer[16384];
-    for (;;) {
+    for (long long read = 0;;) {
+        if (read >= read_bound && reader_lost(r)) {
+            reader_end(r, page);  // read as if the file ended here
+            break;
+        }
         int got = sys_read_file(file, reinterpret_cast<char*>(buffer), sizeof buffer);
         if (got < 0) {
             r.lost = true;  // a failed read ends the reading, and the line it was in
@@ -302,6 +344,7 @@ bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
             reader_end(r, page);
             break;
         }
+        read += got;
         if (!reader_take(r, page, buffer, static_cast<size_t>(got))) {
             // Done with the last row: is there more after it?
             if (!r.lost && sys_read_file(file, reinterpret_cast<char*>(buffer), 1) != 0)

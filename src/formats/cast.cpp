@@ -1,74 +1,99 @@
 #include "cast.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "utf8.h"
 
 namespace {
 
-void write_line(cast_writer& c, const std::string& line)
+// What a JSON string holds for each byte of well-formed UTF-8: the byte
+// itself, a backslash and a letter, or \u and four hex digits.
+struct tescapes {
+    char bytes[256][8];  // the length in the last
+};
+
+constexpr tescapes escapes = [] {
+    tescapes e{};
+    const char* hex = "0123456789abcdef";
+    for (int b = 0; b < 256; b++) {
+        char* x = e.bytes[b];
+        const char letter = b == '"' || b == '\\' ? static_cast<char>(b) : b == '\n' ? 'n' : b == '\r' ? 'r'
+                          : b == '\b' ? 'b' : b == '\t' ? 't' : 0;
+        if (letter) {
+            x[0] = '\\', x[1] = letter, x[7] = 2;
+        } else if (b < 0x20 || b == 0x7F) {
+            x[0] = '\\', x[1] = 'u', x[2] = '0', x[3] = '0', x[4] = hex[b >> 4], x[5] = hex[b & 15], x[7] = 6;
+        } else {
+            x[0] = static_cast<char>(b), x[7] = 1;
+        }
+    }
+    return e;
+}();
+
+// Appends the size bytes at s to out as a JSON string. Bytes from 0x80 on
+// go as they are where they are well-formed UTF-8; with trusted (the SGR
+// writer's own bytes, which are) they are not checked.
+template <bool trusted>
+void append_json(std::string& out, const unsigned char* p, size_t size)
 {
-    c.out += line;
-    c.out += '\n';
+    out += '"';
+    // Made on the stack, a block of the bytes at a time: a byte takes six at
+    // most (each escape is copied whole, eight bytes, and its length kept),
+    // a character four.
+    const size_t block = 64;
+    char piece[block * 8 + 8];
+    for (size_t i = 0; i < size;) {
+        size_t end = size - i < block ? size : i + block;
+        int n = 0;
+        while (i < end) {
+            unsigned char b = p[i];
+            if (trusted || b < 0x80) {
+                std::memcpy(piece + n, escapes.bytes[b], 8);
+                n += escapes.bytes[b][7];
+                i++;
+            } else {
+                // A byte that is not part of a well-formed character is one
+                // U+FFFD, as players and browsers show it.
+                char32_t u;
+                const size_t len = utf8_char(p, size, i, &u);
+                if (u == utf8_bad) {
+                    std::memcpy(piece + n, "\\ufffd", 6);
+                    n += 6;
+                    i++;
+                } else {
+                    for (size_t k = 0; k < len; k++)
+                        piece[n++] = static_cast<char>(p[i++]);
+                }
+            }
+        }
+        out.append(piece, static_cast<size_t>(n));
+    }
+    out += '"';
 }
 
 }  // namespace
 
 void json_string(std::string& out, const std::string& s)
 {
-    out += '"';
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char b = p[i];
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += static_cast<char>(b);
-            i++;
-        } else if (b == '\n' || b == '\r' || b == '\b' || b == '\t') {
-            out += '\\';
-            out += b == '\n' ? 'n' : b == '\r' ? 'r' : b == '\b' ? 'b' : 't';
-            i++;
-        } else if (b < 0x20 || b == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", b);
-            out += esc;
-            i++;
-        } else {
-            // A byte that is not part of a well-formed character is one
-            // U+FFFD, as players and browsers show it.
-            char32_t u;
-            size_t n = utf8_char(p, s.size(), i, &u);
-            if (u == utf8_bad) {
-                out += "\\ufffd";
-                i++;
-            } else {
-                out.append(s, i, n);
-                i += n;
-            }
-        }
-    }
-    out += '"';
+    append_json<false>(out, reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
 
-void cast_start(cast_writer& c, const std::string& title, double idle_limit)
+void cast_start(cast_writer& c, const std::string& title, const char* idle_limit)
 {
     c.out.clear();
     c.started = false;
     sgr_mode mode{true, true};
     mode.cast = true;
     c.term = sgr_start(mode);
-    std::string head = "{\"version\": 2, \"width\": ";
-    head += std::to_string(screenw) + ", \"height\": " + std::to_string(screenh);
-    if (idle_limit > 0) {
-        char number[64];
-        std::snprintf(number, sizeof number, ", \"idle_time_limit\": %g", idle_limit);
-        head += number;
+    c.out += "{\"version\": 2, \"width\": ";
+    c.out += std::to_string(screenw) + ", \"height\": " + std::to_string(screenh);
+    if (idle_limit) {
+        c.out += ", \"idle_time_limit\": ";
+        c.out += idle_limit;
     }
-    head += ", \"title\": ";
-    json_string(head, title);
-    head += ", \"env\": {\"TERM\": \"xterm-256color\"}}";
-    write_line(c, head);
+    c.out += ", \"title\": ";
+    json_string(c.out, title);
+    c.out += ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
 }
 
 void cast_frame(cast_writer& c, long long ms, const tsym cells[][screenw], int cursor, bool visible)
@@ -80,6 +105,7 @@ void cast_frame(cast_writer& c, long long ms, const tsym cells[][screenw], int c
     if (!c.started) {
         d += "\033[0m\033[2J";
         c.term.attr = -1;
+        std::memcpy(c.shown, cells, sizeof c.shown);
     }
     sgr_changes(d, c.term, c.started ? c.shown : nullptr, cells);
     bool drawn = !d.empty();
@@ -89,14 +115,15 @@ void cast_frame(cast_writer& c, long long ms, const tsym cells[][screenw], int c
         d += visible ? "\033[?25h" : "\033[?25l";
     if (d.empty())
         return;
-    std::memcpy(c.shown, cells, sizeof c.shown);
     c.cursor = cursor;
     c.cursor_visible = visible;
     c.started = true;
-    char time[40];
-    std::snprintf(time, sizeof time, "[%lld.%03lld,\"o\",", ms / 1000, ms % 1000);
-    std::string line = time;
-    json_string(line, d);
-    line += ']';
-    write_line(c, line);
+    c.out += '[';
+    c.out += std::to_string(ms / 1000);
+    const char fraction[] = {'.', static_cast<char>('0' + ms / 100 % 10), static_cast<char>('0' + ms / 10 % 10),
+                             static_cast<char>('0' + ms % 10), ',', '"', 'o', '"', ','};
+    c.out.append(fraction, sizeof fraction);
+    // The SGR writer writes only its glyphs' UTF-8 and escape sequences.
+    append_json<true>(c.out, reinterpret_cast<const unsigned char*>(d.data()), d.size());
+    c.out += "]\n";
 }

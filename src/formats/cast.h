@@ -9,7 +9,7 @@
 #include "sgr.h"
 
 struct cast_writer {
-    std::string out;                // the file so far, lines ending in LF
+    std::string out;                // lines made and not yet taken, each ending in LF
     bool started;                   // the first frame is out
     tsym shown[screenh][screenw];   // what a player of the file shows now
     int cursor;                     // y * 80 + x, as shown
@@ -19,10 +19,10 @@ struct cast_writer {
 };
 
 // Starts a recording in c.out with its header line: 80 x 25, the title, TERM
-// in env, and idle_time_limit when idle_limit (seconds) is above 0. The
-// caller writes c.out to its file once the recording is whole, so a failed
-// run never leaves half a file.
-void cast_start(cast_writer& c, const std::string& title, double idle_limit);
+// in env, and idle_time_limit unless idle_limit is null: the text of a JSON
+// number (seconds), written as it is. Every call appends its lines to c.out,
+// which the caller takes away (writes to its file and clears) as it likes.
+void cast_start(cast_writer& c, const std::string& title, const char* idle_limit);
 
 // An event at ms (milliseconds from the start) that shows cells with the
 // cursor at cursor (y * 80 + x, clamped to the last cell) if visible. The

@@ -35,10 +35,6 @@ sgr_state sgr_start(sgr_mode mode);
 
 // Appends glyph g (UTF-8 or its ASCII fallback).
 void sgr_glyph(std::string& out, bool utf8, unsigned char g);
-// Appends the SGR codes that take the terminal from s.attr to attr: both
-// colours after the default, otherwise only the one that changed, nothing if
-// neither did (or colour is off).
-void sgr_color(std::string& out, sgr_state& s, int attr);
 // Appends SGR 0 unless the terminal is in its default colours already.
 void sgr_reset(std::string& out, sgr_state& s);
 // Appends a cursor move to (x, y) ("ESC [ y+1 ; x+1 H") unless it is there.
@@ -48,12 +44,14 @@ void sgr_goto(std::string& out, sgr_state& s, int x, int y);
 // SGR 0, so the terminal's default colours never change under a newline.
 std::string sgr_page(const tsym cells[][screenw], sgr_mode mode);
 
-// Appends what turns a terminal showing before into one showing after: the
+// Appends what turns a terminal showing shown into one showing after, and
+// makes shown a copy of after (the cells that changed, at least): the
 // changed cells one colour at a time (the terminal's current one first), each
 // colour's in reading order, getting from one to the next by the cheapest of
 // an absolute move, a relative one (forward, back, down, or a carriage return
 // and line feeds; in cast mode also up, and tabs to the stops every 8 columns
-// that a terminal starts with) and writing a short gap's cells again. before == nullptr:
-// every cell has changed. The colours are left as the last cell set them
-// (sgr_reset ends them).
-void sgr_changes(std::string& out, sgr_state& s, const tsym before[][screenw], const tsym after[][screenw]);
+// that a terminal starts with) and writing a short gap's cells again (in cast
+// mode also from the tab stop before the next cell), each weighed by the
+// bytes it writes. shown == nullptr: every cell has changed. The colours are
+// left as the last cell set them (sgr_reset ends them).
+void sgr_changes(std::string& out, sgr_state& s, tsym shown[][screenw], const tsym after[][screenw]);

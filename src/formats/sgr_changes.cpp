@@ -1,10 +1,10 @@
 // The changes form: what turns one screen into another on a terminal that
 // shows the first, in few bytes. Cells go out one colour at a time, since a
 // frame has few colours and each change of colour costs more than the extra
-// cursor moves; within a colour, in reading order or, in a cast, along a
-// walk from each cell to the one cheapest to reach, whichever is shorter.
+// cursor moves; each colour's in reading order, a run of cells at a time,
+// reached by the cheapest of a cursor move and writing a short gap's cells
+// again (from the cursor, or in a cast from the tab stop before the run).
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -13,259 +13,204 @@
 
 namespace {
 
-using todo_grid = bool[screenh][screenw];
-
-bool same(const tsym& a, const tsym& b)
-{
-    return a.sym == b.sym && (a.attr & 0xFF) == (b.attr & 0xFF);
-}
-
 int colour_of(const tsym& c)
 {
     return c.attr & 0xFF;
 }
 
-// What writing the cells from the cursor up to x would cost (the unchanged
-// ones in between, as they are now), or -1 if that is no way to get there or
-// would cost more than limit.
-int fill_cost(const sgr_state& s, const tsym row[], int x, int y, int limit)
-{
-    // Each cell is a byte at least.
-    if (s.x < 0 || s.y != y || s.x > x || x - s.x > limit)
-        return -1;
-    std::string out;
-    sgr_state t = s;
-    for (int i = s.x; i < x; i++)
-        sgr_put_cell(out, t, row[i]);
-    int c = sgr_cost(s, out);
-    return c <= limit ? c : -1;
-}
+const int cells = screenw * screenh;
+static_assert(screenw % 8 == 0, "a row is looked at eight cells at a time");
 
-// Writes the cells from the cursor up to x again, so the cursor reaches x;
-// calls sent(i) for each one that was still to send.
-template <typename Sent>
-void fill(std::string& out, sgr_state& s, const tsym row[], bool todo[], int x, Sent sent)
+// The changed cells of a frame, y * 80 + x, and which are still to send.
+struct tchanges {
+    int16_t in_order[cells];   // reading order
+    uint8_t colours[cells];    // the colour of each of those
+    int16_t next[cells];       // the next one of the same colour, -1 after the last
+    int total;                 // of them
+    int count;                 // still to send
+    int first;                 // in_order[first] is the first one that may be still to send
+    int left[256];             // cells of each colour still to send
+    int16_t head[256];         // the first of each colour (when left says there is one)
+    bool todo[cells + 8];      // eight more, that a run's flags may be cleared eight at a time
+};
+
+void find_changes(tchanges& c, tsym shown[][screenw], const tsym after[][screenw])
 {
-    for (int i = s.x; i < x; i++) {
-        if (todo[i]) {
-            todo[i] = false;
-            sent(i);
+    // The changed cells in reading order. Most of a frame stays as it was: a
+    // row, then eight cells of a row that changed, that do are passed over
+    // after one compare of their bytes (bytes between the fields, if a cell
+    // had any, could only make them look changed; each cell's fields then
+    // decide).
+    c.total = 0;
+    int16_t last[256];  // the last cell of each colour so far
+    const int eight = 8;
+    for (int y = 0; y < screenh; y++) {
+        const tsym* row = after[y];
+        tsym* was = shown ? shown[y] : nullptr;
+        if (was && std::memcmp(was, row, sizeof(tsym) * screenw) == 0)
+            continue;
+        for (int x = 0; x < screenw; x += eight) {
+            if (was && std::memcmp(was + x, row + x, sizeof(tsym) * eight) == 0)
+                continue;
+            // The changed ones of the eight as bits, made without branches.
+            unsigned changed = was ? 0 : 0xFF;
+            for (int i = 0; was && i < eight; i++) {
+                unsigned glyph = was[x + i].sym != row[x + i].sym;
+                unsigned colour = ((was[x + i].attr ^ row[x + i].attr) & 0xFF) != 0;
+                changed |= (glyph | colour) << i;
+            }
+            for (; changed; changed &= changed - 1) {
+                int i = x + std::countr_zero(changed);
+                int colour = colour_of(row[i]);
+                int k = c.total++;
+                c.todo[y * screenw + i] = true;
+                c.in_order[k] = static_cast<int16_t>(y * screenw + i);
+                c.colours[k] = static_cast<uint8_t>(colour);
+                c.next[k] = -1;
+                // Each colour's cells, a list in reading order.
+                if (c.left[colour]++ == 0)
+                    c.head[colour] = static_cast<int16_t>(k);
+                else
+                    c.next[last[colour]] = static_cast<int16_t>(k);
+                last[colour] = static_cast<int16_t>(k);
+            }
+            if (was)
+                std::memcpy(was + x, row + x, sizeof(tsym) * eight);
         }
-        sgr_put_cell(out, s, row[i]);
     }
+    c.count = c.total;
+    c.first = 0;
 }
 
 // The colour to send next: the terminal's own if a cell still to send has
 // it, so no colour change comes first; else that of the first such cell.
-int next_colour(const sgr_state& s, const tsym after[][screenw], const todo_grid& todo)
+int next_colour(const sgr_state& s, tchanges& c)
 {
-    int first = -1;
-    for (int y = 0; y < screenh; y++)
-        for (int x = 0; x < screenw; x++) {
-            if (!todo[y][x])
-                continue;
-            int attr = colour_of(after[y][x]);
-            if (attr == s.attr)
-                return attr;
-            if (first < 0)
-                first = attr;
-        }
-    return first;
+    if (s.attr >= 0 && c.left[s.attr] > 0)
+        return s.attr;
+    while (!c.todo[c.in_order[c.first]])
+        c.first++;
+    return c.colours[c.first];
 }
 
-// Sends the cells still to send that have colour, in reading order; each
-// gap before one is crossed by the cheaper of a cursor move and writing the
-// cells in it again (their new contents, so cells of other colours in the
-// gap are sent too). Returns the number of cells sent.
-int send_in_order(std::string& out, sgr_state& s, const tsym after[][screenw], todo_grid& todo, int colour)
+// Cell i, of colour, is sent.
+void sent(tchanges& c, int i, int colour)
 {
-    int sent = 0;
-    for (int y = 0; y < screenh; y++)
-        for (int x = 0; x < screenw; x++) {
-            if (!todo[y][x] || colour_of(after[y][x]) != colour)
-                continue;
-            if (s.x != x || s.y != y) {
-                sgr_path move = sgr_best_path(s, x, y);
-                if (fill_cost(s, after[y], x, y, move.cost) >= 0)
-                    fill(out, s, after[y], todo[y], x, [&](int) { sent++; });
-                else
-                    sgr_follow(out, s, move, x, y);
-            }
-            todo[y][x] = false;
-            sent++;
-            sgr_put_cell(out, s, after[y][x]);
-        }
-    return sent;
+    c.todo[i] = false;
+    c.left[colour]--;
+    c.count--;
 }
 
-// The cells of one colour still to send, as bits per row.
-struct pending_cells {
-    uint64_t bits[screenh][2];  // bit x % 64 of word x / 64
-    int left;
-
-    bool has(int x, int y) const { return bits[y][x >> 6] >> (x & 63) & 1; }
-    void clear(int x, int y)
-    {
-        if (has(x, y)) {
-            bits[y][x >> 6] &= ~(uint64_t{1} << (x & 63));
-            left--;
-        }
+// The n cells from i on, all of colour, are sent: their flags cleared eight
+// at a time, the flags after them kept.
+void run_sent(tchanges& c, int i, int n, int colour)
+{
+    static_assert(std::endian::native == std::endian::little, "flag k of eight is byte k");
+    c.left[colour] -= n;
+    c.count -= n;
+    for (int done = 0; done < n; done += 8) {
+        int k = n - done < 8 ? n - done : 8;
+        uint64_t eight;
+        std::memcpy(&eight, c.todo + i + done, sizeof eight);
+        eight = k == 8 ? 0 : eight & ~uint64_t{0} << (8 * k);
+        std::memcpy(c.todo + i + done, &eight, sizeof eight);
     }
-};
-
-// The cell to go to next and how: the least score (the cost, with the
-// weight of a cell below one still to send), the first in the search order
-// on a tie.
-struct next_cell {
-    int x, y, cost, score;
-    bool fill;
-    sgr_path path;
-};
-
-// Whether a cell still to send lies in the row above (x, y), at most five
-// columns to either side: the cell is then likely the middle of an edge
-// whose top is still to come, and going up again later costs more than the
-// line feeds going down. A walk that is about to start in such a place
-// counts it as a few bytes dearer.
-const int above_reach = 5;
-const int above_weight = 4;
-
-bool pending_above(const pending_cells& p, int x, int y)
-{
-    if (y == 0)
-        return false;
-    for (int i = x - above_reach; i <= x + above_reach; i++)
-        if (i >= 0 && i < screenw && p.has(i, y - 1))
-            return true;
-    return false;
 }
 
-// The row's cells in p, against the best so far.
-void consider_row(const sgr_state& s, const tsym after[][screenw], const pending_cells& p, int y, next_cell& best)
+// The bytes of the changes as they are made, appended to the string a
+// buffer at a time.
+struct tbuffer {
+    std::string& out;
+    char* bytes;
+    int size;
+    int n;
+
+    // Where k more bytes (k at most size) may be written.
+    char* room(int k)
+    {
+        if (n + k > size) {
+            out.append(bytes, static_cast<size_t>(n));
+            n = 0;
+        }
+        return bytes + n;
+    }
+    void done() { out.append(bytes, static_cast<size_t>(n)); }
+};
+
+// The weight of writing the cells from column from up to x of row with the
+// terminal as s has it (after any move to from, which keeps its colours),
+// or some weight of at least limit.
+int cells_cost(const sgr_state& s, const tsym row[], int from, int x, int limit = 1 << 30)
 {
-    for (int w = 0; w < 2; w++)
-        for (uint64_t bits = p.bits[y][w]; bits; bits &= bits - 1) {
-            int x = w * 64 + std::countr_zero(bits);
-            // Runs are sent whole from their first cell.
-            if (x > 0 && p.has(x - 1, y))
-                continue;
-            sgr_path path = sgr_best_path(s, x, y);
-            int cost = path.cost;
-            bool by_fill = false;
-            if (y == s.y && x > s.x) {
-                int f = fill_cost(s, after[y], x, y, cost);
-                if (f >= 0) {
-                    cost = f;
-                    by_fill = true;
+    return sgr_cells_cost(s, row + from, x - from + 1, limit);
+}
+
+// Writes the n cells from (x, y) on. The cursor gets to x by the cheapest
+// of three ways, each weighed from the bytes it writes: the best cursor move
+// to x; writing the cells from the cursor up to x again, when it is on the
+// row before x; or, in a cast, the best move to the tab stop before x and
+// writing the cells from there. Cells written again get their new contents,
+// so cells of other colours among them are sent too.
+void send_run(tbuffer& out, sgr_state& s, const tsym row[], tchanges& c, int x, int y, int n)
+{
+    int land = x;  // where the cursor is moved to, to write from there on
+    if (s.x != x || s.y != y) {
+        sgr_path move = sgr_best_path(s, x, y);
+        int best = move.cost + cells_cost(s, row, x, x);
+        // Each cell written again is a byte at least.
+        if (s.y == y && s.x >= 0 && s.x < x && x - s.x < best) {
+            int cost = cells_cost(s, row, s.x, x, best + 1);
+            if (cost <= best) {
+                best = cost;
+                land = s.x;
+            }
+        }
+        // The cells from the stop first, as a move there is a byte at least.
+        int stop = x / 8 * 8;
+        if (s.mode.cast && stop < x && (stop != s.x || s.y != y) && x - stop + 1 < best - 1) {
+            int cells = cells_cost(s, row, stop, x, best - 1);
+            if (cells < best - 1) {
+                sgr_path to_stop = sgr_best_path(s, stop, y);
+                if (to_stop.cost + cells < best) {
+                    land = stop;
+                    move = to_stop;
                 }
             }
-            int score = cost + (pending_above(p, x, y) ? above_weight : 0);
-            if (score < best.score)
-                best = next_cell{x, y, cost, score, by_fill, path};
         }
-}
-
-next_cell cheapest(const sgr_state& s, const tsym after[][screenw], const pending_cells& p)
-{
-    next_cell best{-1, -1, INT_MAX, INT_MAX, false, {}};
-    if (s.x >= 0 && p.has(s.x, s.y)) {
-        best.x = s.x;
-        best.y = s.y;
-        best.cost = best.score = 0;
-        return best;
+        if (land != s.x || s.y != y)
+            out.n += sgr_path_bytes(out.room(sgr_move_room), s, move, land, y);
+        for (int i = land; i < x; i++)
+            if (c.todo[y * screenw + i])
+                sent(c, y * screenw + i, colour_of(row[i]));
     }
-    if (s.x < 0) {
-        for (int y = 0; y < screenh; y++)
-            consider_row(s, after, p, y, best);
-        return best;
-    }
-    // The cursor's row, the rows below it nearest first, then those above.
-    // A row d below costs at least d line feeds or one ESC [ n B, a row above
-    // one ESC [ n A, so a row that cannot beat the best is passed over.
-    const int feed = 2, csi = 8;
-    for (int y = s.y; y < screenh; y++) {
-        int d = y - s.y;
-        if (d > 0 && (d * feed < csi ? d * feed : csi) >= best.score)
-            continue;
-        consider_row(s, after, p, y, best);
-    }
-    if (csi < best.score)
-        for (int y = s.y - 1; y >= 0; y--)
-            consider_row(s, after, p, y, best);
-    return best;
-}
-
-// Sends the cells still to send that have colour a run at a time, going
-// each time to the run cheapest to reach from the cursor (by a cursor move
-// or by writing a short gap's cells again), runs below others weighed as
-// pending_above says. A cast's frames change along the edges of what
-// is seen, which run across rows: this follows them instead of crossing
-// the screen from one edge to the next. Returns the number of cells sent.
-int send_by_walk(std::string& out, sgr_state& s, const tsym after[][screenw], todo_grid& todo, int colour)
-{
-    pending_cells p{};
-    for (int y = 0; y < screenh; y++)
-        for (int x = 0; x < screenw; x++)
-            if (todo[y][x] && colour_of(after[y][x]) == colour) {
-                p.bits[y][x >> 6] |= uint64_t{1} << (x & 63);
-                p.left++;
-            }
-    int sent = 0;
-    while (p.left > 0) {
-        next_cell n = cheapest(s, after, p);
-        if (n.cost > 0) {
-            if (n.fill) {
-                int y = n.y;
-                fill(out, s, after[y], todo[y], n.x, [&](int i) {
-                    sent++;
-                    p.clear(i, y);
-                });
-            } else {
-                sgr_follow(out, s, n.path, n.x, n.y);
-            }
-        }
-        todo[n.y][n.x] = false;
-        p.clear(n.x, n.y);
-        sent++;
-        sgr_put_cell(out, s, after[n.y][n.x]);
-    }
-    return sent;
-}
-
-using send_colour = int (*)(std::string&, sgr_state&, const tsym[][screenw], todo_grid&, int);
-
-void send_all(std::string& out, sgr_state& s, const tsym after[][screenw], todo_grid& todo, int left, send_colour send)
-{
-    while (left > 0)
-        left -= send(out, s, after, todo, next_colour(s, after, todo));
+    run_sent(c, y * screenw + x, n, colour_of(row[x]));
+    out.n += sgr_cells_bytes(out.room(screenw * sgr_cell_room), s, row + land, x + n - land);
 }
 
 }  // namespace
 
-void sgr_changes(std::string& out, sgr_state& s, const tsym before[][screenw], const tsym after[][screenw])
+void sgr_changes(std::string& out, sgr_state& s, tsym shown[][screenw], const tsym after[][screenw])
 {
-    todo_grid todo;
-    int left = 0;
-    for (int y = 0; y < screenh; y++)
-        for (int x = 0; x < screenw; x++) {
-            todo[y][x] = !before || !same(before[y][x], after[y][x]);
-            left += todo[y][x];
+    // Kept from call to call, as every flag and count in it is back to 0 when
+    // a call ends: all the cells found are sent.
+    static thread_local tchanges c;
+    find_changes(c, shown, after);
+    char bytes[16384];
+    tbuffer buffer{out, bytes, sizeof bytes, 0};
+    while (c.count > 0) {
+        int colour = next_colour(s, c);
+        for (int k = c.head[colour]; c.left[colour] > 0; k = c.next[k]) {
+            int i = c.in_order[k];
+            if (!c.todo[i])
+                continue;
+            // The run of cells of this colour still to send from there on.
+            int x = i % screenw, y = i / screenw, n = 1;
+            while (x + n < screenw && c.next[k] == k + 1 && c.in_order[k + 1] == i + n && c.todo[i + n]) {
+                k++;
+                n++;
+            }
+            send_run(buffer, s, after[y], c, x, y, n);
         }
-    if (!s.mode.cast) {
-        send_all(out, s, after, todo, left, send_in_order);
-        return;
     }
-    todo_grid again;
-    std::memcpy(again, todo, sizeof todo);
-    std::string walked;
-    sgr_state walk = s;
-    send_all(walked, walk, after, again, left, send_by_walk);
-    std::string ordered;
-    send_all(ordered, s, after, todo, left, send_in_order);
-    if (sgr_cost(walk, walked) < sgr_cost(s, ordered)) {
-        out += walked;
-        s = walk;
-    } else {
-        out += ordered;
-    }
+    buffer.done();
 }

@@ -4,6 +4,7 @@
 // replay's overlay in front of them (virtual_files.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,22 @@ int disk_replace_refusal(const char* path);
 int disk_replace_named(const std::string& name, const char* data, int n);
 int disk_replace_refusal_named(const std::string& name);
 
+// sys_recover_file as the disk does it, for a name as the system holds it
+// (glyph bytes) and for one in the system's own spelling (the tools').
+int disk_recover_file(const char* path);
+int disk_recover_named(const std::string& name);
+// What disk_recover_file would find, changing nothing: the same result, with
+// the old page in *old when it would put it back (sys_recover_restored).
+int disk_recover_look(const char* path, std::string* old);
+
+// A tool's output (dweller-page's): a device, a FIFO or a pipe that name
+// stands for (also through /dev/stdout) gets the n bytes written as they
+// are, and anything else is replaced as disk_replace_named does. A terminal
+// is refused (disk_error_terminal): a page's bytes are not text for it.
+// 0, or an error code for sys_error_text. (POSIX.)
+int disk_write_output_named(const std::string& name, const char* data, int n);
+constexpr int disk_error_terminal = -3;
+
 // Opens a new file at path, named as the command line names it (the
 // system's own spelling, not glyph bytes), for writing bytes as they are (no line break translation); null if it
 // cannot, with *exists set when a file (or a link) is there already, which is
@@ -34,3 +51,29 @@ std::FILE* file_create_new(const char* path, bool* exists, int* error);
 void file_remove(const char* path);
 // Has the open file lost its last name (deleted while it was written)?
 bool file_deleted(std::FILE* file);
+
+// A new file written a piece at a time, as its bytes are made, that takes the
+// place of the file at path only once it is whole (disk_stream_finish): the
+// atomic replace of disk_replace_file, with no more than a piece in memory.
+// The old file's permission bits are kept, symbolic links are followed to
+// the file they name, and a failed or abandoned stream, or a process killed
+// midway, leaves the old file as it was and nothing beside it (where the
+// system cannot make an unnamed file, the next replace of the same file
+// removes what a killed one left). Unlike disk_replace_file there is no
+// rewrite in place: a file with other hard links gets a new file under this
+// name (the other names keep the old one), and a folder that may not be
+// written is refused. A device, FIFO or socket is written as it is, each
+// piece as it comes (a terminal, a pipe). path is spelled as the system
+// spells names (as a command line gives it), not in glyph bytes.
+struct disk_stream;
+
+// The stream, or null with *error set to an error code for sys_error_text
+// (a folder, a file that may not be written, a folder not there...).
+disk_stream* disk_stream_open(const char* path, int* error);
+// Writes n bytes at the end; 0 or an error code (then only abandon it).
+int disk_stream_write(disk_stream* s, const char* data, size_t n);
+// Syncs the file and puts it in place; 0, or an error code with the old file
+// as it was and nothing left behind. Ends s.
+int disk_stream_finish(disk_stream* s);
+// Leaves the old file as it was and removes what s wrote. Ends s.
+void disk_stream_abandon(disk_stream* s);

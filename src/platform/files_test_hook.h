@@ -5,9 +5,11 @@
 // hook at all.
 #pragma once
 
-// The steps of one sys_replace_file call are counted from 1: creating the
-// temporary file, each write of at most files_chunk bytes, setting its mode,
-// syncing it, closing it and renaming it over the target. A save in place (a
+// The steps of one sys_replace_file call, or of one stream from
+// disk_stream_open to disk_stream_finish, are counted from 1: creating the
+// temporary file, each write of at most files_chunk bytes (of a stream:
+// files_stream_chunk), setting its mode, syncing it, closing it and renaming
+// it over the target. A save in place (a
 // file with other hard links, or in a folder that may not be written) counts
 // opening the file, each write, cutting it to length, syncing and closing;
 // a failure with EACCES or EPERM to create the temporary file for an existing
@@ -19,3 +21,5 @@ extern int files_fail_errno;
 
 // The writer writes a file in pieces of this size, one step each.
 constexpr int files_chunk = 4096;
+// A stream writes what it is given in pieces of this size, one step each.
+constexpr int files_stream_chunk = 1 << 20;

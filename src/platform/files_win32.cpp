@@ -1,7 +1,8 @@
 // Files on Windows, through the wide-character calls so that every character
 // of a name survives: page files read as bytes, written with CR LF line
 // breaks, and replaced only once the new contents are safely on disk next to
-// them, or rewritten in place where a rename cannot do it.
+// them, or rewritten in place where a rename cannot do it, after a journal
+// of the rewrite (journal.h) is.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -13,9 +14,10 @@
 #include <string>
 
 #include "backend.h"
-#include "disk.h"
 #include "cp437.h"
+#include "disk.h"
 #include "filename.h"
+#include "journal.h"
 #include "platform.h"
 
 const char sys_newline[] = "\r\n";
@@ -23,21 +25,13 @@ const char sys_newline[] = "\r\n";
 std::wstring fs_name(const char* name)
 {
     std::wstring w;
+    if (name[0] == data_folder_mark) {
+        w = data_folder() + L"\\";
+        name++;
+    }
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
         w += *p < 0x80 ? static_cast<wchar_t>(*p) : static_cast<wchar_t>(cp437_unicode[*p]);
     return w;
-}
-
-bool glyph_name(const std::wstring& name, std::string* out)
-{
-    out->clear();
-    for (wchar_t c : name) {
-        int glyph = c < 0x80 ? static_cast<int>(c) : cp437_from_unicode(static_cast<char32_t>(c));
-        if (glyph < 0 || (c >= 0x80 && glyph < 0x80))
-            return false;
-        *out += static_cast<char>(glyph);
-    }
-    return true;
 }
 
 // --- reading ----------------------------------------------------------------------
@@ -169,6 +163,8 @@ static DWORD write_durably(HANDLE h, const char* data, int n)
 
 // A rewrite keeps the old bytes in memory; a larger file is left alone.
 constexpr DWORD in_place_limit = 64 << 20;
+// Nothing larger is taken for a journal.
+constexpr DWORD journal_limit = 4 * in_place_limit;
 
 // Writes data over the start of the open file and cuts it there; 0 or the
 // error.
@@ -184,30 +180,204 @@ static DWORD write_at_start(HANDLE h, const char* data, int n)
     return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
-// Rewrites the existing file in place, its old bytes written back if any step
-// fails; 0 or the error.
+// Reads the whole open file, of at most limit bytes, from its start into
+// *bytes; 0 or the error.
+static DWORD read_whole(HANDLE h, DWORD limit, std::string* bytes)
+{
+    LARGE_INTEGER size, zero = {};
+    if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, zero, nullptr, FILE_BEGIN))
+        return GetLastError();
+    if (size.QuadPart > limit)
+        return ERROR_FILE_TOO_LARGE;
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes->empty() && (!ReadFile(h, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr) ||
+                            got != bytes->size()))
+        return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    return 0;
+}
+
+// --- the journal of a save in place ----------------------------------------------
+//
+// As on other systems (journal.h): in the user's own folder
+// (%LOCALAPPDATA%\dweller), named for the file's volume and index, so that
+// every name of the file finds it; where there is none, beside the file as
+// .NAME.journal, hidden. With neither, the save in place is refused.
+
+// Which file an open handle is: its volume and index.
+static bool file_id(HANDLE h, uint64_t* volume, uint64_t* index)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return false;
+    *volume = info.dwVolumeSerialNumber;
+    *index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return true;
+}
+
+static std::wstring journal_beside(const std::wstring& target)
+{
+    size_t slash = target.find_last_of(L"\\/");
+    std::wstring dir = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    return dir + L"." + target.substr(dir.size()) + L".journal";
+}
+
+// The user's folder for journals (made when make is set); L"" when there is none.
+static std::wstring state_folder(bool make)
+{
+    wchar_t base[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return L"";
+    std::wstring folder = std::wstring(base, n) + L"\\dweller";
+    if (make && !CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return L"";
+    return folder;
+}
+
+static std::wstring journal_in_state(uint64_t volume, uint64_t index, bool make)
+{
+    std::wstring folder = state_folder(make);
+    if (folder.empty())
+        return L"";
+    return folder + L"\\" + std::to_wstring(volume) + L"-" + std::to_wstring(index) + L".journal";
+}
+
+// Writes the journal of the rewrite of the file (volume, index) from old to
+// data at path, flushed to the disk; 0, or the error with nothing left.
+static DWORD write_journal_at(const std::wstring& path, uint64_t volume, uint64_t index, const std::string& old,
+                              const char* data, int n, DWORD attributes)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    std::string head = journal_head(volume, index, old, data, static_cast<size_t>(n));
+    DWORD error = write_all(h, head.data(), static_cast<int>(head.size()));
+    if (!error)
+        error = write_all(h, old.data(), static_cast<int>(old.size()));
+    if (!error)
+        error = write_durably(h, data, n);
+    CloseHandle(h);
+    if (error)
+        DeleteFileW(path.c_str());
+    return error;
+}
+
+// Writes the journal of a rewrite of target: in the user's folder, else
+// beside it; its path goes to *journal. 0, or the error of the place beside it.
+static DWORD write_journal(const std::wstring& target, uint64_t volume, uint64_t index, const std::string& old,
+                           const char* data, int n, std::wstring* journal)
+{
+    std::wstring state = journal_in_state(volume, index, true);
+    if (!state.empty() && write_journal_at(state, volume, index, old, data, n, FILE_ATTRIBUTE_NORMAL) == 0) {
+        *journal = state;
+        return 0;
+    }
+    std::wstring beside = journal_beside(target);
+    if (DWORD error = write_journal_at(beside, volume, index, old, data, n, FILE_ATTRIBUTE_HIDDEN))
+        return error;
+    *journal = beside;
+    return 0;
+}
+
+// What the journal at path says became of a save of the open file h (volume,
+// index): sys_recover_*. With change, a torn file gets its old bytes back
+// and a journal that is done with is removed; *old gets a torn one's old bytes.
+static int settle_journal(HANDLE h, bool writable, uint64_t volume, uint64_t index, const std::wstring& path,
+                          bool change, std::string* old)
+{
+    HANDLE j = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (j == INVALID_HANDLE_VALUE)
+        return sys_recover_none;
+    std::string text;
+    DWORD error = handle_kind(j) == sys_file_regular ? read_whole(j, journal_limit, &text) : ERROR_ACCESS_DENIED;
+    CloseHandle(j);
+    tjournal journal;
+    int kind = error ? journal_foreign : journal_read(text, &journal);
+    if (kind == journal_foreign)
+        return sys_recover_none;
+    int found = sys_recover_undone;  // a journal cut short: its save never began the rewrite
+    if (kind == journal_whole) {
+        std::string now;
+        found = sys_recover_none;  // unless it is this file
+        if (journal.device == volume && journal.inode == index) {
+            if (read_whole(h, journal_limit, &now) != 0)
+                return sys_recover_none;
+            found = journal_verdict(journal, now);
+        }
+        if (found == sys_recover_restored) {
+            if (old)
+                *old = journal.old_bytes;
+            if (change && (!writable || write_at_start(h, journal.old_bytes.data(),
+                                                       static_cast<int>(journal.old_bytes.size())) != 0))
+                return sys_recover_failed;
+        }
+    }
+    if (change)
+        DeleteFileW(path.c_str());
+    return found;
+}
+
+// Settles both places of the open file h's journals; the most serious finding.
+static int settle_journals(HANDLE h, bool writable, const std::wstring& target, bool change, std::string* old)
+{
+    uint64_t volume, index;
+    if (!file_id(h, &volume, &index))
+        return sys_recover_none;
+    int found = sys_recover_none;
+    for (const std::wstring& path : {journal_in_state(volume, index, false), journal_beside(target)})
+        if (!path.empty()) {
+            int f = settle_journal(h, writable, volume, index, path, change, old);
+            found = f > found ? f : found;
+        }
+    return found;
+}
+
+// The recovery of the file target (sys_recover_file); with change off
+// (disk_recover_look) nothing is written or removed. A save of the file
+// going on holds it open without sharing: its journal is left to it.
+static int recover(const std::wstring& target, bool change, std::string* old)
+{
+    if (target.empty() || kind_of(target) != sys_file_regular)
+        return sys_recover_none;
+    HANDLE h = change ? CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                      : INVALID_HANDLE_VALUE;
+    bool writable = h != INVALID_HANDLE_VALUE;
+    if (!writable)
+        h = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return sys_recover_none;
+    int found = settle_journals(h, writable, target, change, old);
+    CloseHandle(h);
+    return found;
+}
+
+// --- the replace in place ---------------------------------------------------------
+
+// Rewrites the existing file in place, after its journal; its old bytes are
+// written back if any step fails. 0 or the error.
 static DWORD replace_in_place(const std::wstring& target, const char* data, int n)
 {
     HANDLE h = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return GetLastError();
-    LARGE_INTEGER size;
-    DWORD error = GetFileSizeEx(h, &size) ? 0 : GetLastError();
-    if (!error && size.QuadPart > in_place_limit)
-        error = ERROR_FILE_TOO_LARGE;
+    settle_journals(h, true, target, true, nullptr);
     std::string old;
-    if (!error) {
-        old.resize(static_cast<size_t>(size.QuadPart));
-        DWORD got = 0;
-        if (!old.empty() && (!ReadFile(h, old.data(), static_cast<DWORD>(old.size()), &got, nullptr) ||
-                             got != old.size()))
-            error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-    }
+    std::wstring journal;
+    uint64_t volume = 0, index = 0;
+    DWORD error = read_whole(h, in_place_limit, &old);
+    if (!error && !file_id(h, &volume, &index))
+        error = GetLastError();
+    if (!error)
+        error = write_journal(target, volume, index, old, data, n, &journal);
     if (!error) {
         error = write_at_start(h, data, n);
-        if (error)
-            write_at_start(h, old.data(), static_cast<int>(old.size()));
+        if (!error || write_at_start(h, old.data(), static_cast<int>(old.size())) == 0)
+            DeleteFileW(journal.c_str());
     }
     CloseHandle(h);
     return error;
@@ -328,6 +498,21 @@ int disk_replace_named(const std::string& name, const char* data, int n)
     return replace_file(wide_path(name.c_str()), data, n);
 }
 
+int disk_recover_file(const char* path)
+{
+    return recover(fs_name(path), true, nullptr);
+}
+
+int disk_recover_named(const std::string& name)
+{
+    return recover(wide_path(name.c_str()), true, nullptr);
+}
+
+int disk_recover_look(const char* path, std::string* old)
+{
+    return recover(fs_name(path), false, old);
+}
+
 const char* sys_error_text(int code)
 {
     if (code == sys_error_not_regular)
@@ -417,4 +602,92 @@ int disk_replace_refusal(const char* path)
 int disk_replace_refusal_named(const std::string& name)
 {
     return replace_refusal(wide_path(name.c_str()));
+}
+
+// --- replacing, streamed ----------------------------------------------------------
+
+struct disk_stream {
+    HANDLE h;
+    bool special;         // a console, a pipe or a device, written as it is
+    std::wstring temp;    // otherwise the new file beside the target
+    std::wstring target;
+};
+
+disk_stream* disk_stream_open(const char* path, int* error)
+{
+    std::wstring target = wide_path(path);
+    if (target.empty()) {
+        *error = ERROR_INVALID_NAME;
+        return nullptr;
+    }
+    HANDLE probe = open_for_reading(target, FILE_READ_ATTRIBUTES);
+    if (probe != INVALID_HANDLE_VALUE) {
+        int kind = handle_kind(probe);
+        CloseHandle(probe);
+        if (kind == sys_file_special) {
+            HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) {
+                *error = static_cast<int>(GetLastError());
+                return nullptr;
+            }
+            return new disk_stream{h, true, {}, {}};
+        }
+    }
+    DWORD old = GetFileAttributesW(target.c_str());
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (old != INVALID_FILE_ATTRIBUTES) {
+        // What opening it for writing would refuse stays untouched.
+        if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+            *error = ERROR_ACCESS_DENIED;
+            return nullptr;
+        }
+        const DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (old & kept)
+            attributes = old & kept;
+    }
+    remove_leftovers(target);
+    std::wstring temp;
+    HANDLE h = create_temp(target, attributes, &temp);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = static_cast<int>(GetLastError());
+        return nullptr;
+    }
+    return new disk_stream{h, false, temp, target};
+}
+
+int disk_stream_write(disk_stream* s, const char* data, size_t n)
+{
+    while (n > 0) {
+        int piece = n < (1u << 30) ? static_cast<int>(n) : 1 << 30;
+        if (DWORD error = write_all(s->h, data, piece))
+            return static_cast<int>(error);
+        data += piece;
+        n -= static_cast<size_t>(piece);
+    }
+    return 0;
+}
+
+int disk_stream_finish(disk_stream* s)
+{
+    DWORD error = s->special || FlushFileBuffers(s->h) ? 0 : GetLastError();
+    if (!CloseHandle(s->h) && !error)
+        error = GetLastError();
+    // A rename within the folder: either the old file or the whole new one.
+    const DWORD move = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (!s->special && !error && !MoveFileExW(s->temp.c_str(), s->target.c_str(), move))
+        error = GetLastError();
+    if (!s->special && error)
+        DeleteFileW(s->temp.c_str());
+    delete s;
+    return static_cast<int>(error);
+}
+
+void disk_stream_abandon(disk_stream* s)
+{
+    CloseHandle(s->h);
+    if (!s->special)
+        DeleteFileW(s->temp.c_str());
+    delete s;
 }

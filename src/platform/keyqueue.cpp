@@ -1,7 +1,7 @@
-// The key queue that the terminal and Windows backends share: a ring of
-// decoded codes, and the waits on it. The screen is presented exactly when
-// the program is about to block or finds no key, so a frame and its status
-// lines reach the screen together.
+// The key queue that the terminal, Windows and browser backends share: a
+// ring of decoded codes, and the waits on it. The screen is presented exactly
+// when the program is about to block or finds no key, so a frame and its
+// status lines reach the screen together.
 #include "keyqueue.h"
 
 #include "backend.h"
@@ -11,7 +11,7 @@
 #include "virtual.h"
 
 static struct {
-    int codes[key_queue_cap];
+    unsigned char codes[key_queue_cap];
     int first;   // index of the oldest code
     int queued;
 } queue;
@@ -21,7 +21,7 @@ bool key_push(const int* codes, int n)
     if (queue.queued + n > key_queue_cap)
         return false;
     for (int i = 0; i < n; i++)
-        queue.codes[(queue.first + queue.queued++) % key_queue_cap] = codes[i];
+        queue.codes[(queue.first + queue.queued++) % key_queue_cap] = static_cast<unsigned char>(codes[i]);
     return true;
 }
 
@@ -33,10 +33,13 @@ static int take_queued()
     return code;
 }
 
+// The input is read at every look, not only when the queue is empty, so a
+// backlog moves from the backend's buffer to the queue as it comes.
 static bool code_decoded()
 {
-    while (queue.queued == 0 && input_decode()) {
-    }
+    bool more = input_decode();
+    while (queue.queued == 0 && more)
+        more = input_decode();
     return queue.queued > 0;
 }
 

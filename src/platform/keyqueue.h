@@ -7,9 +7,12 @@
 // supplies the three functions at the end of this header.
 #pragma once
 
-// Room for what a held key may bring at once; more is dropped, as a console
-// drops what does not fit its input buffer.
-constexpr int key_queue_cap = 256;
+// Room for a long typed or pasted backlog: the program takes one code a game
+// tick, and a backend reads its input into the queue as it comes, so that the
+// terminal's own buffer never fills (its Ctrl-C and Ctrl-Z would wait behind
+// it). More is dropped, as a console drops what does not fit its input
+// buffer. Codes are 0..255, kept as bytes: 128 KiB.
+constexpr int key_queue_cap = 128 * 1024;
 
 // Appends the n codes of one key, or none of them when they do not all fit;
 // false when they were dropped.
@@ -18,8 +21,9 @@ bool key_push(const int* codes, int n);
 // --- supplied by the backend --------------------------------------------------
 
 // Decodes input that is already there into codes with key_push, never
-// blocking; false if there was none. key_waiting and key_read call it, again
-// and again until a code is queued or nothing is left.
+// blocking; false if there was none. key_waiting and key_read call it each
+// time they look at the keys, queued codes or not, and again and again until
+// a code is queued or nothing is left.
 bool input_decode();
 // Blocks until more input may be there, the backend has something else to
 // see to (a signal, a resize), or timeout_ms have passed (-1: no limit).

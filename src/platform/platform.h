@@ -124,6 +124,20 @@ extern const char sys_newline[];
 int sys_replace_file(const char* path, const char* data, int n);
 // sys_replace_file's code for a name that stands for a device, FIFO or socket.
 constexpr int sys_error_not_regular = -2;
+// What became of an earlier save of a file that was cut off (killed, a
+// crash, the power) while it rewrote the file in place (sys_recover_file).
+enum {
+    sys_recover_none,      // no save of the file was cut off
+    sys_recover_undone,    // one was, before it changed the file: it is as it was
+    sys_recover_finished,  // one was, after the whole new page was written: it stays
+    sys_recover_restored,  // one was, midway: the old page has been put back
+    sys_recover_failed,    // one was, midway, and the old page could not be put back
+};
+// Settles what a save of the file at path that was cut off midway left,
+// putting the old page back where the file holds part of each; the most
+// serious of what it found. The editor calls it before it loads a name (and
+// says when a page was put back), LoadFileToPage before it reads one.
+int sys_recover_file(const char* path);
 // The system's text for an error code of sys_replace_file, such as
 // "Permission denied".
 const char* sys_error_text(int code);

@@ -2,6 +2,7 @@
 // console; backends present it when the program is about to block.
 #include "screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,9 +20,16 @@ void screen_changed()
 // Glyph 32 in attribute 7 everywhere, the cursor at (0, 0).
 static void blank_screen()
 {
-    for (auto& row : screen.cells)
-        for (auto& c : row)
-            c = tsym{32, 7};
+    // A blank made whole, padding and all, is copied as one word a cell,
+    // which the compiler makes a few vector stores.
+    static const tsym blank = [] {
+        tsym b;
+        std::memset(&b, 0, sizeof b);
+        b.sym = 32;
+        b.attr = 7;
+        return b;
+    }();
+    std::fill_n(&screen.cells[0][0], screenw * screenh, blank);
     screen.cursor = 0;
 }
 

@@ -1,7 +1,10 @@
 // The terminal backend, on ncursesw. The screen buffer stays the truth; curses
 // only presents it, whenever the program is about to block, sending just what
 // changed. Keys are read from the terminal as bytes and decoded by our own
-// decoder (terminal_keys.cpp). Signals only set a flag and wake the wait
+// decoder (terminal_keys.cpp), as they come: at every look at the keys, in
+// every wait and sleep and between the reads of a long load, into the key
+// queue, so the terminal's input buffer never fills and its Ctrl-C and Ctrl-Z
+// are never held behind a backlog. Signals only set a flag and wake the wait
 // through a pipe; the work happens here in the main flow. The terminal is
 // restored on every way out.
 #define NCURSES_WIDECHAR 1
@@ -82,9 +85,11 @@ static void on_signal(int sig)
 static char crash_restore[128];
 static size_t crash_restore_len;
 
+static void restore_modes();
+
 static void on_crash(int sig)
 {
-    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
+    restore_modes();
     ssize_t ignored = write(STDOUT_FILENO, crash_restore, crash_restore_len);
     if (term.title_used)
         ignored = write(STDOUT_FILENO, title_pop, sizeof title_pop - 1);
@@ -104,6 +109,19 @@ static void catch_signal(int sig, void (*handler)(int))
 
 static const int quit_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 static const int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// The signals whose handler is on_signal, held back while the terminal is
+// given back, so that none cuts a write or a mode change short.
+static sigset_t caught_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : quit_signals)
+        sigaddset(&set, sig);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
 
 static void drain_wake_pipe()
 {
@@ -132,18 +150,23 @@ static void take_resize()
     term.full_redraw = true;
 }
 
+// Ends the program as the quit signal sig would, once the terminal is back.
+[[noreturn]] static void quit(int sig)
+{
+    con_close();
+    record_stop();  // every code taken is in it: a whole recording
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig);
+}
+
 // Acts on the signals that arrived since the last look.
 static void take_signals()
 {
     drain_wake_pipe();
     for (int sig : quit_signals)
-        if (pending_signal[sig]) {
-            con_close();
-            record_stop();  // every code taken is in it: a whole recording
-            signal(sig, SIG_DFL);
-            raise(sig);
-            _exit(128 + sig);
-        }
+        if (pending_signal[sig])
+            quit(sig);
     if (pending_signal[SIGTSTP]) {
         pending_signal[SIGTSTP] = 0;
         suspend();
@@ -171,11 +194,66 @@ static bool wait_input(int timeout_ms)
     return n > 0 && (fds[0].revents & POLLIN);
 }
 
+// --- reading the terminal -------------------------------------------------------
+
 static long long now_ms()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// The escape delay left before a pending sequence is ended; -1 if none is.
+static int escape_delay_left()
+{
+    if (!term_decode_pending(term.keys))
+        return -1;
+    long long left = term.last_input_ms + escape_delay_ms - now_ms();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Decodes what the terminal has sent so far into the key queue, never
+// blocking; a code that does not fit the queue is dropped, but the decoder
+// still sees its bytes, so what follows keeps its meaning. With no byte
+// there, ends a pending sequence whose escape delay has passed. false if
+// there was nothing to do. A few reads at most: a flood of input cannot hold
+// the program here, and the next look takes the rest.
+static bool take_input()
+{
+    unsigned char bytes[4096];
+    int codes[term_codes_max];
+    bool got_any = false;
+    for (int reads = 0; reads < 16; reads++) {
+        pollfd fd = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0)
+            break;
+        ssize_t got = (fd.revents & POLLIN) ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            break;
+        if (got <= 0) {
+            pending_signal[SIGHUP] = 1;  // the terminal is gone
+            take_signals();
+        }
+        for (ssize_t i = 0; i < got; i++)
+            key_push(codes, term_decode_byte(term.keys, bytes[i], codes));
+        term.last_input_ms = now_ms();
+        got_any = true;
+        if (got < static_cast<ssize_t>(sizeof bytes))
+            break;
+    }
+    if (!got_any && escape_delay_left() == 0) {
+        key_push(codes, term_decode_pause(term.keys, codes));
+        got_any = true;
+    }
+    return got_any;
+}
+
+// Between the reads of a long load: the keys typed meanwhile are queued, and
+// a quit signal ends the program.
+static void take_input_and_signals()
+{
+    take_input();
+    take_signals();
 }
 
 // --- presenting the screen buffer -----------------------------------------------
@@ -346,9 +424,11 @@ static void wait_for_size()
         werase(stdscr);
         show_wrapped(notice);
         wrefresh(stdscr);
-        // Only a signal can change the size: keys stay queued meanwhile.
-        pollfd fd = {term.wake[0], POLLIN, 0};
-        poll(&fd, 1, -1);
+        // Only a signal can change the size: keys are read into the queue
+        // and stay there meanwhile.
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+        poll(fds, 2, escape_delay_left());
+        take_input();
         take_signals();
         term.full_redraw = true;
     }
@@ -532,7 +612,7 @@ static bool start_curses()
     }
     term.open = true;
     std::atexit(con_close);
-    backend_take_signals = take_signals;  // a long file read acts on them too
+    backend_take_signals = take_input_and_signals;  // a long file read acts on them too
     cbreak();
     noecho();
     nonl();
@@ -593,10 +673,36 @@ int con_open()
     return 0;
 }
 
+static bool same_modes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Sets the terminal's own modes back, and reads them again to see that they
+// are: a call cut short by a signal is made again. Only calls that a signal
+// handler may make (the crash handler's way out too).
+static void restore_modes()
+{
+    for (int tries = 0; tries < 8; tries++) {
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio) != 0 && errno != EINTR)
+            return;  // the terminal is gone
+        termios now;
+        if (tcgetattr(STDIN_FILENO, &now) == 0 && same_modes(now, term.saved_tio))
+            return;
+    }
+}
+
+// The caught signals are held back until it is done, so that none of them
+// cuts curses' last writes or the restore short (their handlers take them
+// afterwards).
 void con_close()
 {
     if (!term.open)
         return;
+    sigset_t caught = caught_signals(), before;
+    sigprocmask(SIG_BLOCK, &caught, &before);
     term.open = false;
     backend_take_signals = nullptr;
     if (term.title_used)
@@ -604,7 +710,8 @@ void con_close()
     curs_set(1);
     endwin();
     write_all(term.clear_on_exit);
-    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
+    restore_modes();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // --- the watcher's view (view.h) ---------------------------------------------
@@ -635,40 +742,10 @@ void view_state(const view_watching& state)
 
 // --- keys and time -----------------------------------------------------------
 
-// The escape delay left before a pending sequence is ended; -1 if none is.
-static int escape_delay_left()
-{
-    if (!term_decode_pending(term.keys))
-        return -1;
-    long long left = term.last_input_ms + escape_delay_ms - now_ms();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 bool input_decode()
 {
     take_signals();
-    int codes[term_codes_max];
-    // Few enough bytes that all their codes fit the empty queue.
-    unsigned char bytes[key_queue_cap / term_codes_max];
-    pollfd fd = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&fd, 1, 0) > 0) {
-        ssize_t got = (fd.revents & POLLIN) ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
-        if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) {
-            pending_signal[SIGHUP] = 1;  // the terminal is gone
-            take_signals();
-        }
-        if (got > 0) {
-            for (ssize_t i = 0; i < got; i++)
-                key_push(codes, term_decode_byte(term.keys, bytes[i], codes));
-            term.last_input_ms = now_ms();
-            return true;
-        }
-    }
-    if (escape_delay_left() == 0) {
-        key_push(codes, term_decode_pause(term.keys, codes));
-        return true;
-    }
-    return false;
+    return take_input();
 }
 
 void input_wait(int timeout_ms)
@@ -677,6 +754,8 @@ void input_wait(int timeout_ms)
     wait_input(timeout_ms < 0 ? delay : delay < 0 || timeout_ms < delay ? timeout_ms : delay);
 }
 
+// The sleep wakes for input too and takes it, and for the end of an escape
+// delay, so keys are queued as they come and a lone Escape is one on time.
 void sys_sleep(int ms)
 {
     if (vt_running()) {
@@ -687,8 +766,13 @@ void sys_sleep(int ms)
     record_slept(ms);
     long long end = now_ms() + ms;
     for (long long left = ms; left > 0; left = end - now_ms()) {
-        pollfd fd = {term.wake[0], POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left)) > 0) {
+        int escape = escape_delay_left();
+        int timeout = escape >= 0 && escape < left ? escape : static_cast<int>(left);
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+        if (poll(fds, 2, timeout) < 0)
+            continue;
+        take_input();
+        if (fds[1].revents) {
             take_signals();
             if (term.full_redraw)
                 screen_present();

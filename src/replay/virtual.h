@@ -87,5 +87,6 @@ int vt_open_file(const char* path);
 int vt_read_file(int file, char* bytes, int cap);
 void vt_close_file(int file);
 int vt_replace_file(const char* path, const char* data, int n);
+int vt_recover_file(const char* path);
 // The bytes a kept save left in the overlay under path, or null.
 const std::string* vt_saved(const char* path);

@@ -50,3 +50,8 @@ int sys_replace_file(const char* path, const char* data, int n)
 {
     return vt_replace_file(path, data, n);
 }
+
+int sys_recover_file(const char* path)
+{
+    return vt_recover_file(path);
+}

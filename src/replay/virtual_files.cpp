@@ -4,6 +4,8 @@
 // instead, and later looks and loads of that name in the same run see it. So
 // a replay shows the screens of the run it replays, and a recording from
 // someone else cannot overwrite the files of the folder it is replayed in.
+// Nor does a replay settle what a save cut off left (sys_recover_file): it
+// shows what settling it would give.
 #include <map>
 #include <string>
 #include <vector>
@@ -107,6 +109,21 @@ void vt_close_file(int file)
         r->open = false;
         r->data.clear();
     }
+}
+
+// While saves are kept, the disk is never written: a torn file that the
+// recovery would put back is shown as its old page, from the overlay.
+int vt_recover_file(const char* path)
+{
+    if (!files.keep)
+        return disk_recover_file(path);
+    if (saved(path))
+        return sys_recover_none;
+    std::string old;
+    int found = disk_recover_look(path, &old);
+    if (found == sys_recover_restored)
+        files.saved[path] = old;
+    return found;
 }
 
 // A kept save fails as the disk's would have failed at once (a folder, a

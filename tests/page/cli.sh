@@ -11,21 +11,7 @@ cd "$WORK"
 export LC_ALL=C.UTF-8
 unset NO_COLOR
 
-run() {
-    status=0
-    "$PAGE" "$@" < /dev/null > out 2> err || status=$?
-}
-ok() {
-    run "$@"
-    [ "$status" = 0 ] || fail "$* ended with $status: $(cat err)"
-}
-refused() {  # refused MESSAGE ARGS...: status 2, MESSAGE on standard error
-    local message=$1
-    shift
-    run "$@"
-    [ "$status" = 2 ] || fail "$*: status $status"
-    grep -qF -- "$message" err || fail "$*: said '$(cat err)', not '$message'"
-}
+source "$(dirname "$0")/../support/page_run.sh"
 
 # A page with every glyph and attribute but those ANSI art cannot hold, and
 # no glyph 0 (which text brings back as 32).
@@ -80,7 +66,9 @@ for format in $formats; do
         fail "no warning of attributes in .$format: $(cat err)"
 done
 ok convert --plain odd.scr plain.txt
-[ ! -s err ] || fail "--plain text, which has no attributes, said: $(cat err)"
+# (odd.scr is 2 cells of a page, which is said too.)
+[ "$(grep -vxF "dweller-page: odd.scr holds 2 of the page's 2,000 cells; the rest are glyph 49, attribute 7" err)" = "" ] ||
+    fail "--plain text, which has no attributes, said: $(cat err)"
 for i in $(seq 30); do printf 'row %d\r\n' "$i"; done > tall.ans
 ok convert tall.ans tall.scr
 grep -qF "tall.ans: 5 rows below the page's 25 were cut" err || fail "no word of the cut: $(cat err)"
@@ -96,6 +84,23 @@ for text in "a.ans: ANSI art, 80 x 25" "title:   Opening" "author:  Ana Ñ" "gro
 done
 ok info opening.scr
 [ "$(cat out)" = "opening.scr: page file, 80 x 25" ] || fail "info of a page file: $(cat out)"
+# A page file that gives fewer than the page's cells: how many it gives is
+# said, by info and by convert; a whole page says nothing.
+: > empty.scr
+printf '1\t2\t3\n\n4' > short.scr
+while IFS='|' read -r name held; do
+    message="dweller-page: $name holds $held of the page's 2,000 cells; the rest are glyph 49, attribute 7"
+    ok info "$name"
+    [ "$(cat out)" = "$name: page file, 80 x 25" ] || fail "info of $name: $(cat out)"
+    [ "$(cat err)" = "$message" ] || fail "info of $name said '$(cat err)'"
+    ok convert "$name" "$name.ans"
+    [ "$(cat err)" = "$message" ] || fail "convert of $name said '$(cat err)'"
+done <<'TABLE'
+empty.scr|0
+short.scr|4
+TABLE
+ok info opening.scr
+[ ! -s err ] || fail "info of a whole page said: $(cat err)"
 # A file that is not wholly a page file is read as far as it goes, and said.
 printf 'abc\n' > words.scr
 ok info words.scr
@@ -168,6 +173,88 @@ for f in x.ans x.scr x x.bin y.scr; do [ ! -e "$f" ] || fail "$f left behind"; d
 [ -z "$(ls -A folder)" ] || fail "something left in folder"
 [ -z "$(ls -A | grep '^\.')" ] || fail "a temporary file left behind: $(ls -A | grep '^\.')"
 
+# Output to a pipe (also as /dev/stdout), a FIFO or a device: the bytes as
+# they are. A loop of links is refused as reading it would be, links kept.
+ok convert opening.scr direct.ans
+"$PAGE" convert opening.scr --to ans /dev/stdout 2> err | cat > piped.ans
+cmp -s piped.ans direct.ans || fail "convert to /dev/stdout, a pipe: $(cat err)"
+mkfifo fifo
+cat fifo > fifo.ans &
+ok convert opening.scr --to ans fifo
+wait
+cmp -s fifo.ans direct.ans || fail "convert to a FIFO"
+[ -p fifo ] || fail "the FIFO was replaced"
+ok convert opening.scr --to ans /dev/null
+if [ -w /dev/full ]; then
+    refused "dweller-page: /dev/full: cannot write: No space left on device" convert opening.scr --to ans /dev/full
+fi
+ln -s l1 l2
+ln -s l2 l1
+refused "dweller-page: l2: cannot write: Too many levels of symbolic links" convert opening.scr --to ans l2
+[ -L l1 ] && [ -L l2 ] || fail "a save through a loop of links replaced one"
+rm fifo fifo.ans piped.ans direct.ans l1 l2
+
+# Saves of one file at once all succeed (a clean-up of killed saves never
+# takes another's new file).
+for round in $(seq 40); do
+    for i in 1 2 3 4; do "$PAGE" convert opening.scr same.ans 2>> same.err & done
+    wait
+done
+[ ! -s same.err ] || fail "saves at once failed: $(sort same.err | uniq -c)"
+rm same.ans same.err
+
+# A save in place (a file with another hard link) that was cut off midway:
+# the next look at the file, through either name, puts the old contents
+# back and says so. The journal is in the state folder, named for the file.
+export XDG_STATE_HOME="$WORK/state"
+cp opening.scr torn.scr
+ln torn.scr twin.scr
+/usr/bin/python3 - torn.scr all.scr "$XDG_STATE_HOME" <<'PY'
+import os, sys
+path, new_path, state = sys.argv[1:]
+old, new = open(path, "rb").read(), open(new_path, "rb").read()
+st = os.stat(path)
+h = 0xcbf29ce484222325
+for b in old + new:
+    h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+head = b"dweller journal 1\nfile %d %d old %d new %d sum %016x\n" % (st.st_dev, st.st_ino, len(old), len(new), h)
+os.makedirs(state + "/dweller", exist_ok=True)
+open("%s/dweller/%d-%d.journal" % (state, st.st_dev, st.st_ino), "wb").write(head + old + new)
+with open(path, "r+b") as f:
+    f.write(new[:5000])
+PY
+cmp -s torn.scr opening.scr && fail "the file was not torn"
+ok info twin.scr
+grep -qF "dweller-page: twin.scr: an earlier save of it was cut off midway; its old contents are put back" err ||
+    fail "info of a torn file said: $(cat err)"
+cmp -s torn.scr opening.scr || fail "the old page is not back"
+[ -z "$(ls -A "$XDG_STATE_HOME/dweller")" ] || fail "a journal left: $(ls -A "$XDG_STATE_HOME/dweller")"
+# The reproduction of the fault: a save in place killed at every write.
+if command -v strace > /dev/null; then
+    torn=0
+    for when in $(seq 30); do
+        cp opening.scr torn.scr
+        status=0
+        strace -f -o /dev/null -e inject=pwrite64:signal=KILL:when=$when "$PAGE" convert all.scr torn.scr 2> /dev/null ||
+            status=$?
+        [ "$status" = 0 ] && break
+        cmp -s torn.scr opening.scr || cmp -s torn.scr all.scr || torn=$((torn + 1))
+        cp torn.scr before.scr
+        ok info twin.scr
+        if cmp -s torn.scr opening.scr; then
+            cmp -s before.scr opening.scr || grep -qF "its old contents are put back" err ||
+                fail "a torn file put back unsaid (write $when): $(cat err)"
+        else
+            cmp -s torn.scr all.scr || fail "killed at write $when: neither the old page nor the new one"
+        fi
+        [ -z "$(ls -A "$XDG_STATE_HOME/dweller")" ] || fail "a journal left after write $when"
+    done
+    [ "$torn" -gt 0 ] || fail "no kill tore the file"
+    rm before.scr
+fi
+rm torn.scr twin.scr
+unset XDG_STATE_HOME
+
 # Output that cannot be written is an error, never a success.
 if [ -w /dev/full ]; then
     for args in "info opening.scr" "show opening.scr" "--version"; do
@@ -183,4 +270,7 @@ ok --version
 grep -qx "dweller-page [0-9.]*" out || fail "--version: $(cat out)"
 ok --help
 head -1 out | grep -qF "usage: dweller-page show" || fail "--help: $(head -1 out)"
+mv out help
+ok -h
+cmp -s out help || fail "-h is not --help: $(head -1 out)"
 echo ok

@@ -29,6 +29,10 @@ check() {
 
 cd "$REPO"
 check tests/golden/game.keys
+# Two minutes of steady play, game after game: some 2,600 frames of the field
+# of view's edges moving.
+/usr/bin/python3 bench/play_script.py 2 150 600 > "$WORK/play.keys"
+check "$WORK/play.keys" --title play.keys
 
 # The editor: a page typed in colour, the cursor moving, the help page, a save
 # and the menu again; the run ends in a wait for a key.
@@ -80,6 +84,12 @@ if [ -w /dev/full ]; then
     [ "$status" = 1 ] || fail "records on a full disk: status $status"
     grep -q "^dweller-replay: standard output: No space left on device$" err || fail "message: $(cat err)"
 fi
+
+# A pipe gets the cast as it is made, the run's records after it.
+"$REPLAY" edit.keys --cast "$WORK/file.cast" > /dev/null
+"$REPLAY" edit.keys --cast /dev/stdout | cat > piped.out
+cmp -s file.cast <(head -n "$(wc -l < file.cast)" piped.out) || fail "the cast through a pipe differs"
+[ "$(sed -n "$(($(wc -l < file.cast) + 1))p" piped.out | cut -d' ' -f2)" = end ] || fail "no end record after the cast"
 
 # A cast replaces an old file whole, and a run refused before it starts
 # leaves the old file as it was.

@@ -12,6 +12,9 @@ cp "$REPO/1.scr" .
 
 # peak_kb UNTIL_MS: dweller-replay's peak memory on a script that never ends
 # (a 1 every 10 s, an arrow every 100 ms: games on and on), read from a pipe.
+# Under AddressSanitizer nothing freed is kept in quarantine, so that the
+# peak is the program's.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
 peak_kb() {
     /usr/bin/python3 - "$REPLAY" "$1" <<'EOF'
 import os, subprocess, sys

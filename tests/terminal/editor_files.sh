@@ -42,7 +42,9 @@ done
 quit_from_menu
 
 # Ctrl-C while a huge file loads: the program ends at once, as on any Ctrl-C.
-truncate -s 64G "$dir/huge"
+# (A page file, for the editor stops reading one that is not, such as a
+# sparse file, after 64 MiB: one number of 640 million digits.)
+head -c 640M /dev/zero | tr '\0' 0 > "$dir/huge"
 rm -f "$WORK/exit" "$WORK/stty.after"
 start 80 25 "$dir"
 wait_for "Esc - exit"

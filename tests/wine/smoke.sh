@@ -170,12 +170,13 @@ status=$(cat "$WORK/exit")
 [ "$status" = 0 ] || fail "exit status $status"
 
 # The recording: the format of every platform (a header comment, then
-# "MS CODE" lines ending in LF alone), and the Windows replay of it ends as
+# "MS CODE" lines ending in LF alone, then the end line), and the Windows replay of it ends as
 # the run did, on the menu. The page it saves again is the same.
 head -n 1 "$RUN/run.keys" | grep -qx '# dweller [0-9.]*, recorded [0-9-]* [0-9:]* UTC' ||
     fail "recording header: $(head -n 1 "$RUN/run.keys")"
 ! grep -q $'\r' "$RUN/run.keys" || fail "the recording has CR line breaks"
-tail -n +2 "$RUN/run.keys" | grep -vqx '[0-9]* [0-9]*' && fail "a recording line is not MS CODE"
+[ "$(tail -n 1 "$RUN/run.keys")" = "# end" ] || fail "the recording does not end with its end line"
+sed '1d;$d' "$RUN/run.keys" | grep -vqx '[0-9]* [0-9]*' && fail "a recording line is not MS CODE"
 [ "$(tail -n 1 "$RUN/run.keys")" != "" ] || fail "empty recording"
 cp "$page" "$WORK/saved.scr"
 (cd "$RUN" && wine "$(dirname "$EXE")/dweller-replay.exe" run.keys) > "$WORK/replay.out" 2>&1 ||

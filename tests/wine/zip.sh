@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows zip (cpack -G ZIP in the cross build): dweller.exe,
 # dweller-replay.exe, 1.scr and README.md in one folder; unpacked into a
-# temporary directory, its dweller.exe finds the opening page beside itself.
+# folder whose name has characters outside code page 437 (Cyrillic and CJK,
+# as Windows user folders often have), its dweller.exe finds the opening page
+# beside itself.
 #   bash tests/wine/zip.sh BUILD_WIN REPO
 set -euo pipefail
 BUILD=$(realpath "$1")
@@ -11,9 +13,10 @@ source "$(dirname "$0")/../support/scratch.sh"
 cpack -G ZIP --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" > "$WORK/log" 2>&1 || fail "cpack: $(cat "$WORK/log")"
 zips=("$WORK"/out/*.zip)
 [ ${#zips[@]} = 1 ] && [ -f "${zips[0]}" ] || fail "no single zip: $(ls "$WORK/out")"
-mkdir "$WORK/unpacked"
-(cd "$WORK/unpacked" && cmake -E tar xf "${zips[0]}")
-dirs=("$WORK"/unpacked/*)
+unpacked="$WORK/Пользователь 用户"
+mkdir "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "${zips[0]}")
+dirs=("$unpacked"/*)
 [ ${#dirs[@]} = 1 ] && [ -d "${dirs[0]}" ] || fail "not one folder in the zip"
 [ "$(cd "${dirs[0]}" && ls | sort | tr '\n' ' ')" = "1.scr README.md dweller-replay.exe dweller.exe " ] ||
     fail "the zip holds: $(cd "${dirs[0]}" && ls)"

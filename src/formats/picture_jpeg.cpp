@@ -1,0 +1,168 @@
+// JPEG pictures read by libjpeg(-turbo): whatever it decodes, as RGB, turned
+// upright by the EXIF orientation. libjpeg reports errors through a
+// callback that must not return, so they leave by longjmp back to the one
+// place below that set it; nothing with a destructor lives between the two.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first; jerror.h names the codes.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "picture.h"
+
+namespace {
+
+// A progressive file may hold any number of scans, each a pass over the
+// whole picture; real ones hold about ten.
+constexpr int max_scans = 500;
+// What libjpeg may allocate for itself (a progressive picture's
+// coefficients): 8192 x 8192 in colour fits.
+constexpr long max_memory = 512L << 20;
+
+struct terrors {
+    jpeg_error_mgr base;
+    jmp_buf leave;
+    char message[JMSG_LENGTH_MAX];
+    int damage;  // warnings of corrupt data read past
+    char first_damage[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void on_error(j_common_ptr cinfo)
+{
+    terrors* e = reinterpret_cast<terrors*>(cinfo->err);
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE || cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+        std::snprintf(e->message, sizeof e->message, "too large to decode");
+    else
+        cinfo->err->format_message(cinfo, e->message);
+    std::longjmp(e->leave, 1);
+}
+
+// Warnings (level -1) are corrupt data that libjpeg reads past; a file that
+// ends early is an error here, since what libjpeg makes of the rest is grey.
+void on_message(j_common_ptr cinfo, int level)
+{
+    terrors* e = reinterpret_cast<terrors*>(cinfo->err);
+    if (level >= 0)
+        return;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        std::snprintf(e->message, sizeof e->message, "the file ends inside the picture");
+        std::longjmp(e->leave, 1);
+    }
+    if (e->damage++ == 0)
+        cinfo->err->format_message(cinfo, e->first_damage);
+}
+
+void on_progress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > max_scans) {
+        terrors* e = reinterpret_cast<terrors*>(cinfo->err);
+        std::snprintf(e->message, sizeof e->message, "more than %d progressive scans", max_scans);
+        std::longjmp(e->leave, 1);
+    }
+}
+
+// The orientation in the first EXIF block among the saved APP1 markers.
+int orientation_of(j_decompress_ptr cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            return exif_orientation(m->data, m->data_length);
+    return 1;
+}
+
+// A row of grey or of CMYK (as Adobe's programs write it, inverted: 255 is
+// no ink; or not) as RGB.
+void to_rgb(const unsigned char* in, unsigned char* rgb, int pixels, J_COLOR_SPACE space, bool inverted)
+{
+    for (int i = 0; i < pixels; i++, rgb += 3) {
+        if (space == JCS_GRAYSCALE) {
+            rgb[0] = rgb[1] = rgb[2] = in[i];
+            continue;
+        }
+        const unsigned char* p = in + 4 * i;
+        int k = inverted ? p[3] : 255 - p[3];
+        for (int c = 0; c < 3; c++)
+            rgb[c] = static_cast<unsigned char>(((inverted ? p[c] : 255 - p[c]) * k + 127) / 255);
+    }
+}
+
+// How decoding ended.
+enum { decoded, refused_by_libjpeg, too_large };
+
+// The decoding proper, from setjmp to the last call into libjpeg; the
+// vectors belong to the caller and nothing here has a destructor, so a
+// longjmp skips none. Grey comes out as grey (not every libjpeg makes RGB of
+// it), CMYK as CMYK, both through a row of their own.
+int decode(j_decompress_ptr cinfo, tpicture& picture, std::vector<unsigned char>& row_in, uint64_t max_pixels,
+           terrors& errors, int* orientation)
+{
+    if (setjmp(errors.leave))
+        return refused_by_libjpeg;
+    jpeg_read_header(cinfo, TRUE);
+    *orientation = orientation_of(cinfo);  // the markers go with the rest of the header when decoding ends
+    if (uint64_t(cinfo->image_width) * cinfo->image_height > max_pixels)
+        return too_large;
+    J_COLOR_SPACE in = cinfo->jpeg_color_space;
+    J_COLOR_SPACE out = in == JCS_GRAYSCALE ? JCS_GRAYSCALE : in == JCS_CMYK || in == JCS_YCCK ? JCS_CMYK : JCS_RGB;
+    cinfo->out_color_space = out;
+    jpeg_start_decompress(cinfo);
+    picture.width = static_cast<int>(cinfo->output_width);
+    picture.height = static_cast<int>(cinfo->output_height);
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    row_in.resize(out == JCS_RGB ? 0 : static_cast<size_t>(picture.width) * cinfo->output_components);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        unsigned char* row = &picture.rgb[static_cast<size_t>(cinfo->output_scanline) * picture.width * 3];
+        JSAMPROW rows[1] = {out == JCS_RGB ? row : row_in.data()};
+        jpeg_read_scanlines(cinfo, rows, 1);
+        if (out != JCS_RGB)
+            to_rgb(row_in.data(), row, picture.width, out, cinfo->saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(cinfo);
+    return decoded;
+}
+
+}  // namespace
+
+bool jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::string* error, uint64_t max_pixels)
+{
+    picture = tpicture{};
+    if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
+        *error = "not a JPEG picture";
+        return false;
+    }
+    jpeg_decompress_struct cinfo;
+    terrors errors;
+    std::memset(&errors, 0, sizeof errors);
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = on_error;
+    errors.base.emit_message = on_message;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = on_progress;
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    cinfo.mem->max_memory_to_use = max_memory;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    std::vector<unsigned char> row_in;
+    int orientation = 1;
+    int how = decode(&cinfo, picture, row_in, max_pixels, errors, &orientation);
+    unsigned width = cinfo.image_width, height = cinfo.image_height;
+    jpeg_destroy_decompress(&cinfo);
+    if (how != decoded) {
+        picture = tpicture{};
+        *error = how == too_large ? std::to_string(width) + " x " + std::to_string(height) + " pixels: more than " +
+                                        std::to_string(max_pixels >> 20) + " Mpixel, the most a picture may have"
+                                  : errors.message;
+        return false;
+    }
+    if (errors.damage > 0)
+        picture.warnings.push_back("damaged in places, read past (libjpeg: " + std::string(errors.first_damage) + ")");
+    picture_orient(picture, orientation);
+    return true;
+}
