@@ -16,10 +16,11 @@ long long view_clock();
 // the screen shows what it showed.
 int view_key(int ms);
 
-// Given by a console with a seek bar of its own (the browser page's) in place
-// of a key: a seek to the time that the next code gives, in milliseconds of
-// the recording. No key has this code.
+// Given by view_key in place of a key when a console's own seek bar (the
+// browser page's) asks for a seek, to view_seek_time() ms of the recording.
+// No key has this code.
 constexpr int view_seek = 256;
+long long view_seek_time();
 
 // Presents the screen buffer now, as a backend does before it blocks.
 void view_show();

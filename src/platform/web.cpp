@@ -124,13 +124,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_watch()
     web.watch_asked = web.watch_path[0] != 0;
 }
 
-// The page's seek bar: a seek to ms of the recording watched, given to the
-// watcher as view_seek and the time. 0 if it was dropped, or if nothing is
-// watched (no such code may reach the program).
-extern "C" EMSCRIPTEN_KEEPALIVE int web_seek(int ms)
+// The page's seek bar: a seek to ms of the recording watched (view_seek). 0
+// if nothing is watched.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_seek(double ms)
 {
-    int codes[2] = {view_seek, ms < 0 ? 0 : ms};
-    return vt_running() && key_push(codes, 2) ? 1 : 0;
+    if (!vt_running())
+        return 0;
+    key_push_seek(static_cast<long long>(ms));
+    return 1;
 }
 
 // After each wait: ends the run of the program if a watch was asked for.

@@ -161,7 +161,7 @@ void take_key(int code)
         w.quit = true;
         return;
     case view_seek:
-        seek(view_key(0));
+        seek(view_seek_time());
         break;
     case key_extended:
         switch (view_key(0)) {
