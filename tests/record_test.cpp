@@ -304,6 +304,26 @@ TEST_F(RecordFile, EndsWithItsEndLineOrSaysItWasDeleted)
     EXPECT_EQ(key_record_error(), record_deleted);
 }
 
+// A program started afresh in the same process records afresh: the file
+// holds the new run alone, from a new header and a clock from zero, and the
+// run before it was whole when it ended.
+TEST_F(RecordFile, RecordsAgainForAFreshStart)
+{
+    ASSERT_EQ(key_record("run.keys", "dweller 1.2"), 0);
+    record_slept(500);
+    record_taken(49);
+    EXPECT_TRUE(slurp("run.keys").ends_with(" UTC\n500 49\n")) << slurp("run.keys");
+    ASSERT_EQ(record_again(), 0);
+    std::string fresh = slurp("run.keys");
+    EXPECT_TRUE(fresh.starts_with("# dweller 1.2, recorded 20") && fresh.ends_with(" UTC\n")) << fresh;
+    record_slept(100);
+    record_taken(101);
+    record_stop();
+    EXPECT_EQ(key_record_error(), 0);
+    std::string text = slurp("run.keys");
+    EXPECT_EQ(text.substr(text.find('\n') + 1), "100 101\n# end\n");
+}
+
 // After the first write that fails nothing more is written, so that when
 // space comes back the file holds no gap and no line made of two: it is the
 // run's first lines, without the end line.

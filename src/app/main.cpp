@@ -7,8 +7,12 @@
 #include "cmdline.h"
 #include "menu.h"
 #include "platform.h"
+#include "rand.h"
+#include "readline.h"
 #include "record.h"
+#include "screen.h"
 #include "shown.h"
+#include "view.h"
 #include "watch.h"
 
 namespace {
@@ -78,6 +82,46 @@ double watch_speed(const char* text)
     return decimal && speed >= watch_slowest && speed <= watch_fastest ? speed : 0;
 }
 
+// Watches the recording at path that the console's user asked for while the
+// program ran, in the console open, and then starts the program afresh: its
+// screen, its random generator and what was left of a typed line as at its
+// start, and a new recording if it was recorded (the one of the run before
+// ends here, whole). A file that is not a recording is refused as --watch
+// refuses it.
+void watch_asked(const std::string& path, bool recorded)
+{
+    if (recorded)
+        record_stop();
+    if (watch_open("dweller", path.c_str()) == 0)
+        watch_play(1);
+    screen_reset();
+    game_rand_reset();
+    readline_reset();
+    if (recorded)
+        if (int error = record_again())
+            std::fprintf(stderr, "dweller: cannot record again: %s\n", sys_error_text(error));
+}
+
+// The program from its menu to its end; its result. A console whose user may
+// ask to watch a recording while the program runs (the browser page) ends
+// that run of the program in its next wait with view_watch.
+int run_program(bool recorded)
+{
+    std::string asked;
+    for (;;) {
+        try {
+            if (!asked.empty()) {
+                std::string path = asked;
+                asked.clear();
+                watch_asked(path, recorded);
+            }
+            return main_menu();
+        } catch (const view_watch& watch) {
+            asked = watch.path;
+        }
+    }
+}
+
 int main_program(const char* record)
 {
     if (record)
@@ -86,7 +130,7 @@ int main_program(const char* record)
     int failed = con_open();
     if (failed)
         return failed;
-    int result = main_menu();
+    int result = run_program(record != nullptr);
     con_close();
     if (record) {
         record_stop();

@@ -14,7 +14,9 @@ static struct {
     unsigned char codes[key_queue_cap];
     int first;   // index of the oldest code
     int queued;
-} queue;
+    long long seek_asked;  // a seek for the watcher, in ms, or -1
+    long long seek_taken;  // the one view_key gave last
+} queue = {{}, 0, 0, -1, 0};
 
 bool key_push(const int* codes, int n)
 {
@@ -69,16 +71,32 @@ int key_read()
     return code;
 }
 
+void key_push_seek(long long ms)
+{
+    queue.seek_asked = ms < 0 ? 0 : ms;
+}
+
 // The watcher's keys: the same queue, but nothing is presented and nothing
-// recorded, and the wait has a limit.
+// recorded, and the wait has a limit. A seek asked for comes once the keys
+// queued before it are taken (never between the two codes of a key).
 int view_key(int ms)
 {
     const long long end = view_clock() + ms;
     while (!code_decoded()) {
+        if (queue.seek_asked >= 0) {
+            queue.seek_taken = queue.seek_asked;
+            queue.seek_asked = -1;
+            return view_seek;
+        }
         const long long left = end - view_clock();
         if (left <= 0)
             return -1;
         input_wait(static_cast<int>(left));
     }
     return take_queued();
+}
+
+long long view_seek_time()
+{
+    return queue.seek_taken;
 }

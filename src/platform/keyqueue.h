@@ -18,6 +18,11 @@ constexpr int key_queue_cap = 128 * 1024;
 // false when they were dropped.
 bool key_push(const int* codes, int n);
 
+// Asks the watcher of a recording for a seek to ms of it, from a console's
+// own seek bar (the browser page's): view_key gives view_seek once the codes
+// queued before it are taken.
+void key_push_seek(long long ms);
+
 // --- supplied by the backend --------------------------------------------------
 
 // Decodes input that is already there into codes with key_push, never

@@ -726,10 +726,10 @@ void view_show()
     screen_present();
 }
 
-void view_state(const char* title, const char* line)
+void view_state(const view_watching& state)
 {
-    std::snprintf(term.view_title, sizeof term.view_title, "%s", title);
-    std::snprintf(term.view_line, sizeof term.view_line, "%s", line);
+    std::snprintf(term.view_title, sizeof term.view_title, "%s", state.title);
+    std::snprintf(term.view_line, sizeof term.view_line, "%s", state.line);
     if (!term.open)
         return;
     present_title();

@@ -8,6 +8,13 @@
 // Page files live in the browser's storage (IndexedDB): the page copies them
 // into the working directory at the start and writes them back after every
 // save.
+//
+// The page starts the program with --record, so that each run is recorded
+// from its start in memory for the page to offer as a download; its Watch
+// control puts a recording into memory and asks for it to be watched, which
+// the program's next wait answers with view_watch (view.h): main watches it
+// and then starts the program afresh. The watcher's state goes to the page's
+// own controls, which hand their commands to it as keys.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +27,7 @@
 #include "cp437.h"
 #include "keyqueue.h"
 #include "platform.h"
+#include "record.h"
 #include "screen.h"
 #include "view.h"
 #include "virtual.h"
@@ -33,12 +41,19 @@ static const char storage_dir[] = "/pages";
 // working directory's.
 static const char built_in_dir[] = "/built-in";
 
+// A watcher that is behind shows frame after frame without waiting; the
+// browser gets its turn at least this often all the same, to draw them and
+// to take keys.
+constexpr double turn_ms = 50;
+
 static struct {
     bool open;
     char key_name[32];  // where the page writes the name of a key for web_key
     unsigned presented;
     bool ever_presented;
-    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
+    char watch_path[512];  // where the page writes the path of a recording to watch
+    bool watch_asked;
+    double last_turn;   // when the browser last had its turn
 } web;
 
 // --- the page's side (page.js) -------------------------------------------------
@@ -65,6 +80,12 @@ EM_ASYNC_JS(int, page_save_storage, (), {
 EM_JS(void, page_ended, (), {
     Module.dweller.ended();
 });
+EM_JS(void, page_watch_starts, (), {
+    Module.dweller.watchStarts();
+});
+EM_JS(void, page_watch_state, (const char* title, double shown, double total, double speed, bool paused, bool at_end), {
+    Module.dweller.watchState(UTF8ToString(title), shown, total, speed, paused, at_end);
+});
 
 // --- keys ------------------------------------------------------------------------
 
@@ -86,14 +107,51 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods)
     return n;
 }
 
+// --- watching ------------------------------------------------------------------
+
+// Where the page writes the path of a recording (UTF-8, zero-terminated)
+// before web_watch.
+extern "C" EMSCRIPTEN_KEEPALIVE char* web_watch_path()
+{
+    return web.watch_path;
+}
+
+// Called by the page once it has put a recording at the path it wrote: the
+// program's next wait for a key or sleep ends it for the watching.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_watch()
+{
+    web.watch_path[sizeof web.watch_path - 1] = 0;
+    web.watch_asked = web.watch_path[0] != 0;
+}
+
+// The page's seek bar: a seek to ms of the recording watched (view_seek). 0
+// if nothing is watched.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_seek(double ms)
+{
+    if (!vt_running())
+        return 0;
+    key_push_seek(static_cast<long long>(ms));
+    return 1;
+}
+
+// After each wait: ends the run of the program if a watch was asked for.
+static void watch_if_asked()
+{
+    web.last_turn = emscripten_get_now();
+    if (!web.watch_asked)
+        return;
+    web.watch_asked = false;
+    page_watch_starts();
+    throw view_watch{web.watch_path};
+}
+
 // --- presenting --------------------------------------------------------------------
 
 void screen_present()
 {
     if (web.ever_presented && screen.version == web.presented)
         return;
-    page_present(&screen.cells[0][0], web.view_title[0] ? web.view_title : screen.title, screen.cursor,
-                 screen.cursor_size, screen.cursor_visible);
+    page_present(&screen.cells[0][0], screen.title, screen.cursor, screen.cursor_size, screen.cursor_visible);
     web.presented = screen.version;
     web.ever_presented = true;
 }
@@ -159,10 +217,14 @@ bool input_decode()
     return false;
 }
 
-// key_read has presented the screen; the page wakes the program on a key.
+// key_read has presented the screen; the page wakes the program on a key,
+// or on a recording to watch.
 void input_wait(int timeout_ms)
 {
+    double start = emscripten_get_now();
     page_wait_key(timeout_ms);
+    record_waited(static_cast<long long>((emscripten_get_now() - start) * 1e6));
+    watch_if_asked();
 }
 
 void sys_sleep(int ms)
@@ -172,7 +234,9 @@ void sys_sleep(int ms)
         return;
     }
     screen_present();
+    record_slept(ms);
     emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
+    watch_if_asked();
 }
 
 int files_replaced()
@@ -201,11 +265,16 @@ long long view_clock()
 void view_show()
 {
     screen_present();
+    if (emscripten_get_now() - web.last_turn >= turn_ms) {
+        emscripten_sleep(0);
+        watch_if_asked();
+    }
 }
 
-// The title goes with the next present; the page has no row for the line.
-void view_state(const char* title, const char*)
+// The page shows the numbers in its own controls, and the title as the tab's;
+// it has no row for the line.
+void view_state(const view_watching& state)
 {
-    std::snprintf(web.view_title, sizeof web.view_title, "%s", title);
-    web.ever_presented = false;
+    page_watch_state(state.title, static_cast<double>(state.shown), static_cast<double>(state.total), state.speed,
+                     state.paused, state.at_end);
 }

@@ -383,9 +383,9 @@ void view_show()
 
 // The console keeps its own screen buffer of the screen's 25 rows: the state
 // line has no row of its own here, the title shows the state.
-void view_state(const char* title, const char*)
+void view_state(const view_watching& state)
 {
-    std::snprintf(con.view_title, sizeof con.view_title, "%s", title);
+    std::snprintf(con.view_title, sizeof con.view_title, "%s", state.title);
     if (con.open)
         present_title();
 }

@@ -29,6 +29,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 #include "disk.h"
 
@@ -41,6 +42,9 @@ static struct {
     bool said_no;             // a poll at this clock found nothing
     int error;                // of the first write that failed, or 0
 } rec = {nullptr, 0, 0, 0, -1, false, 0};
+
+// What key_record was given, for record_again.
+static std::string recorded_path, recorded_what;
 
 // Writes one line of n bytes at once; after the first failure nothing more
 // is written, so that a recording is always the lines of the run from its
@@ -156,5 +160,19 @@ int key_record(const char* path, const char* what)
         file_remove(path);
         return failed;
     }
+    recorded_path = path;
+    recorded_what = what;
     return 0;
+}
+
+int record_again()
+{
+    if (recorded_path.empty())
+        return 0;
+    std::string path = recorded_path;
+    std::string what = recorded_what;
+    record_stop();
+    file_remove(path.c_str());
+    int error = key_record(path.c_str(), what.c_str());
+    return error == record_exists ? EEXIST : error;
 }

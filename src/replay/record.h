@@ -21,6 +21,12 @@ int key_record(const char* path, const char* what);
 // and the file is closed. main calls it at the end, the terminal backend when
 // a quit signal ends the program.
 void record_stop();
+// Records again from now on, for a program that starts afresh in the same
+// process (the browser page's, after its user watched a recording): stops
+// the recording made by key_record, which is then whole, and makes a new one
+// at the same path in place of it, with a new date. 0 (also when nothing
+// was recorded), or an error code for sys_error_text.
+int record_again();
 // 0, or why the recording is not whole: the error code (for sys_error_text)
 // of the first write that failed, such as a full disk, or record_deleted
 // (main, after record_stop).

@@ -110,7 +110,7 @@ void show_state()
         return;
     w.title_shown = title;
     w.line_shown = line;
-    view_state(title.c_str(), line.c_str());
+    view_state({title.c_str(), line.c_str(), w.shown, w.total, w.speed, w.paused, w.at_end});
 }
 
 void changed()
@@ -160,6 +160,9 @@ void take_key(int code)
     case key_escape:
         w.quit = true;
         return;
+    case view_seek:
+        seek(view_seek_time());
+        break;
     case key_extended:
         switch (view_key(0)) {
         case key_right: seek(w.shown + 10000); break;
@@ -251,6 +254,16 @@ void at_end()
     w.at_end = false;
 }
 
+// The watching is over: the console's own again, the script closed.
+void close_watch()
+{
+    end_run();
+    vt_run(false);
+    std::fclose(w.file);
+    w.file = nullptr;
+    view_state({"", "", w.shown, w.total, w.speed, w.paused, w.at_end});
+}
+
 }  // namespace
 
 int watch_open(const char* program, const char* path)
@@ -268,12 +281,14 @@ int watch_open(const char* program, const char* path)
     if (!std::filesystem::is_regular_file(path, ignored)) {
         std::fprintf(stderr, "%s: %s: a recording to watch must be a file (it is read again to seek back)\n",
                      program, shown(path).c_str());
+        std::fclose(w.file);
         return 2;
     }
     tscript_error error;
     bool cut;
     if (script_check(w.file, &error, &cut) < 0) {
         std::fprintf(stderr, "%s: %s\n", program, script_error_text(path, error).c_str());
+        std::fclose(w.file);
         return 2;
     }
     if (cut)
@@ -287,29 +302,41 @@ int watch_open(const char* program, const char* path)
     return 0;
 }
 
-int watch_run(double speed)
+int watch_play(double speed)
 {
     w.speed = speed;
+    long long seek_to = -1;
+    try {
+        do {
+            w.restart = false;
+            w.seek_to = seek_to;
+            w.shown = 0;
+            w.title_shown.clear();
+            w.landing = screen;
+            set_origin(0);
+            changed();
+            start_run(present);
+            std::string reason = run_to_end(main_menu);
+            end_run();
+            if (reason != "watch")
+                at_end();
+            seek_to = w.seek_to;
+        } while (!w.quit);
+    } catch (const view_watch&) {
+        close_watch();
+        throw;
+    }
+    while (view_key(0) >= 0) {
+    }
+    close_watch();
+    return 0;
+}
+
+int watch_run(double speed)
+{
     if (int failed = con_open())
         return failed;
-    long long seek_to = -1;
-    do {
-        w.restart = false;
-        w.seek_to = seek_to;
-        w.shown = 0;
-        w.title_shown.clear();
-        w.landing = screen;
-        set_origin(0);
-        changed();
-        start_run(present);
-        std::string reason = run_to_end(main_menu);
-        end_run();
-        if (reason != "watch")
-            at_end();
-        seek_to = w.seek_to;
-    } while (!w.quit);
+    int status = watch_play(speed);
     con_close();
-    vt_run(false);
-    std::fclose(w.file);
-    return 0;
+    return status;
 }

@@ -11,7 +11,8 @@
 //   End Home    the end, the start
 //   q Esc       leave
 //
-// The screens are exactly those of dweller-replay FILE --trace at the same
+// A console with a seek bar of its own gives view_seek (view.h) for a seek
+// to any time. The screens are exactly those of dweller-replay FILE --trace at the same
 // virtual times. No file is written: the recorded program's saves stay in the
 // scripted run's overlay.
 #pragma once
@@ -27,3 +28,10 @@ int watch_open(const char* program, const char* path);
 // Watches the script opened at speed (watch_slowest..watch_fastest), from
 // con_open to con_close; the exit status.
 int watch_run(double speed);
+
+// The same in a console that is open already (the browser page's, whose
+// user asked for it while the program ran), which stays open. The keys typed
+// to the watcher and not taken when it ends are dropped, so that none reaches
+// the program after it. A view_watch thrown by the console's wait (another
+// recording asked for) leaves it as well, once the script is closed.
+int watch_play(double speed);

@@ -11,7 +11,10 @@ dweller-replay, and that a saved page is still there after a reload. It
 checks the page before the program has started, phones' windows, the way of
 the keyboard through the page's controls, the screen's text in Chromium's
 accessibility tree, and a browser that refuses to keep the page's data or
-has no room for it. With --shots, it takes a picture at each step into DIR.
+has no room for it. A game played and recorded in the page, downloaded and
+replayed by dweller-replay, gives the screens the page showed; a recording
+watched in the page shows the screens of dweller-replay's trace, also after
+a seek. With --shots, it takes a picture at each step into DIR.
 """
 import argparse
 import base64
@@ -154,11 +157,19 @@ def replay_records(replay, source, script, until):
     with tempfile.NamedTemporaryFile("w", suffix=".keys", delete=False) as f:
         f.write(script)
     try:
-        out = subprocess.run([replay, f.name, "--until", str(until), "--trace"], cwd=source,
-                             check=True, capture_output=True, text=True, encoding="utf-8").stdout
+        return trace_records(replay, source, f.name, until)
     finally:
         os.unlink(f.name)
-    lines = out.split("\n")
+
+
+def trace_records(replay, source, path, until, stderr=None):
+    """The records of dweller-replay PATH --trace, run in source (where 1.scr
+    is); what it says on its standard error goes to stderr (a list)."""
+    run = subprocess.run([replay, path, "--until", str(until), "--trace"], cwd=source,
+                         check=True, capture_output=True, text=True, encoding="utf-8")
+    if stderr is not None:
+        stderr.append(run.stderr)
+    lines = run.stdout.split("\n")
     records = []
     for i, line in enumerate(lines):
         if line.startswith("@"):
@@ -171,6 +182,29 @@ def replay_records(replay, source, script, until):
 def gtime_of(text):
     m = re.match(r"gtime: (\d+)", text.split("\n")[3][62:])
     return int(m.group(1)) if m else None
+
+
+def clock_of(record):
+    return int(re.match(r"@(\d+) ", record["head"]).group(1))
+
+
+def by_gtime(records):
+    out = {}
+    for r in records:
+        g = gtime_of(r["text"])
+        if g is not None:
+            out.setdefault(g, []).append(r)
+    return out
+
+
+def same_screen(s, record):
+    return s["text"] == record["text"] and s["attrs"] == record["attrs"]
+
+
+def record_at(records, ms):
+    """The last record at or before ms of the recording."""
+    before = [r for r in records if clock_of(r) <= ms]
+    return before[-1] if before else None
 
 
 # --- what the page shows besides the screen's text -------------------------------
@@ -303,9 +337,9 @@ def before_start(page, downloads, source):
     check(not page.state()["started"], "the program's code held back, the program has not started")
     check(loading.is_displayed() and "Loading" in loading.text, "the page says that dweller is loading")
     disabled = page.driver.execute_script(
-        "return ['load-button', 'stored', 'download'].map(id => document.getElementById(id).disabled)"
+        "return ['load-button', 'stored', 'download', 'watch-button', 'record'].map(id => document.getElementById(id).disabled)"
         ".concat([...document.querySelectorAll('#touch-keys button')].map(b => b.disabled))")
-    check(all(disabled), "the page file controls and the touch keys are disabled")
+    check(all(disabled), "the page file controls, Watch, the recording and the touch keys are disabled")
     page.shot_page("loading")
     early = os.path.join(downloads, "early.scr")
     shutil.copyfile(os.path.join(source, "1.scr"), early)
@@ -317,7 +351,7 @@ def before_start(page, downloads, source):
     page.wait(lambda: "Loaded early.scr" in page.status(), "and is stored once the program is ready")
     check("early.scr" in page.stored(), "it is offered for download: %s" % page.stored())
     enabled = page.driver.execute_script(
-        "return ['load-button', 'stored', 'download'].map(id => !document.getElementById(id).disabled)")
+        "return ['load-button', 'stored', 'download', 'watch-button', 'record'].map(id => !document.getElementById(id).disabled)")
     check(all(enabled) and not loading.is_displayed(), "the controls work now and the loading line has gone")
     os.unlink(early)
 
@@ -414,7 +448,7 @@ def keyboard_path(page, downloads, source):
     d.find_element(By.ID, "screen").click()
     page.keys(Keys.TAB)
     check(page.active() == "screen" and ring("screen"), "Tab stays with the screen, which shows a focus ring")
-    controls = ["fullscreen", "help-button", "download", "stored", "load-button"]
+    controls = ["fullscreen", "help-button", "record", "watch-button", "download", "stored", "load-button"]
     controls = [c for c in controls if d.find_element(By.ID, c).is_displayed()]
     for c in controls:
         back()
@@ -626,6 +660,293 @@ def same_game(page, records):
     menu_shown(page, "the menu after the game")
 
 
+# --- recording and watching --------------------------------------------------------
+
+RECORDING_NAME = re.compile(r"dweller-\d{8}-\d{6}\.keys$")
+RECORDING_HEAD = re.compile(r"# dweller \d+\.\d+\.\d+, recorded \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC$")
+
+
+def download_recording(page, downloads, button="record"):
+    """Clicks a Download the recording button; the path of the file it gave
+    (the browser adds " (1)" to a name it has given before)."""
+    before = set(os.listdir(downloads))
+    page.driver.find_element(By.ID, button).click()
+    found = []
+
+    def there():
+        found[:] = [f for f in set(os.listdir(downloads)) - before
+                    if RECORDING_NAME.match(re.sub(r" \(\d+\)(?=\.keys$)", "", f))]
+        return bool(found)
+
+    if not page.wait(there, "the recording is downloaded as dweller-YYYYMMDD-HHMMSS.keys"):
+        return None
+    path = os.path.join(downloads, found[0])
+    time.sleep(0.2)  # the browser renames the file into place once it is whole
+    return path
+
+
+def recording_lines(path):
+    """The lines of a recording, checked for dweller --record's form: the
+    header line, "MS CODE" lines in time order, the end line."""
+    with open(path, encoding="ascii") as f:
+        lines = f.read().split("\n")
+    keys = lines[1:-2]
+    stamps = [tuple(int(x) for x in line.split(" ")) for line in keys if re.fullmatch(r"\d+ \d+", line)]
+    check(RECORDING_HEAD.match(lines[0]) is not None and lines[-2:] == ["# end", ""] and len(stamps) == len(keys)
+          and all(a[0] <= b[0] for a, b in zip(stamps, stamps[1:])) and all(c <= 255 for _, c in stamps),
+          "the recording in dweller --record's form: %r ... %r" % (lines[0], lines[-3:]))
+    return stamps
+
+
+def record_and_replay(page, replay, source, downloads):
+    """A game played in the page, recorded from the program's start: its
+    download, replayed by dweller-replay, gives the screens that the page
+    showed at the same gtime."""
+    page.open()
+    time.sleep(0.7)
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game to record")
+    moves = [Keys.ARROW_RIGHT] * 3 + [Keys.ARROW_DOWN] * 3 + [Keys.ARROW_RIGHT, Keys.ARROW_UP] * 3
+    shown = []
+    for i, key in enumerate(moves):
+        page.keys(key)
+        time.sleep(0.15 + 0.1 * (i % 3))
+        s = page.screen()
+        if gtime_of(s["text"]) is not None:
+            shown.append(s)
+    path = download_recording(page, downloads)
+    if not path:
+        return None
+    check("Saved %s, the recording of this run" % os.path.basename(path) in page.status(),
+          "the status line names it: " + page.status())
+    page.shot_page("recording")
+    stamps = recording_lines(path)
+    check(len(stamps) >= 1 + 2 * len(moves) and stamps[0][1] == 49,
+          "it holds the 1 and the %d arrows (%d codes)" % (len(moves), len(stamps)))
+    said = []
+    records = trace_records(replay, source, path, 600000, said)
+    check(said == [""], "dweller-replay takes it as a whole recording: %r" % said)
+    trace = by_gtime(records)
+    same = [s for s in shown if any(same_screen(s, r) for r in trace.get(gtime_of(s["text"]), []))]
+    check(len(shown) >= 8 and len(same) == len(shown),
+          "the page's screens at %d moments of the game are dweller-replay's with the same gtime (%d of %d)"
+          % (len(shown), len(same), len(shown)))
+    page.keys(Keys.ESCAPE)
+    menu_shown(page, "Esc: back to the menu")
+    return path
+
+
+def watch_file(page, path):
+    page.driver.find_element(By.ID, "watch-file").send_keys(path)
+
+
+def watching(page):
+    return page.state()["watch"]
+
+
+def shows_trace(page, trace, what):
+    """The screen shown is a record of the trace with its gtime."""
+    s = page.screen()
+    g = gtime_of(s["text"])
+    return check(g is not None and any(same_screen(s, r) for r in trace.get(g, [])),
+                 "%s: the screen at gtime %s is the trace's" % (what, g))
+
+
+def lands_on(page, records, ms, what):
+    """A seek to ms shows the trace's last record at or before it."""
+    want = record_at(records, ms)
+    return page.wait(lambda: watching(page)["shown"] == ms and same_screen(page.screen(), want),
+                     "%s: the screen of %d ms, the trace's record at %d" % (what, ms, clock_of(want)))
+
+
+def write_script(path, lines):
+    with open(path, "w") as f:
+        f.write("# dweller 1.0.0, recorded 2026-01-01 00:00:00 UTC\n")
+        f.write("".join("%d %d\n" % line for line in lines))
+        f.write("# end\n")
+
+
+def watch_in_page(page, replay, source, downloads, recorded):
+    """A recording watched in the page, in place of what runs: the screens
+    of dweller-replay's trace at their times and after seeks, the watcher's
+    keys and buttons, the state in the page's own controls, the screen's
+    text and the live region, the end, and the program afresh after it."""
+    d = page.driver
+    game = os.path.join(downloads, "game.keys")
+    lines = [(500, 49)]
+    for i, t in enumerate(range(2000, 40000, 300)):
+        lines += [(t, 224), (t, 77 if i % 8 < 4 else 75)]
+    write_script(game, lines + [(40000, 27), (41000, 27)])
+    records = trace_records(replay, source, game, 600000)
+    trace = by_gtime(records)
+
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game runs")
+    watch_file(page, game)
+    page.wait(lambda: watching(page)["on"], "Watch a recording: the game is left for game.keys")
+    bar = d.find_element(By.ID, "watch-bar")
+    check(bar.is_displayed() and watching(page)["total"] == clock_of(records[-1]),
+          "the watch bar shows, and the recording's length is the trace's: %d ms" % watching(page)["total"])
+    check(page.screen()["title"].startswith("dweller --watch "), "the tab's title is the watcher's: " + page.screen()["title"])
+    page.wait(lambda: gtime_of(page.screen()["text"]) is not None, "the watched game starts")
+    first = watching(page)["shown"]
+    started = time.time()
+    for i in range(6):
+        shows_trace(page, trace, "watching at 1x, moment %d" % (i + 1))
+        time.sleep(0.4)
+    passed = watching(page)["shown"] - first
+    seconds = time.time() - started
+    check(0.6 * seconds * 1000 < passed < 1.4 * seconds * 1000 + 1000,
+          "at 1x, %d ms of the recording in %.1f s" % (passed, seconds))
+    page.wait(lambda: screen_text_has(page, "Gold:"), "the screen's text reads the watched game: Gold:")
+    check(page.spoken("Watching game.keys") and page.spoken("A new game"),
+          "the live region said the watching and the watched game's start")
+
+    page.keys("+")
+    page.wait(lambda: watching(page)["speed"] == 2 and d.find_element(By.ID, "watch-speed").text == "2x", "+: 2x")
+    shows_trace(page, trace, "at 2x")
+    d.find_element(By.ID, "watch-slower").click()
+    page.wait(lambda: watching(page)["speed"] == 1 and page.active() == "screen",
+              "the Slower button: 1x, and the screen keeps the keys")
+
+    # The seek bar anywhere, the keys 10 s on and back, while paused.
+    d.find_element(By.ID, "watch-play").click()
+    page.wait(lambda: watching(page)["paused"] and d.find_element(By.ID, "watch-play").text == "Play",
+              "the Pause button pauses, and says Play")
+    page.keys(Keys.HOME)
+    page.wait(lambda: watching(page)["shown"] == 0 and page.at(4, 4, 12) == "1 - New game",
+              "Home: the start, the recorded program's menu before its first key")
+    d.execute_script("const s = document.getElementById('watch-seek'); s.value = 8;"
+                     "s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change'));")
+    lands_on(page, records, 8000, "the seek bar at 0:08")
+    times = d.find_element(By.ID, "watch-times").text
+    check(times == "0:08 / 0:%02d paused" % (clock_of(records[-1]) // 1000), "the times: " + times)
+    page.wait(lambda: live_region_has(page, "Paused at"), "the live region says where it paused")
+    page.shot_page("watching")
+    paused_at = page.screen()["text"]
+    time.sleep(1)
+    check(page.screen()["text"] == paused_at, "paused, the screen stays")
+    page.keys(Keys.ARROW_RIGHT)
+    lands_on(page, records, 18000, "right arrow: 10 s on")
+    page.keys(Keys.ARROW_LEFT)
+    lands_on(page, records, 8000, "left arrow: 10 s back")
+    d.find_element(By.ID, "watch-forward").click()
+    lands_on(page, records, 18000, "the +10 s button")
+    d.find_element(By.ID, "watch-back").click()
+    lands_on(page, records, 8000, "the -10 s button")
+    page.keys(" ")
+    page.wait(lambda: watching(page)["shown"] > 8000, "space: on again")
+    shows_trace(page, trace, "after the seeks")
+
+    # The end stays until q, which starts the program afresh.
+    page.keys(Keys.END)
+    page.wait(lambda: watching(page)["atEnd"], "End: the end of the recording")
+    check(same_screen(page.screen(), records[-1]) and "end" in d.find_element(By.ID, "watch-times").text,
+          "its last screen, the trace's last, and the times say so")
+    d.find_element(By.ID, "screen").click()
+    page.keys("q")
+    page.wait(lambda: not watching(page)["on"], "q stops watching")
+    check(not bar.is_displayed() and "Stopped watching game.keys" in page.status(), "the bar goes: " + page.status())
+    menu_shown(page, "dweller afresh at its menu")
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a new game")
+    path = download_recording(page, downloads)
+    stamps = recording_lines(path) if path else []
+    check(stamps[:1] and stamps[0][1] == 49 and stamps[0][0] < 5000,
+          "the recording starts again with the program: its first key, 1, at %s ms" % (stamps[0][0] if stamps else "-"))
+    page.keys(Keys.ESCAPE)
+    menu_shown(page, "Esc: the menu")
+
+    # As fast as it goes, the browser still draws and takes keys.
+    long = os.path.join(downloads, "long.keys")
+    with open(long, "w") as f:
+        subprocess.run([sys.executable, os.path.join(source, "bench", "play_script.py"), "3", "150", "600"],
+                       stdout=f, check=True)
+    watch_file(page, long)
+    page.wait(lambda: watching(page)["on"], "a three-minute recording")
+    for _ in range(6):
+        d.find_element(By.ID, "watch-faster").click()
+    page.wait(lambda: watching(page)["speed"] == 64, "the Faster button up to 64x")
+    check(not d.find_element(By.ID, "watch-faster").is_enabled(), "where Faster stops")
+    before = page.state()["frames"]["count"]
+    time.sleep(1)
+    drawn = page.state()["frames"]["count"] - before
+    d.find_element(By.ID, "watch-play").click()
+    page.wait(lambda: watching(page)["paused"], "at 64x the Pause button pauses")
+    check(drawn >= 10 and 0 < watching(page)["shown"] < watching(page)["total"],
+          "after %d frames in a second, at %d ms of %d" % (drawn, watching(page)["shown"], watching(page)["total"]))
+    page.keys(Keys.ESCAPE)
+    page.wait(lambda: not watching(page)["on"], "Esc stops watching")
+    os.unlink(long)
+
+    # A recording made by dweller --record in a terminal (in tmux, this
+    # folder's terminal.keys) and one made in the page watch in the page.
+    made = [("dweller --record's recording", os.path.join(os.path.dirname(os.path.abspath(__file__)), "terminal.keys"))]
+    if recorded:
+        made.append(("the page's own recording", recorded))
+    for what, path in made:
+        theirs = trace_records(replay, source, path, 600000)
+        watch_file(page, path)
+        page.wait(lambda: watching(page)["on"] and watching(page)["total"] == clock_of(theirs[-1]),
+                  "%s watches in the page, as long as its trace" % what)
+        page.wait(lambda: gtime_of(page.screen()["text"]) is not None, "its game", 15)
+        their_trace = by_gtime(theirs)
+        for i in range(3):
+            shows_trace(page, their_trace, "%s, moment %d" % (what, i + 1))
+            time.sleep(0.5)
+        page.keys(Keys.ESCAPE)
+        page.wait(lambda: not watching(page)["on"], "Esc stops watching")
+        menu_shown(page, "and the menu is back")
+
+    # The editor's page is not left without asking; a watched save writes nothing.
+    save = os.path.join(downloads, "save.keys")
+    write_script(save, [(100 + 300 * i, k) for i, k in enumerate([101, 49, 119, 46, 115, 99, 114, 13, 118, 27, 27])])
+    page.keys("e")
+    page.wait_text(4, 4, "1 - Open File", "the editor's menu")
+    page.keys("1")
+    page.wait(lambda: page.spoken("Input File Name"), "its prompt")
+    page.keys("edited.scr", Keys.ENTER)
+    page.wait(lambda: page.spoken("Editing the page"), "a page in the editor")
+    watch_file(page, save)
+    page.wait(lambda: alert_text(d) is not None, "watching while a page is edited asks first")
+    check("without saving" in (alert_text(d) or ""), "whether to leave the page without saving it: %s" % alert_text(d))
+    d.switch_to.alert.dismiss()
+    time.sleep(0.3)
+    check(not watching(page)["on"] and page.screen()["title"].startswith("X:0 Y:0 "), "no: the editing goes on")
+    watch_file(page, save)
+    page.wait(lambda: alert_text(d) is not None, "asked again")
+    d.switch_to.alert.accept()
+    page.wait(lambda: watching(page)["on"], "yes: save.keys is watched")
+    page.keys(Keys.END)
+    page.wait(lambda: watching(page)["atEnd"], "to its end, where it has saved w.scr")
+    page.keys(Keys.ESCAPE)
+    page.wait(lambda: not watching(page)["on"], "Esc stops watching")
+    menu_shown(page, "the menu afresh")
+    stored = page.stored()
+    check("w.scr" not in stored and "edited.scr" not in stored, "the watched save wrote no page file: %s" % stored)
+
+    # Not a recording: dweller-replay's message, and the program afresh.
+    bad = os.path.join(downloads, "bad.keys")
+    with open(bad, "w") as f:
+        f.write("not a key\n")
+    why = subprocess.run([os.path.abspath(replay), "bad.keys"], cwd=downloads, capture_output=True, text=True).stderr.strip()
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game")
+    watch_file(page, bad)
+    said = why.replace("dweller-replay: ", "", 1)
+    page.wait(lambda: "Not watched: " + said in page.status(), "a file that is not a recording: " + said)
+    menu_shown(page, "dweller afresh at its menu")
+    for f in (game, save, bad):
+        os.unlink(f)
+
+
+def alert_text(d):
+    try:
+        return d.switch_to.alert.text
+    except Exception:
+        return None
+
+
 # The share of a cell's pixel columns that hold some of its foreground.
 INK_WIDTH_JS = """
 const [x, y, colour] = arguments;
@@ -771,7 +1092,7 @@ def idle_and_resized(page):
     page.driver.set_window_size(1000, 660)
 
 
-def leave(page):
+def leave(page, downloads):
     page.keys(Keys.ESCAPE)
     page.wait(lambda: page.state()["ended"], "Esc at the menu ends the program")
     shown = page.driver.find_element(By.ID, "ended").is_displayed()
@@ -779,6 +1100,9 @@ def leave(page):
           "the page says so and offers to start again")
     if page.shots:
         page.driver.save_screenshot(os.path.join(page.shots, "ended.png"))
+    path = download_recording(page, downloads, "ended-record")
+    stamps = recording_lines(path) if path else []
+    check(stamps[-1:] and stamps[-1][1] == 27, "and the run's whole recording, to its last Esc")
     page.driver.find_element(By.ID, "again").click()
     page.wait(lambda: page.state()["started"] and page.at(4, 4, 12) == "1 - New game", "Start again")
 
@@ -809,6 +1133,8 @@ def main():
             page.shot_page("page")
             idle_and_resized(page)
             same_game(page, records)
+            recorded = record_and_replay(page, args.replay, args.source, downloads)
+            watch_in_page(page, args.replay, args.source, downloads, recorded)
             page.open()  # a new program: the generator starts again
             play_a_move(page)
             touch_row(page)
@@ -821,7 +1147,7 @@ def main():
             storage_fails(page, "full", "full.scr", "full")
             storage_fails(page, "stuck", "stuck.scr", None)
             storage_stuck_at_start(page)
-            leave(page)
+            leave(page, downloads)
             for entry in driver.get_log("browser"):
                 check(entry["level"] != "SEVERE", "browser console: " + entry["message"])
         finally:

@@ -1,8 +1,9 @@
 // The page around dweller's WebAssembly program (dweller.js): draws its
 // 80 x 25 screen on a canvas, gives the screen's text to assistive
 // technology, turns keydown events into its key codes, keeps the page files
-// in the browser's storage and offers loading and downloading them. The
-// program calls in through Module.dweller (src/platform/web.cpp).
+// in the browser's storage and offers loading and downloading them, offers
+// the recording of the run, and watches a recording with controls of its
+// own. The program calls in through Module.dweller (src/platform/web.cpp).
 "use strict";
 
 var Module = (function () {
@@ -34,9 +35,17 @@ var Module = (function () {
     const fileCap = 1024 * 1024;    // far more than any page file
     const readerPause = 400;        // ms at least between two updates of the screen's text
     const storageWait = 5000;       // ms before a storage that does not answer is given up
+    // The program records each run here from its start (dweller --record),
+    // in memory; a recording to watch goes into watchDir.
+    const recordingPath = "/recording.keys";
+    const endLine = "# end\n";      // the last line of a whole recording
+    const watchDir = "/watch";
+    const watchPathCap = 511;       // bytes of a path that web_watch_path holds
+    const watchCap = 32 * 1024 * 1024;  // far more than hours of play
 
     const page = document.getElementById("page");
     const screenBox = document.getElementById("screen-box");
+    const screenCol = document.getElementById("screen-col");
     const canvas = document.getElementById("screen");
     const ctx = canvas.getContext("2d", { alpha: false });
     const loading = document.getElementById("loading");
@@ -53,6 +62,16 @@ var Module = (function () {
     const touchKeys = document.getElementById("touch-keys");
     const endedBox = document.getElementById("ended");
     const endedText = document.getElementById("ended-text");
+    const watchButton = document.getElementById("watch-button");
+    const watchInput = document.getElementById("watch-file");
+    const recordButton = document.getElementById("record");
+    const watchBar = document.getElementById("watch-bar");
+    const watchPlay = document.getElementById("watch-play");
+    const watchSlower = document.getElementById("watch-slower");
+    const watchFaster = document.getElementById("watch-faster");
+    const watchSpeed = document.getElementById("watch-speed");
+    const watchSeek = document.getElementById("watch-seek");
+    const watchTimes = document.getElementById("watch-times");
 
     // Each cell as presented, and as the program's buffer holds it now.
     const shownGlyph = new Uint8Array(cellCount);
@@ -69,6 +88,7 @@ var Module = (function () {
     let isReady = false;
     let hasEnded = false;
     let keyWaiter = null;
+    let programTitle = "";  // the program's own title, which a watched one's replaces
     let markReady;
     const whenReady = new Promise(resolve => { markReady = resolve; });
     const frames = { count: 0, last: 0, max: 0, total: 0 };
@@ -176,17 +196,30 @@ var Module = (function () {
     // The largest cell, in whole device pixels, that lets the grid fit the
     // screen's area as the page is arranged now.
     // The area may reach past the window where the controls beside it are
-    // taller than the window: the window bounds it too.
+    // taller than the window: the window bounds it too, less the watch bar
+    // under the screen.
     function largestCell(dpr, ratio) {
         const room = screenBox.getBoundingClientRect();
+        const under = screenCol.getBoundingClientRect().bottom - room.bottom;
         const view = document.documentElement;
         const pad = parseFloat(getComputedStyle(page).paddingBottom) || 0;
         const roomW = Math.max(0, Math.min(room.right, view.clientWidth - pad) - room.left - 2 * ring) * dpr;
-        const roomH = Math.max(0, Math.min(room.bottom, view.clientHeight - pad) - room.top - 2 * ring) * dpr;
+        const roomH = Math.max(0, Math.min(room.bottom, view.clientHeight - pad - under) - room.top - 2 * ring) * dpr;
         let w = Math.floor(roomW / cols);
         while (w > 1 && rows * Math.round(w * ratio) > roomH)
             w--;
         return Math.max(1, w);
+    }
+
+    // Sizes the canvas to cells w device pixels wide; their height.
+    function fit(w, dpr, ratio) {
+        const h = Math.round(w * ratio);
+        canvas.width = cols * w;
+        canvas.height = rows * h;
+        canvas.style.width = cols * w / dpr + "px";
+        canvas.style.height = rows * h / dpr + "px";
+        page.classList.add("fitted");
+        return h;
     }
 
     // Arranges the page the way that gives the screen the larger cells and
@@ -201,13 +234,14 @@ var Module = (function () {
         const side = largestCell(dpr, m.ratio);
         if (side <= stacked)
             page.classList.remove("side");
-        const w = Math.max(stacked, side);
-        const h = Math.round(w * m.ratio);
-        canvas.width = cols * w;
-        canvas.height = rows * h;
-        canvas.style.width = cols * w / dpr + "px";
-        canvas.style.height = rows * h / dpr + "px";
-        page.classList.add("fitted");
+        let w = Math.max(stacked, side);
+        let h = fit(w, dpr, m.ratio);
+        // Beside the controls, the watch bar under the screen is only as wide
+        // as the screen once it is fitted, and may wrap: it must stay in the
+        // window too.
+        const bottom = document.documentElement.clientHeight - (parseFloat(getComputedStyle(page).paddingBottom) || 0);
+        while (w > 1 && !watchBar.hidden && watchBar.getBoundingClientRect().bottom > bottom)
+            h = fit(--w, dpr, m.ratio);
         const px = h * 100 / (m.ascent + m.descent);
         cell = { w: w, h: h, baseline: m.ascent * px / 100 };
         ctx.font = px + "px " + fonts;
@@ -258,11 +292,14 @@ var Module = (function () {
                 drawCell(i);
             }
         }
-        const title = titleText(titlePtr) || "dweller";
-        if (title !== document.title) {
-            document.title = title;
+        const title = titleText(titlePtr);
+        if (title !== programTitle) {
+            programTitle = title;
             changed = true;
         }
+        showTitle();
+        if (watch.starting && !watch.on)
+            watchRefused();
         if (changed)
             readerLater();
         const took = performance.now() - t0;
@@ -399,7 +436,7 @@ var Module = (function () {
         }
         // The editor's messages end on the last row, broken between words.
         const tail = lines.slice(rows - 4).join("").replace(/ +/g, " ");
-        const now = sceneOf({ rows: lines, tail: tail, title: document.title, cursorVisible: cursor.visible, last: scene.id });
+        const now = sceneOf({ rows: lines, tail: tail, title: programTitle, cursorVisible: cursor.visible, last: scene.id });
         if (now.id !== scene.id) {
             if (now.text)
                 announce(now.text);
@@ -426,12 +463,17 @@ var Module = (function () {
         Module.HEAPU8[at + name.length] = 0;
         if (Module._web_key(mods) === 0)
             return false;
-        if (keyWaiter) {
-            const wake = keyWaiter;
-            keyWaiter = null;
-            wake();
-        }
+        wake();
         return true;
+    }
+
+    // Wakes the program if it waits for a key.
+    function wake() {
+        if (keyWaiter) {
+            const waiter = keyWaiter;
+            keyWaiter = null;
+            waiter();
+        }
     }
 
     // Keys reach the program while the screen has the focus. The function
@@ -473,9 +515,10 @@ var Module = (function () {
         escapeDown = -1;
     }
 
-    // The keys of a touch screen's row: the same names as keydown events. A
-    // touch presses at once and leaves the focus on the screen; Enter or
-    // Space on a focused button (a click without a pointer) presses too.
+    // The keys of a touch screen's row, and the watcher's buttons: the same
+    // names as keydown events. A touch or a click presses at once and leaves
+    // the focus on the screen; Enter or Space on a focused button (a click
+    // without a pointer) presses too.
     function touchKey(e) {
         const key = e.target.closest("[data-key]");
         if (!key || key.disabled || !started || hasEnded)
@@ -731,12 +774,9 @@ var Module = (function () {
         canvas.focus();
     }
 
-    async function download() {
-        await whenReady;
-        const name = storedList.value;
-        if (!name)
-            return;
-        const blob = new Blob([fs.readFile(dir + "/" + name)], { type: "application/octet-stream" });
+    // Offers bytes as a download named name.
+    function offer(bytes, name) {
+        const blob = new Blob([bytes], { type: "application/octet-stream" });
         const url = URL.createObjectURL(blob);
         const a = document.createElement("a");
         a.href = url;
@@ -745,7 +785,198 @@ var Module = (function () {
         a.click();
         a.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60000);
+    }
+
+    async function download() {
+        await whenReady;
+        const name = storedList.value;
+        if (!name)
+            return;
+        offer(fs.readFile(dir + "/" + name), name);
         canvas.focus();
+    }
+
+    // --- the recording of the run ----------------------------------------------
+    //
+    // The program records each run (dweller --record): from its start, and
+    // again from the start of the run after a watched recording. A download
+    // is what has been recorded so far, with the end line that makes it a
+    // whole recording, named for the time the run started.
+
+    function two(n) {
+        return String(n).padStart(2, "0");
+    }
+
+    // The recording's name, from its first line "# dweller VERSION, recorded
+    // YYYY-MM-DD HH:MM:SS UTC", in local time: dweller-YYYYMMDD-HHMMSS.keys.
+    function recordingName(text) {
+        const m = text.match(/^# dweller [^\n]*, recorded (\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) UTC\n/);
+        const t = m ? new Date(Date.UTC(+m[1], m[2] - 1, +m[3], +m[4], +m[5], +m[6])) : new Date();
+        return "dweller-" + t.getFullYear() + two(t.getMonth() + 1) + two(t.getDate()) + "-" +
+            two(t.getHours()) + two(t.getMinutes()) + two(t.getSeconds()) + ".keys";
+    }
+
+    function downloadRecording(focus) {
+        let text;
+        try {
+            text = new TextDecoder().decode(fs.readFile(recordingPath));
+        } catch (e) {
+            say("There is no recording of this run (" + reason(e) + ").");
+            return;
+        }
+        if (!text.endsWith("\n" + endLine))
+            text += endLine;
+        const name = recordingName(text);
+        offer(encoder.encode(text), name);
+        const keys = text.split("\n").filter(line => /^\d/.test(line)).length;
+        say("Saved " + name + ", the recording of " + (watch.on ? "the run before this watching" : "this run") +
+            " (" + keys + (keys === 1 ? " key" : " keys") + ").");
+        if (focus)
+            focus.focus();
+    }
+
+    // --- watching a recording ------------------------------------------------------
+    //
+    // The page puts the file into watchDir and asks the program to watch it
+    // (web_watch); the program leaves what it runs at its next wait, watches,
+    // and starts afresh from its menu. The watcher says its state here
+    // (watchState); the bar's buttons give it its keys, the seek bar a seek
+    // to any second (web_seek).
+
+    const watch = {
+        on: false, starting: false, name: "", title: "",
+        shown: 0, total: 0, speed: 1, paused: false, atEnd: false,
+    };
+    let watchErrors = [];   // what the program said while starting to watch
+    let seeking = false;    // the seek bar is being dragged
+
+    // "m:ss", or "h:mm:ss" from an hour on, as the watcher writes times.
+    function timeText(ms) {
+        const s = Math.floor(ms / 1000);
+        return s >= 3600 ? Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60)
+                         : Math.floor(s / 60) + ":" + two(s % 60);
+    }
+
+    function speedText(speed) {
+        return speed >= 1 ? speed + "x" : "1/" + Math.round(1 / speed) + "x";
+    }
+
+    function showTitle() {
+        const title = watch.on ? watch.title : programTitle || "dweller";
+        if (document.title !== title)
+            document.title = title;
+    }
+
+    // A page being edited, which leaving would lose.
+    function editing() {
+        return ["editing", "number", "help", "ask", "save-failed"].includes(scene.id);
+    }
+
+    async function watchFile() {
+        const file = watchInput.files[0];
+        watchInput.value = "";
+        if (!file)
+            return;
+        await whenReady;
+        if (hasEnded)
+            return;
+        if (file.size > watchCap) {
+            say("Not watched: " + file.name + " is far too large for a recording.");
+            return;
+        }
+        if (editing() && !window.confirm("Leave the page being edited, without saving it, to watch " + file.name + "?"))
+            return;
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        let path = watchDir + "/" + (file.name === "." || file.name === ".." || file.name === "" ? "recording.keys" : file.name);
+        if (encoder.encode(path).length > watchPathCap)
+            path = watchDir + "/recording.keys";
+        for (const old of fs.readdir(watchDir))
+            if (old !== "." && old !== "..")
+                fs.unlink(watchDir + "/" + old);
+        fs.writeFile(path, bytes);
+        const name = encoder.encode(path);
+        const at = Module._web_watch_path();
+        Module.HEAPU8.set(name, at);
+        Module.HEAPU8[at + name.length] = 0;
+        watch.name = path.slice(watchDir.length + 1);
+        say("Starting to watch " + watch.name + "…");
+        Module._web_watch();
+        wake();
+        canvas.focus();
+    }
+
+    // The program leaves what it runs for the watching.
+    function watchStarts() {
+        watch.starting = true;
+        watchErrors = [];
+    }
+
+    // The program went back to its menu without watching: it refused the
+    // file, and said why.
+    function watchRefused() {
+        watch.starting = false;
+        const why = watchErrors.map(t => t.replace(/^dweller: /, "").split(watchDir + "/").join("")).join(" ");
+        say("Not watched: " + (why || watch.name) + ". dweller has started afresh.");
+        announce("Not watched: " + (why || watch.name));
+    }
+
+    function watchState(title, shown, total, speed, paused, atEnd) {
+        paused = !!paused;
+        atEnd = !!atEnd;
+        if (title === "") {
+            watch.on = false;
+            watchBar.hidden = true;
+            layout();
+            showTitle();
+            if (!watch.starting) {
+                say("Stopped watching " + watch.name + ": dweller has started afresh at its menu.");
+                announce("Stopped watching");
+            }
+            return;
+        }
+        const was = { ...watch };
+        Object.assign(watch, { on: true, title: title, shown: shown, total: total, speed: speed, paused: paused, atEnd: atEnd });
+        if (!was.on) {
+            watch.starting = false;
+            watchBar.hidden = false;
+            layout();
+            const notes = watchErrors.map(t => t.replace(/^dweller: /, "").split(watchDir + "/").join(""));
+            say("Watching " + watch.name + (notes.length ? " (" + notes.join(" ") + ")" : "") +
+                ", which writes no page file. Stopping it (q) starts dweller afresh.");
+            announce("Watching " + watch.name + ", " + timeText(total) + " long. Space pauses, q stops.");
+        } else if (atEnd && !was.atEnd) {
+            announce("The end of the recording. q stops watching.");
+        } else if (paused !== was.paused) {
+            announce(paused ? "Paused at " + timeText(shown) : "Playing at " + speedText(speed));
+        } else if (speed !== was.speed) {
+            announce("Speed " + speedText(speed));
+        }
+        showTitle();
+        watchPlay.textContent = paused || atEnd ? "Play" : "Pause";
+        watchSlower.disabled = speed <= 0.25;
+        watchFaster.disabled = speed >= 64;
+        watchSpeed.textContent = speedText(speed);
+        const seconds = Math.max(1, Math.ceil(total / 1000));
+        if (+watchSeek.max !== seconds)
+            watchSeek.max = seconds;
+        if (!seeking)
+            watchSeek.value = Math.floor(shown / 1000);
+        watchSeek.setAttribute("aria-valuetext", timeText(shown) + " of " + timeText(total));
+        watchTimes.textContent = timeText(shown) + " / " + timeText(total) +
+            (atEnd ? " end" : paused ? " paused" : "");
+    }
+
+    // The seek bar: its time shows while it moves; where it is let go, the
+    // watcher seeks to.
+    function seekMoves() {
+        seeking = true;
+        watchTimes.textContent = timeText(watchSeek.value * 1000) + " / " + timeText(watch.total);
+    }
+
+    function seekTo() {
+        seeking = false;
+        if (watch.on && Module._web_seek(watchSeek.value * 1000))
+            wake();
     }
 
     // --- the page's controls ------------------------------------------------------
@@ -773,6 +1004,7 @@ var Module = (function () {
 
     function start(theFs, glyphsPtr) {
         fs = theFs;
+        fs.mkdir(watchDir);
         glyphs = [];
         for (let i = 0; i < 256; i++) {
             glyphCodes[i] = Module.HEAPU16[(glyphsPtr >> 1) + i];
@@ -787,7 +1019,7 @@ var Module = (function () {
     function ready() {
         isReady = true;
         loading.hidden = true;
-        for (const control of [loadButton, storedList, ...touchKeys.querySelectorAll("button")])
+        for (const control of [loadButton, storedList, watchButton, recordButton, ...touchKeys.querySelectorAll("button")])
             control.disabled = false;
         refreshList();
         markReady();
@@ -795,6 +1027,7 @@ var Module = (function () {
 
     function showEnd(text) {
         hasEnded = true;
+        watchButton.disabled = true;
         loading.hidden = true;
         endedText.textContent = text;
         endedBox.hidden = false;
@@ -805,6 +1038,18 @@ var Module = (function () {
     canvas.addEventListener("keyup", onKeyUp);
     touchKeys.addEventListener("pointerdown", touchKey);
     touchKeys.addEventListener("click", touchKey);
+    watchBar.addEventListener("pointerdown", touchKey);
+    watchBar.addEventListener("click", e => {
+        touchKey(e);
+        if (e.detail !== 0 && e.target.closest("[data-key]"))
+            canvas.focus();  // a pointer's press: the screen keeps the keys
+    });
+    watchSeek.addEventListener("input", seekMoves);
+    watchSeek.addEventListener("change", seekTo);
+    watchButton.addEventListener("click", () => watchInput.click());
+    watchInput.addEventListener("change", watchFile);
+    recordButton.addEventListener("click", () => downloadRecording(canvas));
+    document.getElementById("ended-record").addEventListener("click", () => downloadRecording(null));
     canvas.addEventListener("mousedown", () => canvas.focus());
     loadButton.addEventListener("click", () => loadInput.click());
     loadInput.addEventListener("change", loadFiles);
@@ -840,7 +1085,7 @@ var Module = (function () {
                     attrs += shownAttr[y * cols + x].toString(16).padStart(4, "0");
                 attrs += "\n";
             }
-            return { text: text, attrs: attrs, title: document.title, cursor: cursor };
+            return { text: text, attrs: attrs, title: document.title, programTitle: programTitle, cursor: cursor };
         },
         state() {
             return {
@@ -848,14 +1093,23 @@ var Module = (function () {
                 frames: frames, reader: reader, spoken: spoken, side: page.classList.contains("side"),
                 escapeLocked: escapeLocked,
                 cell: { w: cell.w, h: cell.h },
+                watch: watch,
             };
         },
     };
 
     return {
-        dweller: { start, ready, present, keyArrival, openStorage, saveStorage, ended: () => showEnd("dweller has ended.") },
+        dweller: {
+            start, ready, present, keyArrival, openStorage, saveStorage, watchStarts, watchState,
+            ended: () => showEnd("dweller has ended."),
+        },
+        arguments: ["--record", recordingPath],
         print: text => console.log(text),
-        printErr: text => console.warn(text),
+        printErr: text => {
+            console.warn(text);
+            if (watch.starting)
+                watchErrors.push(text);
+        },
         onAbort: what => showEnd("dweller has stopped after an error (" + what + ")."),
     };
 })();
