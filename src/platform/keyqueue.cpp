@@ -76,6 +76,17 @@ void key_push_seek(long long ms)
     queue.seek_asked = ms < 0 ? 0 : ms;
 }
 
+bool sleep_begins(int ms)
+{
+    if (vt_running()) {
+        vt_sleep(ms);
+        return true;
+    }
+    screen_present();
+    record_slept(ms);
+    return false;
+}
+
 // The watcher's keys: the same queue, but nothing is presented and nothing
 // recorded, and the wait has a limit. A seek asked for comes once the keys
 // queued before it are taken (never between the two codes of a key).

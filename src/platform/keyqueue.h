@@ -23,6 +23,11 @@ bool key_push(const int* codes, int n);
 // queued before it are taken.
 void key_push_seek(long long ms);
 
+// How every real backend's sys_sleep begins: a recording watched takes the
+// sleep into its scripted run (true: the sleep is over), else the screen is
+// presented and the recorder told, and the backend blocks for ms (false).
+bool sleep_begins(int ms);
+
 // --- supplied by the backend --------------------------------------------------
 
 // Decodes input that is already there into codes with key_push, never

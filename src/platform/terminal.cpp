@@ -758,12 +758,8 @@ void input_wait(int timeout_ms)
 // delay, so keys are queued as they come and a lone Escape is one on time.
 void sys_sleep(int ms)
 {
-    if (vt_running()) {
-        vt_sleep(ms);
+    if (sleep_begins(ms))
         return;
-    }
-    screen_present();
-    record_slept(ms);
     long long end = now_ms() + ms;
     for (long long left = ms; left > 0; left = end - now_ms()) {
         int escape = escape_delay_left();

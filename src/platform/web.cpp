@@ -229,12 +229,8 @@ void input_wait(int timeout_ms)
 
 void sys_sleep(int ms)
 {
-    if (vt_running()) {
-        vt_sleep(ms);
+    if (sleep_begins(ms))
         return;
-    }
-    screen_present();
-    record_slept(ms);
     emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
     watch_if_asked();
 }

@@ -359,12 +359,8 @@ int con_open()
 
 void sys_sleep(int ms)
 {
-    if (vt_running()) {
-        vt_sleep(ms);
+    if (sleep_begins(ms))
         return;
-    }
-    screen_present();
-    record_slept(ms);
     if (ms > 0)
         Sleep(static_cast<DWORD>(ms));
 }
