@@ -271,17 +271,19 @@ int watch_open(const char* program, const char* path)
     w = {};
     w.program = program;
     w.path = path;
+    // Looked at before it is opened, so that a FIFO with no writer is
+    // refused instead of waited on.
     std::error_code ignored;
+    const std::filesystem::file_status kind = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
+        std::fprintf(stderr, "%s: %s: a recording to watch must be a file (it is read again to seek back)\n",
+                     program, shown(path).c_str());
+        return 2;
+    }
     w.file = std::fopen(path, "rb");
     if (!w.file) {
         std::fprintf(stderr, "%s: %s\n", program,
                      script_error_text(path, tscript_error{0, std::strerror(errno ? errno : EIO)}).c_str());
-        return 2;
-    }
-    if (!std::filesystem::is_regular_file(path, ignored)) {
-        std::fprintf(stderr, "%s: %s: a recording to watch must be a file (it is read again to seek back)\n",
-                     program, shown(path).c_str());
-        std::fclose(w.file);
         return 2;
     }
     tscript_error error;

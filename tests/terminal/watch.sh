@@ -3,7 +3,7 @@
 # seek forward and back lands on the trace record at its time; q leaves with
 # status 0 and the terminal restored; a watched recording that saves a page
 # writes no file; a file that is not a script is refused as dweller-replay
-# refuses it, before the terminal is touched.
+# refuses it, before the terminal is touched, and so is a FIFO.
 source "$(dirname "$0")/lib.sh"
 REPLAY=$(dirname "$DWELLER")/dweller-replay
 CHECK="/usr/bin/python3 $(dirname "$0")/watch_check.py"
@@ -136,4 +136,12 @@ replay_status=0
 [ "$(sed 's/^dweller: //' "$WORK/err")" = "$(sed 's/^dweller-replay: //' "$WORK/replay_err")" ] ||
     fail "a bad script: '$(cat "$WORK/err")' against '$(cat "$WORK/replay_err")'"
 [ ! -s "$WORK/out" ] || fail "a bad script: something on standard output"
+
+# A FIFO, with nobody writing to it: refused at once (a seek reads the file
+# again), not waited on.
+mkfifo "$DIR/live.keys"
+status=0
+(cd "$DIR" && timeout 10 "$DWELLER" --watch live.keys > "$WORK/out" 2> "$WORK/err") || status=$?
+[ "$status" = 2 ] || fail "a FIFO: status $status"
+grep -q "^dweller: live.keys: a recording to watch must be a file" "$WORK/err" || fail "a FIFO: '$(cat "$WORK/err")'"
 echo ok
