@@ -15,18 +15,35 @@
 // images of K(picture - drawing), and the next cells make up for it; then
 // the page is gone over again, each cell chosen anew against its neighbours
 // as they are, until hardly any changes.
+//
+// Last, the drawing is held against the score itself (picture_seen.h):
+// each cell tries the glyphs that the quadratic error likes best with
+// lightness alone, and its neighbours' drawings, and takes the one that
+// most lowers 1 - SSIM and the CIEDE2000 difference together; twice over.
+// The quadratic error cannot see that SSIM forgives a strong edge a little
+// out of place far more than a faint one missing.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "colors.h"
+#include "picture_seen.h"
 #include "picture_view.h"
 
 namespace {
 
 constexpr float chroma_weight = 1 / 9.0f;  // chroma and hue against lightness
-constexpr int max_passes = 4;
+constexpr int max_passes = 2;  // of the quadratic error's; the score's own passes do the rest
+// How much the local variance weighs against the local means: SSIM's
+// weight of it, scaled, kept within bounds.
+constexpr float variance_scale = 0.1f, least_variance = 0.1f, most_variance = 30;
+// Against the score: its passes; the glyphs tried, best first by the
+// quadratic error with chroma weighing this much less and SSIM's variance
+// weights nearly as they are; the neighbours whose drawings are tried
+// (left, right, above, below); the score's pixels, every step-th.
+constexpr int score_passes = 2, score_glyphs = 8, score_neighbours = 4, score_step = 3;
+constexpr float score_chroma = 0.1f, score_variance_scale = 1, score_most_variance = 10000;
 constexpr int max_lanes = 256;
 
 // The search's loops in AVX2 too, where the processor has it (the program
@@ -72,7 +89,10 @@ struct tpick {
 //   box |bg|^2 + 2 cross bg.u + self |u|^2 - 2 bg.Q - 2 u.Q_M
 // where self, cross and box are the parts' own, weighed and added, Q sums q
 // over the cell and Q_M over the glyph's lit pixels.
-WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice)
+// With errors and pairs, each glyph's best error and its pair of colours
+// (16 bg + fg) go there too.
+WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice,
+                          float* errors = nullptr, float* pairs = nullptr)
 {
     const int lanes = t.lanes;
     alignas(32) float sums[3][max_lanes] = {}, self[max_lanes], cross[max_lanes], best[max_lanes];
@@ -120,6 +140,10 @@ WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tc
                 best[g] = std::min(e, best[g]);
             }
         }
+    }
+    if (errors) {
+        std::copy(best, best + t.count, errors);
+        std::copy(best_pair, best_pair + t.count, pairs);
     }
     int g = static_cast<int>(std::min_element(best, best + t.count) - best), h = g;
     for (int i = 0; i < t.count; i++)
@@ -169,7 +193,14 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
     for (int c = 0; c < 3; c++)
         for (size_t i = 0; i < target.c[c].size(); i++)
             target.c[c][i] = image.rgb[i * 3 + c];
-    const std::vector<float> variance = view_variance(target, t);
+    const std::vector<float> ssim_weights = view_variance(target, t);
+    auto bounded = [&](float scale, float most) {
+        std::vector<float> w(ssim_weights.size());
+        for (size_t i = 0; i < w.size(); i++)
+            w[i] = std::clamp(scale * ssim_weights[i], least_variance, most);
+        return w;
+    };
+    std::vector<float> variance = bounded(variance_scale, most_variance);
 
     // Each cell's axes, around the picture's mean colour there, weighed.
     std::vector<float> axes(static_cast<size_t>(screenw) * screenh * 9);
@@ -318,6 +349,100 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
         stale.swap(next);
         if (changed * 200 < screenw * screenh)
             break;
+    }
+
+    if (diffuse) {
+        // Against the score. A cell's glyphs are found the first time it is
+        // gone over, against its neighbours as they are then, and kept.
+        tplanes drawing = planes_like(width, image.height);
+        for (int cy = 0; cy < screenh; cy++)
+            for (int cx = 0; cx < screenw; cx++) {
+                const tchoice& ch = choice[static_cast<size_t>(cy) * screenw + cx];
+                for (int y = 0; y < t.ch; y++)
+                    for (int x = 0; x < t.cw; x++) {
+                        const size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
+                        const int colour = t.mask[static_cast<size_t>(y * t.cw + x) * t.lanes + ch.glyph] ? ch.fg : ch.bg;
+                        for (int c = 0; c < 3; c++)
+                            drawing.c[c][i] = palette[colour][c];
+                    }
+            }
+        tseen seen;
+        seen_start(seen, target, t, drawing, score_step);
+        variance = bounded(score_variance_scale, score_most_variance);
+        auto drawn_of = [&](const tchoice& c) {
+            tdrawn d{c.glyph, {}, {}};
+            for (int k = 0; k < 3; k++) {
+                d.fg[k] = palette[c.fg][k];
+                d.bg[k] = palette[c.bg][k];
+            }
+            return d;
+        };
+        std::vector<float> errors(t.count), pairs(t.count);
+        std::vector<int> order(t.count);
+        std::vector<std::vector<tchoice>> kept(choice.size());
+        std::vector<tchoice> tried;
+        std::vector<tdrawn> drawings;
+        std::fill(stale.begin(), stale.end(), 1);
+        for (int pass = 0; pass < score_passes; pass++) {
+            std::fill(next.begin(), next.end(), 0);
+            const tseen_score before = seen_score(seen);
+            // The two weigh alike, each by its sum over the page.
+            const double balance = before.difference_sum > 0 ? before.loss_sum / before.difference_sum : 0;
+            for (int cy = 0; cy < screenh; cy++)
+                for (int cx = 0; cx < screenw; cx++) {
+                    const size_t at = static_cast<size_t>(cy) * screenw + cx;
+                    if (!stale[at])
+                        continue;
+                    tchoice& old = choice[at];
+                    if (kept[at].empty()) {
+                        set_cell(cx, cy);
+                        for (int a = 1; a < 3; a++)
+                            for (int c = 0; c < 3; c++)
+                                cell.axes[a][c] *= score_chroma;
+                        gather(cx, cy, &old, true);
+                        choose(t, palette, cell, how.ice, errors.data(), pairs.data());
+                        for (int i = 0; i < t.count; i++)
+                            order[i] = i;
+                        const int k = std::min(score_glyphs, t.count);
+                        std::partial_sort(order.begin(), order.begin() + k, order.end(),
+                                          [&](int x, int y) { return errors[x] < errors[y]; });
+                        for (int i = 0; i < k; i++) {
+                            const int pair = static_cast<int>(pairs[order[i]]);
+                            kept[at].push_back(tchoice{order[i], pair % 16, pair / 16});
+                        }
+                        kept[at].push_back(old);
+                    }
+                    tried.clear();
+                    auto add = [&](const tchoice& c) {
+                        if (!(c == old) && std::find(tried.begin(), tried.end(), c) == tried.end())
+                            tried.push_back(c);
+                    };
+                    for (const tchoice& c : kept[at])
+                        add(c);
+                    const int dx[score_neighbours] = {-1, 1, 0, 0}, dy[score_neighbours] = {0, 0, -1, 1};
+                    for (int k = 0; k < score_neighbours; k++) {
+                        const int x = cx + dx[k], y = cy + dy[k];
+                        if (x >= 0 && y >= 0 && x < screenw && y < screenh)
+                            add(choice[static_cast<size_t>(y) * screenw + x]);
+                    }
+                    drawings.clear();
+                    for (const tchoice& c : tried)
+                        drawings.push_back(drawn_of(c));
+                    const tdrawn was = drawn_of(old);
+                    const int best = seen_best(seen, cx, cy, was, drawings.data(), static_cast<int>(drawings.size()), balance);
+                    if (best < 0)
+                        continue;
+                    const tchoice ch = tried[best];
+                    seen_draw(seen, cx, cy, was, drawings[best]);
+                    draw(cx, cy, ch, -1);
+                    draw(cx, cy, old, 1);
+                    old = ch;
+                    for (int y = std::max(0, cy - 1); y <= std::min(screenh - 1, cy + 1); y++)
+                        for (int x = std::max(0, cx - 1); x <= std::min(screenw - 1, cx + 1); x++)
+                            next[static_cast<size_t>(y) * screenw + x] = 1;
+                }
+            stale.swap(next);
+        }
     }
 
     for (int cy = 0; cy < screenh; cy++)

@@ -14,9 +14,6 @@ constexpr double ssim_sigma = 1.5;       // SSIM's window
 constexpr double ssim_c1 = 0.01 * 0.01;  // its constants, for grey levels 0..1
 constexpr double ssim_c2 = 0.03 * 0.03;
 constexpr int blur_reach = 5, window_reach = 3;  // taps each side of the blur and the window
-// How much the local variance weighs against the local means: SSIM's
-// weight of it, scaled, kept within bounds.
-constexpr double variance_scale = 0.1, least_variance = 0.1, most_variance = 30;
 
 bool lit(const tfont& font, int g, int x, int y)
 {
@@ -199,7 +196,7 @@ tplanes planes_like(int width, int height)
 
 // The weight of each cell's variance part against its means part: SSIM's
 // near the picture as seen, in grey levels (1 - SSIM is close to dmean^2 /
-// (2 mean^2 + c1) plus dvariance / (2 variance + c2)), scaled and bounded.
+// (2 mean^2 + c1) plus dvariance / (2 variance + c2)).
 std::vector<float> view_variance(const tplanes& target, const tglyphs& t)
 {
     const int width = target.width, height = target.height;
@@ -227,8 +224,7 @@ std::vector<float> view_variance(const tplanes& target, const tglyphs& t)
                     double m = mean[i], var = std::max(0.0, mean_square[i] - m * m);
                     sum += (2 * m * m + ssim_c1) / (2 * var + ssim_c2);
                 }
-            weights[static_cast<size_t>(cy) * screenw + cx] =
-                static_cast<float>(std::clamp(variance_scale * sum / t.n, least_variance, most_variance));
+            weights[static_cast<size_t>(cy) * screenw + cx] = static_cast<float>(sum / t.n);
         }
     return weights;
 }

@@ -55,5 +55,6 @@ tplanes planes_like(int width, int height);
 
 // How much the variance part weighs against the means part in each cell of
 // the picture (linear RGB, 80 x 25 cells of the glyphs' size): SSIM's
-// weights of the two near the picture as seen, in grey levels.
+// weights of the two near the picture as seen, in grey levels, as they are
+// (the matcher scales and bounds them).
 std::vector<float> view_variance(const tplanes& picture, const tglyphs& t);

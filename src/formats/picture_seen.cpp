@@ -1,0 +1,471 @@
+// The picture and a drawing as seen (picture_seen.h): the drawing blurred,
+// its grey levels and their window sums, SSIM and the CIEDE2000 difference,
+// changed where a cell changes. A cell's candidates are tried side by side,
+// one in each lane of the loops, which the compiler makes vector code of
+// (AVX2 too, chosen at start, without FMA: the same page on any processor).
+#include "picture_seen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
+constexpr int L = seen_lanes;
+constexpr double blur_sigma = 2.0, window_sigma = 1.5;
+constexpr float c1 = 0.01f * 0.01f, c2 = 0.03f * 0.03f;  // SSIM's, for grey levels 0..1
+constexpr float luma[3] = {0.2126f, 0.7152f, 0.0722f};
+constexpr int lab_values = 6;
+
+// Light to sRGB and CIELAB's cube root, as polynomials in the fourth root
+// (least squares on their ranges: within 5e-5 and 2e-5), so that the loops
+// over lanes stay vector code.
+inline float srgb(float v)
+{
+    v = std::min(std::max(v, 0.0f), 1.0f);
+    const float u = std::sqrt(std::sqrt(v));
+    const float p = -0.0625381328f +
+                    u * (0.173201666f + u * (1.21613804f + u * (-0.512063992f + u * (0.237490582f + u * -0.0522320012f))));
+    return v <= 0.0031308f ? 12.92f * v : p;
+}
+
+inline float lab_f(float t)
+{
+    const float u = std::sqrt(std::sqrt(std::max(t, 0.0f)));
+    const float p = -0.0152659272f +
+                    u * (0.511720148f + u * (0.831210486f + u * (-0.524559705f + u * (0.251774107f + u * -0.0548817815f))));
+    return t > 216.0f / 24389.0f ? p : (24389.0f / 27.0f * t + 16.0f) / 116.0f;
+}
+
+// sRGB's primaries, linear RGB to XYZ over D65's white.
+constexpr float to_xyz[3][3] = {
+    {0.4124564f / 0.95047f, 0.3575761f / 0.95047f, 0.1804375f / 0.95047f},
+    {0.2126729f, 0.7151522f, 0.0721750f},
+    {0.0193339f / 1.08883f, 0.1191920f / 1.08883f, 0.9503041f / 1.08883f},
+};
+
+inline void lab_of(float r, float g, float b, float& l, float& a, float& bb)
+{
+    r = std::min(std::max(r, 0.0f), 1.0f);
+    g = std::min(std::max(g, 0.0f), 1.0f);
+    b = std::min(std::max(b, 0.0f), 1.0f);
+    const float fx = lab_f(to_xyz[0][0] * r + to_xyz[0][1] * g + to_xyz[0][2] * b);
+    const float fy = lab_f(to_xyz[1][0] * r + to_xyz[1][1] * g + to_xyz[1][2] * b);
+    const float fz = lab_f(to_xyz[2][0] * r + to_xyz[2][1] * g + to_xyz[2][2] * b);
+    l = 116 * fy - 16;
+    a = 500 * (fx - fy);
+    bb = 200 * (fy - fz);
+}
+
+// CIEDE2000 between the picture's colour (ref: L*, a*, b*, C*, and T and
+// the rotation's sine at its hue) and (l, a, b). The hue terms are taken at
+// the picture's hue; the rest is the formula's own.
+inline float ciede2000(const float* ref, float l, float a, float b)
+{
+    const float c = std::sqrt(a * a + b * b), cbar = 0.5f * (ref[3] + c);
+    const float cbar2 = cbar * cbar, cbar7 = cbar2 * cbar2 * cbar2 * cbar;
+    const float g = 0.5f * (1 - std::sqrt(cbar7 / (cbar7 + 6103515625.0f)));
+    const float a1 = (1 + g) * ref[1], a2 = (1 + g) * a;
+    const float ca = std::sqrt(a1 * a1 + ref[2] * ref[2]), cb = std::sqrt(a2 * a2 + b * b);
+    const float dl = l - ref[0], dc = cb - ca;
+    const float da = a2 - a1, db = b - ref[2];
+    const float cross = a1 * b - ref[2] * a2;
+    const float dh = std::copysign(std::sqrt(std::max(0.0f, da * da + db * db - dc * dc)), cross);
+    const float lbar = 0.5f * (ref[0] + l) - 50, l2 = lbar * lbar;
+    const float sl = 1 + 0.015f * l2 / std::sqrt(20 + l2);
+    const float cm = 0.5f * (ca + cb), cm2 = cm * cm, cm7 = cm2 * cm2 * cm2 * cm;
+    const float sc = 1 + 0.045f * cm, sh = 1 + 0.015f * cm * ref[4];
+    const float rt = -2 * std::sqrt(cm7 / (cm7 + 6103515625.0f)) * ref[5];
+    const float x = dl / sl, y = dc / sc, z = dh / sh;
+    return std::sqrt(std::max(0.0f, x * x + y * y + z * z + rt * y * z));
+}
+
+inline float ssim_at(float mx, float my, float xx, float yy, float xy)
+{
+    const float vx = xx - mx * mx, vy = yy - my * my, vxy = xy - mx * my;
+    return (2 * mx * my + c1) * (2 * vxy + c2) / ((mx * mx + my * my + c1) * (vx + vy + c2));
+}
+
+std::vector<float> gaussian(double sigma, int r, int step = 1)
+{
+    std::vector<float> g;
+    double sum = 0;
+    for (int k = -r; k <= r; k++)
+        sum += std::exp(-(k * step) * (k * step) / (2 * sigma * sigma));
+    for (int k = -r; k <= r; k++)
+        g.push_back(static_cast<float>(std::exp(-(k * step) * (k * step) / (2 * sigma * sigma)) / sum));
+    return g;
+}
+
+// Mirrored at the edges, as the score's filters are: -1 is 0, n is n - 1.
+int mirror(int i, int n)
+{
+    return i < 0 ? std::min(-i - 1, n - 1) : i >= n ? std::max(2 * n - i - 1, 0) : i;
+}
+
+// A plane filtered by taps across and down, its edges mirrored.
+std::vector<float> filter(const std::vector<float>& in, int width, int height, const std::vector<float>& g)
+{
+    const int r = static_cast<int>(g.size() / 2);
+    std::vector<float> across(in.size(), 0.0f), out(in.size(), 0.0f);
+    for (int y = 0; y < height; y++) {
+        const float* row = &in[static_cast<size_t>(y) * width];
+        float* o = &across[static_cast<size_t>(y) * width];
+        for (int x = 0; x < width; x++)
+            if (x < r || x >= width - r)
+                for (int k = -r; k <= r; k++)
+                    o[x] += g[k + r] * row[mirror(x + k, width)];
+        for (int k = -r; k <= r; k++)
+            for (int x = r; x < width - r; x++)
+                o[x] += g[k + r] * row[x + k];
+    }
+    for (int y = 0; y < height; y++) {
+        float* o = &out[static_cast<size_t>(y) * width];
+        for (int k = -r; k <= r; k++) {
+            const float* row = &across[static_cast<size_t>(mirror(y + k, height)) * width];
+            for (int x = 0; x < width; x++)
+                o[x] += g[k + r] * row[x];
+        }
+    }
+    return out;
+}
+
+// Where a cell's change reaches, in the scores' pixels: those of its
+// blurred pixels (cut at the picture's edges, where the mirror folds the
+// rest back in), and those whose windows see them and the score counts.
+struct tregion {
+    int u0, u1, v0, v1;      // the blurred
+    int su0, su1, sv0, sv1;  // SSIM's
+};
+
+tregion region_of(const tseen& s, int cx, int cy)
+{
+    tregion r;
+    const int X0 = cx * s.cw - s.reach, Y0 = cy * s.ch - s.reach;
+    auto up = [&](int v) { return (v + s.step - 1) / s.step; };
+    r.u0 = up(std::max(0, X0));
+    r.u1 = up(std::min(s.width, X0 + s.bw));
+    r.v0 = up(std::max(0, Y0));
+    r.v1 = up(std::min(s.height, Y0 + s.bh));
+    r.su0 = std::max(up(s.window), r.u0 - s.taps);
+    r.su1 = std::min(up(s.width - s.window), r.u1 + s.taps);
+    r.sv0 = std::max(up(s.window), r.v0 - s.taps);
+    r.sv1 = std::min(up(s.height - s.window), r.v1 + s.taps);
+    return r;
+}
+
+bool scored(const tseen& s, int u, int v)
+{
+    return u * s.step >= s.window && u * s.step < s.width - s.window && v * s.step >= s.window &&
+           v * s.step < s.height - s.window;
+}
+
+// Trying count drawings of a cell, one in each lane: the change of the
+// blurred drawing, the new grey levels and colour differences, the changes
+// of the window sums and of SSIM. With commit (count 1), the drawing
+// becomes the first one.
+WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
+                           double* difference, bool commit)
+{
+    const tregion r = region_of(s, cx, cy);
+    const int aw = r.u1 - r.u0, ah = r.v1 - r.v0, gw = s.gw, step = s.step;
+    const int ncols = std::max(0, r.su1 - r.su0);
+    const size_t an = static_cast<size_t>(aw) * ah, bn = static_cast<size_t>(s.bw) * s.bh;
+    s.work.resize(an * L * 7 + static_cast<size_t>(ncols) * ah * 3 * L + an * 4);
+    float* dl = s.work.data();                          // [pixel][channel][lane]: the blurred drawing's change
+    float* d3 = dl + an * 3 * L;                        // [pixel][3][lane]: grey's change, its square's, its product's
+    float* ny = d3 + an * 3 * L;                        // [pixel][lane]: the new grey level
+    float* across = ny + an * L;                        // [row][column][3][lane]: the window across
+    int* hits = reinterpret_cast<int*>(across + static_cast<size_t>(ncols) * ah * 3 * L);  // [window pixel, pixel] pairs
+    static_assert(sizeof(int) == sizeof(float), "room for the pairs");
+
+    // The blurred pixels of the cell that fall on the scores' pixels (at most
+    // two on each: the mirror folds the edges back once).
+    int nhits = 0;
+    const int X0 = cx * s.cw - s.reach, Y0 = cy * s.ch - s.reach;
+    for (int wy = 0; wy < s.bh; wy++) {
+        const int py = mirror(Y0 + wy, s.height);
+        if (py % step)
+            continue;
+        for (int wx = 0; wx < s.bw; wx++) {
+            const int px = mirror(X0 + wx, s.width);
+            if (px % step)
+                continue;
+            hits[2 * nhits] = wy * s.bw + wx;
+            hits[2 * nhits + 1] = (py / step - r.v0) * aw + px / step - r.u0;
+            nhits++;
+        }
+    }
+
+    alignas(32) float kb[3][L], kn[3][L], g[L];
+    float ko[3];
+    const float* field[L];
+    for (int l = 0; l < L; l++)
+        field[l] = &s.field[bn * (l < count ? drawings[l].glyph : was.glyph)];
+    for (int c = 0; c < 3; c++) {
+        ko[c] = was.bg[c] - was.fg[c];
+        for (int l = 0; l < L; l++) {
+            const tdrawn& d = l < count ? drawings[l] : was;
+            kb[c][l] = d.bg[c] - was.bg[c];
+            kn[c][l] = d.fg[c] - d.bg[c];
+        }
+    }
+    const int box = static_cast<int>(s.field.size() / bn) - 1;
+    const float* fbox = &s.field[bn * box];
+    const float* fwas = &s.field[bn * was.glyph];
+    std::fill(dl, dl + an * 3 * L, 0.0f);
+    for (int h = 0; h < nhits; h++) {
+        const int w = hits[2 * h];
+        float* d = &dl[static_cast<size_t>(hits[2 * h + 1]) * 3 * L];
+        for (int l = 0; l < L; l++)
+            g[l] = field[l][w];
+        for (int c = 0; c < 3; c++) {
+            const float fixed = ko[c] * fwas[w];
+            for (int l = 0; l < L; l++)
+                d[c * L + l] += kb[c][l] * fbox[w] + kn[c][l] * g[l] + fixed;
+        }
+    }
+
+    // The new grey levels and colour differences.
+    alignas(32) float dsum[L] = {};
+    for (int av = 0; av < ah; av++)
+        for (int au = 0; au < aw; au++) {
+            const size_t a = static_cast<size_t>(av) * aw + au;
+            const size_t i = static_cast<size_t>(r.v0 + av) * gw + r.u0 + au;
+            const float* __restrict d = &dl[a * 3 * L];
+            const float lr = s.linear[0][i], lg = s.linear[1][i], lb = s.linear[2][i];
+            const float y0 = s.y[i], x = s.x[i], before = s.difference[i];
+            const float ref[lab_values] = {s.lab[i * lab_values], s.lab[i * lab_values + 1], s.lab[i * lab_values + 2],
+                                           s.lab[i * lab_values + 3], s.lab[i * lab_values + 4], s.lab[i * lab_values + 5]};
+            float* __restrict out = &d3[a * 3 * L];
+            float* __restrict grey = &ny[a * L];
+            for (int l = 0; l < L; l++) {
+                const float v = luma[0] * srgb(lr + d[l]) + luma[1] * srgb(lg + d[L + l]) + luma[2] * srgb(lb + d[2 * L + l]);
+                grey[l] = v;
+                out[l] = v - y0;
+                out[L + l] = v * v - y0 * y0;
+                out[2 * L + l] = x * (v - y0);
+            }
+            alignas(32) float now[L];
+            for (int l = 0; l < L; l++) {
+                float cl, ca, cb;
+                lab_of(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
+                now[l] = ciede2000(ref, cl, ca, cb);
+                dsum[l] += now[l] - before;
+            }
+            if (commit)
+                s.difference[i] = now[0];
+        }
+
+    // SSIM's window, across then down.
+    const float* wt = s.window_taps.data();
+    const int wr = s.taps;
+    for (int av = 0; av < ah; av++)
+        for (int j = 0; j < ncols; j++) {
+            const int u = r.su0 + j;
+            const int k0 = std::max(-wr, r.u0 - u), k1 = std::min(wr, r.u1 - 1 - u);
+            alignas(32) float sum[3][L] = {};
+            for (int k = k0; k <= k1; k++) {
+                const float tap = wt[k + wr];
+                const float* v = &d3[(static_cast<size_t>(av) * aw + u + k - r.u0) * 3 * L];
+                for (int q = 0; q < 3; q++)
+                    for (int l = 0; l < L; l++)
+                        sum[q][l] += tap * v[q * L + l];
+            }
+            float* o = &across[(static_cast<size_t>(av) * ncols + j) * 3 * L];
+            for (int q = 0; q < 3; q++)
+                for (int l = 0; l < L; l++)
+                    o[q * L + l] = sum[q][l];
+        }
+    alignas(32) float lsum[L] = {};
+    for (int v = r.sv0; v < r.sv1; v++) {
+        const int k0 = std::max(-wr, r.v0 - v), k1 = std::min(wr, r.v1 - 1 - v);
+        for (int j = 0; j < ncols; j++) {
+            alignas(32) float sum[3][L] = {};
+            for (int k = k0; k <= k1; k++) {
+                const float tap = wt[k + wr];
+                const float* in = &across[(static_cast<size_t>(v + k - r.v0) * ncols + j) * 3 * L];
+                for (int q = 0; q < 3; q++)
+                    for (int l = 0; l < L; l++)
+                        sum[q][l] += tap * in[q * L + l];
+            }
+            const size_t i = static_cast<size_t>(v) * gw + r.su0 + j;
+            const float mx = s.mean_x[i], my = s.mean_y[i], xx = s.square_x[i], yy = s.square_y[i], xy = s.product[i];
+            const float before = s.ssim[i];
+            alignas(32) float now[L];
+            for (int l = 0; l < L; l++) {
+                now[l] = ssim_at(mx, my + sum[0][l], xx, yy + sum[1][l], xy + sum[2][l]);
+                lsum[l] += before - now[l];
+            }
+            if (commit) {
+                s.mean_y[i] = my + sum[0][0];
+                s.square_y[i] = yy + sum[1][0];
+                s.product[i] = xy + sum[2][0];
+                s.ssim[i] = now[0];
+            }
+        }
+    }
+    for (int l = 0; l < count; l++) {
+        loss[l] = lsum[l];
+        difference[l] = dsum[l];
+    }
+    if (commit)
+        for (int av = 0; av < ah; av++)
+            for (int au = 0; au < aw; au++) {
+                const size_t a = static_cast<size_t>(av) * aw + au;
+                const size_t i = static_cast<size_t>(r.v0 + av) * gw + r.u0 + au;
+                for (int c = 0; c < 3; c++)
+                    s.linear[c][i] += dl[(a * 3 + c) * L];
+                s.y[i] = ny[a * L];
+            }
+}
+
+}  // namespace
+
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step)
+{
+    s.width = picture.width;
+    s.height = picture.height;
+    s.cw = t.cw;
+    s.ch = t.ch;
+    s.step = std::max(1, step);
+    s.gw = (s.width + s.step - 1) / s.step;
+    s.gh = (s.height + s.step - 1) / s.step;
+    s.reach = static_cast<int>(std::ceil(3 * blur_sigma));
+    s.window = static_cast<int>(3.5 * window_sigma + 0.5);  // as the score's SSIM truncates it
+    s.taps = s.window / s.step;
+    s.bw = s.cw + 2 * s.reach;
+    s.bh = s.ch + 2 * s.reach;
+    const std::vector<float> blur_taps = gaussian(blur_sigma, s.reach);
+    s.window_taps = gaussian(window_sigma, s.taps, s.step);
+
+    const size_t bn = static_cast<size_t>(s.bw) * s.bh;
+    s.field.assign(bn * (t.count + 1), 0.0f);
+    std::vector<float> rows(static_cast<size_t>(s.ch) * s.bw);
+    for (int g = 0; g <= t.count; g++) {
+        std::fill(rows.begin(), rows.end(), 0.0f);
+        for (int y = 0; y < s.ch; y++)
+            for (int x = 0; x < s.cw; x++) {
+                const float v = g == t.count ? 1.0f : t.mask[static_cast<size_t>(y * s.cw + x) * t.lanes + g];
+                for (int k = 0; k <= 2 * s.reach; k++)
+                    rows[static_cast<size_t>(y) * s.bw + x + k] += v * blur_taps[k];
+            }
+        float* out = &s.field[bn * g];
+        for (int y = 0; y < s.ch; y++)
+            for (int k = 0; k <= 2 * s.reach; k++)
+                for (int x = 0; x < s.bw; x++)
+                    out[static_cast<size_t>(y + k) * s.bw + x] += blur_taps[k] * rows[static_cast<size_t>(y) * s.bw + x];
+    }
+
+    // Both blurred, and taken on the scores' pixels.
+    const size_t n = static_cast<size_t>(s.gw) * s.gh;
+    std::vector<float> seen[3];
+    for (int c = 0; c < 3; c++) {
+        const std::vector<float> a = filter(picture.c[c], s.width, s.height, blur_taps);
+        const std::vector<float> b = filter(drawing.c[c], s.width, s.height, blur_taps);
+        seen[c].resize(n);
+        s.linear[c].resize(n);
+        for (int v = 0; v < s.gh; v++)
+            for (int u = 0; u < s.gw; u++) {
+                const size_t i = static_cast<size_t>(v) * s.gw + u, p = static_cast<size_t>(v) * s.step * s.width + u * s.step;
+                seen[c][i] = a[p];
+                s.linear[c][i] = b[p];
+            }
+    }
+    constexpr double degree = 3.14159265358979323846 / 180;
+    s.x.assign(n, 0.0f);
+    s.y.assign(n, 0.0f);
+    s.lab.assign(n * lab_values, 0.0f);
+    s.difference.assign(n, 0.0f);
+    for (size_t i = 0; i < n; i++) {
+        for (int c = 0; c < 3; c++) {
+            s.x[i] += luma[c] * srgb(seen[c][i]);
+            s.y[i] += luma[c] * srgb(s.linear[c][i]);
+        }
+        float* ref = &s.lab[i * lab_values];
+        lab_of(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
+        ref[3] = std::sqrt(ref[1] * ref[1] + ref[2] * ref[2]);
+        // The hue terms, at the picture's hue (a* stretched as the formula does).
+        const double c7 = std::pow(static_cast<double>(ref[3]), 7);
+        const double a1 = (1 + 0.5 * (1 - std::sqrt(c7 / (c7 + std::pow(25.0, 7))))) * ref[1];
+        double h = a1 * a1 + ref[2] * ref[2] > 1e-18 ? std::atan2(static_cast<double>(ref[2]), a1) / degree : 0;
+        if (h < 0)
+            h += 360;
+        ref[4] = static_cast<float>(1 - 0.17 * std::cos((h - 30) * degree) + 0.24 * std::cos(2 * h * degree) +
+                                    0.32 * std::cos((3 * h + 6) * degree) - 0.20 * std::cos((4 * h - 63) * degree));
+        const double turn = 30 * std::exp(-((h - 275) / 25) * ((h - 275) / 25));
+        ref[5] = static_cast<float>(std::sin(2 * turn * degree));
+        float l, a, b;
+        lab_of(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
+        s.difference[i] = ciede2000(ref, l, a, b);
+    }
+    std::vector<float> product(n);
+    auto window_of = [&](const std::vector<float>& p, const std::vector<float>& q) {
+        for (size_t i = 0; i < n; i++)
+            product[i] = p[i] * q[i];
+        return filter(product, s.gw, s.gh, s.window_taps);
+    };
+    s.mean_x = filter(s.x, s.gw, s.gh, s.window_taps);
+    s.square_x = window_of(s.x, s.x);
+    s.mean_y = filter(s.y, s.gw, s.gh, s.window_taps);
+    s.square_y = window_of(s.y, s.y);
+    s.product = window_of(s.x, s.y);
+    s.ssim.resize(n);
+    for (size_t i = 0; i < n; i++)
+        s.ssim[i] = ssim_at(s.mean_x[i], s.mean_y[i], s.square_x[i], s.square_y[i], s.product[i]);
+}
+
+void seen_try(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
+              double* difference)
+{
+    evaluate(s, cx, cy, was, drawings, std::min(count, L), loss, difference, false);
+}
+
+int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double balance)
+{
+    // What rounding moves the sums by is far below this (drawings that look
+    // alike, a blank and a full block, tie within it); what the eye sees,
+    // far above.
+    int best = -1;
+    double lowest = -seen_least_gain;
+    for (int at = 0; at < count; at += L) {
+        const int n = std::min(L, count - at);
+        double loss[L], difference[L];
+        evaluate(s, cx, cy, was, drawings + at, n, loss, difference, false);
+        for (int k = 0; k < n; k++)
+            if (loss[k] + balance * difference[k] < lowest) {
+                lowest = loss[k] + balance * difference[k];
+                best = at + k;
+            }
+    }
+    return best;
+}
+
+void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now)
+{
+    double loss, difference;
+    evaluate(s, cx, cy, was, &now, 1, &loss, &difference, true);
+}
+
+tseen_score seen_score(const tseen& s)
+{
+    tseen_score score{0, 0, 0, 0};
+    double counted = 0;
+    for (int v = 0; v < s.gh; v++)
+        for (int u = 0; u < s.gw; u++) {
+            const size_t i = static_cast<size_t>(v) * s.gw + u;
+            score.difference_sum += s.difference[i];
+            if (scored(s, u, v)) {
+                score.loss_sum += 1 - s.ssim[i];
+                counted++;
+            }
+        }
+    score.ssim = counted > 0 ? 1 - score.loss_sum / counted : 1;
+    score.difference = score.difference_sum / (static_cast<double>(s.gw) * s.gh);
+    return score;
+}
