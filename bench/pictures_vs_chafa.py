@@ -438,7 +438,7 @@ def main():
             os.makedirs(a.images, exist_ok=True)
             Image.open(side).save(os.path.join(a.images, name + ".png"), optimize=True)
         rows.append((name, what, ours_ssim, best_ssim, ours_de, best_de, ours_time, chafa_time, best_how))
-        print("%-10s SSIM %.3f vs %.3f (%+.3f)  dE00 %.2f vs %.2f (%.2f)  %.2f s vs %.2f s  [%s]" % (
+        print("%-10s SSIM %.3f vs %.3f (%+.3f)  dE00 %.2f vs %.2f (%.3f)  %.2f s vs %.2f s  [%s]" % (
             name, ours_ssim, best_ssim, ours_ssim - best_ssim, ours_de, best_de, ours_de / best_de, ours_time,
             chafa_time, best_how), file=sys.stderr)
 
@@ -449,12 +449,12 @@ def main():
           "time dweller-page | chafa's best SSIM with |")
     print("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |")
     for name, what, s1, s2, d1, d2, t1, t2, how in rows:
-        print("| %s | %s | %.3f | %.3f | %+.3f | %.2f | %.2f | %.2f | %.2f s | %s |" % (
+        print("| %s | %s | %.3f | %.3f | %+.3f | %.2f | %.2f | %.3f | %.2f s | %s |" % (
             name, what, s1, s2, s1 - s2, d1, d2, d1 / d2, t1, how))
     if rows:
         gain = np.mean([r[2] - r[3] for r in rows])
         ratio = np.mean([r[4] / r[5] for r in rows])
-        print("| mean | | %.3f | %.3f | %+.3f | %.2f | %.2f | %.2f | %.2f s | |" % (
+        print("| mean | | %.3f | %.3f | %+.3f | %.2f | %.2f | %.3f | %.2f s | |" % (
             np.mean([r[2] for r in rows]), np.mean([r[3] for r in rows]), gain,
             np.mean([r[4] for r in rows]), np.mean([r[5] for r in rows]), ratio, np.mean([r[6] for r in rows])))
 
