@@ -17,9 +17,7 @@ namespace {
 #endif
 
 constexpr int L = seen_lanes;
-constexpr double blur_sigma = 2.0, window_sigma = 1.5;
 constexpr float c1 = 0.01f * 0.01f, c2 = 0.03f * 0.03f;  // SSIM's, for grey levels 0..1
-constexpr float luma[3] = {0.2126f, 0.7152f, 0.0722f};
 constexpr int lab_values = 6;
 
 // Light to sRGB and CIELAB's cube root, as polynomials in the fourth root
@@ -91,50 +89,6 @@ inline float ssim_at(float mx, float my, float xx, float yy, float xy)
     return (2 * mx * my + c1) * (2 * vxy + c2) / ((mx * mx + my * my + c1) * (vx + vy + c2));
 }
 
-std::vector<float> gaussian(double sigma, int r, int step = 1)
-{
-    std::vector<float> g;
-    double sum = 0;
-    for (int k = -r; k <= r; k++)
-        sum += std::exp(-(k * step) * (k * step) / (2 * sigma * sigma));
-    for (int k = -r; k <= r; k++)
-        g.push_back(static_cast<float>(std::exp(-(k * step) * (k * step) / (2 * sigma * sigma)) / sum));
-    return g;
-}
-
-// Mirrored at the edges, as the score's filters are: -1 is 0, n is n - 1.
-int mirror(int i, int n)
-{
-    return i < 0 ? std::min(-i - 1, n - 1) : i >= n ? std::max(2 * n - i - 1, 0) : i;
-}
-
-// A plane filtered by taps across and down, its edges mirrored.
-std::vector<float> filter(const std::vector<float>& in, int width, int height, const std::vector<float>& g)
-{
-    const int r = static_cast<int>(g.size() / 2);
-    std::vector<float> across(in.size(), 0.0f), out(in.size(), 0.0f);
-    for (int y = 0; y < height; y++) {
-        const float* row = &in[static_cast<size_t>(y) * width];
-        float* o = &across[static_cast<size_t>(y) * width];
-        for (int x = 0; x < width; x++)
-            if (x < r || x >= width - r)
-                for (int k = -r; k <= r; k++)
-                    o[x] += g[k + r] * row[mirror(x + k, width)];
-        for (int k = -r; k <= r; k++)
-            for (int x = r; x < width - r; x++)
-                o[x] += g[k + r] * row[x + k];
-    }
-    for (int y = 0; y < height; y++) {
-        float* o = &out[static_cast<size_t>(y) * width];
-        for (int k = -r; k <= r; k++) {
-            const float* row = &across[static_cast<size_t>(mirror(y + k, height)) * width];
-            for (int x = 0; x < width; x++)
-                o[x] += g[k + r] * row[x];
-        }
-    }
-    return out;
-}
-
 // Where a cell's change reaches, in the scores' pixels: those of its
 // blurred pixels (cut at the picture's edges, where the mirror folds the
 // rest back in), and those whose windows see them and the score counts.
@@ -189,11 +143,11 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
     int nhits = 0;
     const int X0 = cx * s.cw - s.reach, Y0 = cy * s.ch - s.reach;
     for (int wy = 0; wy < s.bh; wy++) {
-        const int py = mirror(Y0 + wy, s.height);
+        const int py = view_mirror(Y0 + wy, s.height);
         if (py % step)
             continue;
         for (int wx = 0; wx < s.bw; wx++) {
-            const int px = mirror(X0 + wx, s.width);
+            const int px = view_mirror(X0 + wx, s.width);
             if (px % step)
                 continue;
             hits[2 * nhits] = wy * s.bw + wx;
@@ -245,7 +199,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             float* __restrict out = &d3[a * 3 * L];
             float* __restrict grey = &ny[a * L];
             for (int l = 0; l < L; l++) {
-                const float v = luma[0] * srgb(lr + d[l]) + luma[1] * srgb(lg + d[L + l]) + luma[2] * srgb(lb + d[2 * L + l]);
+                const float v = view_luma[0] * srgb(lr + d[l]) + view_luma[1] * srgb(lg + d[L + l]) + view_luma[2] * srgb(lb + d[2 * L + l]);
                 grey[l] = v;
                 out[l] = v - y0;
                 out[L + l] = v * v - y0 * y0;
@@ -336,13 +290,13 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     s.step = std::max(1, step);
     s.gw = (s.width + s.step - 1) / s.step;
     s.gh = (s.height + s.step - 1) / s.step;
-    s.reach = static_cast<int>(std::ceil(3 * blur_sigma));
-    s.window = static_cast<int>(3.5 * window_sigma + 0.5);  // as the score's SSIM truncates it
+    s.reach = static_cast<int>(std::ceil(3 * view_sigma));
+    s.window = static_cast<int>(3.5 * ssim_sigma + 0.5);  // as the score's SSIM truncates it
     s.taps = s.window / s.step;
     s.bw = s.cw + 2 * s.reach;
     s.bh = s.ch + 2 * s.reach;
-    const std::vector<float> blur_taps = gaussian(blur_sigma, s.reach);
-    s.window_taps = gaussian(window_sigma, s.taps, s.step);
+    const std::vector<float> blur_taps = view_gaussian(view_sigma, s.reach);
+    s.window_taps = view_gaussian(ssim_sigma, s.taps, s.step);
 
     const size_t bn = static_cast<size_t>(s.bw) * s.bh;
     s.field.assign(bn * (t.count + 1), 0.0f);
@@ -366,8 +320,8 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     const size_t n = static_cast<size_t>(s.gw) * s.gh;
     std::vector<float> seen[3];
     for (int c = 0; c < 3; c++) {
-        const std::vector<float> a = filter(picture.c[c], s.width, s.height, blur_taps);
-        const std::vector<float> b = filter(drawing.c[c], s.width, s.height, blur_taps);
+        const std::vector<float> a = view_filter(picture.c[c], s.width, s.height, blur_taps);
+        const std::vector<float> b = view_filter(drawing.c[c], s.width, s.height, blur_taps);
         seen[c].resize(n);
         s.linear[c].resize(n);
         for (int v = 0; v < s.gh; v++)
@@ -384,8 +338,8 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     s.difference.assign(n, 0.0f);
     for (size_t i = 0; i < n; i++) {
         for (int c = 0; c < 3; c++) {
-            s.x[i] += luma[c] * srgb(seen[c][i]);
-            s.y[i] += luma[c] * srgb(s.linear[c][i]);
+            s.x[i] += view_luma[c] * srgb(seen[c][i]);
+            s.y[i] += view_luma[c] * srgb(s.linear[c][i]);
         }
         float* ref = &s.lab[i * lab_values];
         lab_of(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
@@ -408,11 +362,11 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     auto window_of = [&](const std::vector<float>& p, const std::vector<float>& q) {
         for (size_t i = 0; i < n; i++)
             product[i] = p[i] * q[i];
-        return filter(product, s.gw, s.gh, s.window_taps);
+        return view_filter(product, s.gw, s.gh, s.window_taps);
     };
-    s.mean_x = filter(s.x, s.gw, s.gh, s.window_taps);
+    s.mean_x = view_filter(s.x, s.gw, s.gh, s.window_taps);
     s.square_x = window_of(s.x, s.x);
-    s.mean_y = filter(s.y, s.gw, s.gh, s.window_taps);
+    s.mean_y = view_filter(s.y, s.gw, s.gh, s.window_taps);
     s.square_y = window_of(s.y, s.y);
     s.product = window_of(s.x, s.y);
     s.ssim.resize(n);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double view_sigma = 2.0;
-constexpr double ssim_sigma = 1.5;       // SSIM's window
 constexpr double ssim_c1 = 0.01 * 0.01;  // its constants, for grey levels 0..1
 constexpr double ssim_c2 = 0.03 * 0.03;
 constexpr int blur_reach = 5, window_reach = 3;  // taps each side of the blur and the window
@@ -54,17 +52,6 @@ std::vector<int> glyph_codes(const tfont& font, tglyph_set set)
     return codes;
 }
 
-std::vector<float> gaussian(double s, int r)
-{
-    std::vector<float> g;
-    double sum = 0;
-    for (int k = -r; k <= r; k++)
-        sum += std::exp(-k * k / (2 * s * s));
-    for (int k = -r; k <= r; k++)
-        g.push_back(static_cast<float>(std::exp(-k * k / (2 * s * s)) / sum));
-    return g;
-}
-
 std::vector<float> convolve(const std::vector<float>& a, const std::vector<float>& b)
 {
     std::vector<float> out(a.size() + b.size() - 1, 0.0f);
@@ -85,28 +72,52 @@ std::vector<float> centred(const std::vector<float>& taps, int r)
 // A Gaussian blur of one plane, the edges mirrored.
 std::vector<float> blur(const std::vector<float>& in, int width, int height, double sigma)
 {
-    const int r = static_cast<int>(std::ceil(3 * sigma));
-    const std::vector<float> g = gaussian(sigma, r);
-    auto mirror = [](int i, int n) { return i < 0 ? std::min(-i - 1, n - 1) : i >= n ? std::max(2 * n - i - 1, 0) : i; };
-    std::vector<float> across(in.size()), out(in.size());
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            float s = 0;
-            for (int k = -r; k <= r; k++)
-                s += g[k + r] * in[static_cast<size_t>(y) * width + mirror(x + k, width)];
-            across[static_cast<size_t>(y) * width + x] = s;
-        }
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            float s = 0;
-            for (int k = -r; k <= r; k++)
-                s += g[k + r] * across[static_cast<size_t>(mirror(y + k, height)) * width + x];
-            out[static_cast<size_t>(y) * width + x] = s;
-        }
-    return out;
+    return view_filter(in, width, height, view_gaussian(sigma, static_cast<int>(std::ceil(3 * sigma))));
 }
 
 }  // namespace
+
+std::vector<float> view_gaussian(double sigma, int r, int step)
+{
+    std::vector<float> g;
+    double sum = 0;
+    for (int k = -r; k <= r; k++)
+        sum += std::exp(-(k * step) * (k * step) / (2 * sigma * sigma));
+    for (int k = -r; k <= r; k++)
+        g.push_back(static_cast<float>(std::exp(-(k * step) * (k * step) / (2 * sigma * sigma)) / sum));
+    return g;
+}
+
+int view_mirror(int i, int n)
+{
+    return i < 0 ? std::min(-i - 1, n - 1) : i >= n ? std::max(2 * n - i - 1, 0) : i;
+}
+
+std::vector<float> view_filter(const std::vector<float>& in, int width, int height, const std::vector<float>& g)
+{
+    const int r = static_cast<int>(g.size() / 2);
+    std::vector<float> across(in.size(), 0.0f), out(in.size(), 0.0f);
+    for (int y = 0; y < height; y++) {
+        const float* row = &in[static_cast<size_t>(y) * width];
+        float* o = &across[static_cast<size_t>(y) * width];
+        for (int x = 0; x < width; x++)
+            if (x < r || x >= width - r)
+                for (int k = -r; k <= r; k++)
+                    o[x] += g[k + r] * row[view_mirror(x + k, width)];
+        for (int k = -r; k <= r; k++)
+            for (int x = r; x < width - r; x++)
+                o[x] += g[k + r] * row[x + k];
+    }
+    for (int y = 0; y < height; y++) {
+        float* o = &out[static_cast<size_t>(y) * width];
+        for (int k = -r; k <= r; k++) {
+            const float* row = &across[static_cast<size_t>(view_mirror(y + k, height)) * width];
+            for (int x = 0; x < width; x++)
+                o[x] += g[k + r] * row[x];
+        }
+    }
+    return out;
+}
 
 void view_spread(const tglyphs& t, const tkernel& k, const float* patch, float* window, std::vector<float>& rows)
 {
@@ -146,7 +157,7 @@ tglyphs view_glyphs(const tfont& font, tglyph_set set)
     // the filters themselves, not sampled, so that both parts are sums of
     // squares for any weights, as they are in the continuous, and no pattern
     // of glyphs can look better than none.
-    const std::vector<float> blur = gaussian(view_sigma, blur_reach), window_taps = gaussian(ssim_sigma, window_reach);
+    const std::vector<float> blur = view_gaussian(view_sigma, blur_reach), window_taps = view_gaussian(ssim_sigma, window_reach);
     const std::vector<float> seen = convolve(blur, blur), mean = convolve(convolve(window_taps, window_taps), seen);
     t.r = static_cast<int>(mean.size() / 2);
     t.ww = t.cw + 2 * t.r;
@@ -204,11 +215,10 @@ std::vector<float> view_variance(const tplanes& target, const tglyphs& t)
     for (int c = 0; c < 3; c++)
         seen[c] = blur(target.c[c], width, height, view_sigma);
     std::vector<float> grey(seen[0].size()), square(seen[0].size());
-    const float luma[3] = {0.2126f, 0.7152f, 0.0722f};
     for (size_t i = 0; i < grey.size(); i++) {
         float v = 0;
         for (int c = 0; c < 3; c++)
-            v += luma[c] * linear_to_srgb(seen[c][i]) / 255.0f;
+            v += view_luma[c] * linear_to_srgb(seen[c][i]) / 255.0f;
         grey[i] = v;
         square[i] = v * v;
     }

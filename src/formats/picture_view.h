@@ -13,6 +13,19 @@
 
 #include "picture.h"
 
+// The blur that stands for seeing from a little away (pixels, in linear
+// light), SSIM's window, and the grey level's weights of linear sRGB's
+// channels, taken back to sRGB.
+constexpr double view_sigma = 2.0, ssim_sigma = 1.5;
+constexpr float view_luma[3] = {0.2126f, 0.7152f, 0.0722f};
+
+// Normalised Gaussian taps, 2r + 1 of them, step pixels apart.
+std::vector<float> view_gaussian(double sigma, int r, int step = 1);
+// i mirrored into 0..n - 1 at the edges, as the blurs are: -1 is 0, n is n - 1.
+int view_mirror(int i, int n);
+// A plane filtered by taps across and down, its edges mirrored.
+std::vector<float> view_filter(const std::vector<float>& in, int width, int height, const std::vector<float>& taps);
+
 // A kernel as a sum of separable terms, weight * taps(x) * taps(y), 2r + 1 taps each.
 struct tkernel {
     std::vector<float> weight;
