@@ -33,8 +33,8 @@ struct tframe {
     const tmap& map;
     tframe_choice frame;
     tsym tile_looks[max_tiles][2];  // [tile][shown]: hidden, the blank;
-                                        // a cell's two looks side by side
-    int tile_attrs[max_tiles];          // the full attribute, for the colour merge
+                                    // a cell's two looks side by side
+    int tile_attrs[max_tiles];      // the full attribute, for the colour merge
     tsym* cells;                    // screenw * screenh
 };
 
