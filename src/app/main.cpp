@@ -7,9 +7,8 @@
 #include "cmdline.h"
 #include "menu.h"
 #include "platform.h"
-#include "rand.h"
-#include "readline.h"
 #include "record.h"
+#include "runner.h"
 #include "screen.h"
 #include "shown.h"
 #include "view.h"
@@ -95,8 +94,7 @@ void watch_asked(const std::string& path, bool recorded)
     if (watch_open("dweller", path.c_str()) == 0)
         watch_play(1);
     screen_reset();
-    game_rand_reset();
-    readline_reset();
+    run_state_reset();
     if (recorded)
         if (int error = record_again())
             std::fprintf(stderr, "dweller: cannot record again: %s\n", sys_error_text(error));

@@ -114,6 +114,13 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The last part of path: the name in its folder.
+std::string base_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // What a temporary name of a save of base starts with; six letters follow.
 // The name is kept short enough that a long target name still leaves room.
 std::string temporary_prefix(const std::string& base)
@@ -155,8 +162,7 @@ void remove_if_unlocked(const std::string& path, const struct stat& st)
 void remove_leftovers(const std::string& target)
 {
     std::string dir = directory_of(target);
-    size_t slash = target.rfind('/');
-    std::string prefix = temporary_prefix(slash == std::string::npos ? target : target.substr(slash + 1));
+    std::string prefix = temporary_prefix(base_of(target));
     DIR* d = opendir(dir.c_str());
     if (!d)
         return;
@@ -311,15 +317,16 @@ int copy_mode(int fd, const struct stat* old)
     return fchmod(fd, mode);
 }
 
-// Makes the rename itself durable; the new file is already in place, so a
-// failure here is not one of the save.
-void sync_directory(const std::string& dir)
+// Makes a new name in dir durable; 0 or the error (a file system that cannot
+// sync a folder is taken at its word).
+int sync_folder(const std::string& dir)
 {
-    int fd = open(dir.c_str(), O_RDONLY);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    fsync(fd);
+        return last_error();
+    int error = fsync(fd) != 0 && errno != EINVAL ? last_error() : 0;
     close(fd);
+    return error;
 }
 
 // Completes the new file f once its bytes are written (error: 0, or why they
@@ -352,7 +359,7 @@ int finish_new_file(const std::string& target, const struct stat* old, tnew_file
     if (lock >= 0)
         close(lock);
     if (!error)
-        sync_directory(directory_of(target));
+        sync_folder(directory_of(target));  // the new file is in place: a failure here is not the save's
     return error;
 }
 
@@ -371,12 +378,6 @@ int replace_atomically(const std::string& target, const struct stat* old, const 
 // every name of the file finds it; where there is no such folder to write,
 // beside the file as .NAME.journal. Where neither can be written, the save in
 // place is refused rather than made without a journal.
-
-// A rewrite keeps the old bytes in memory; a file larger than this is left
-// alone rather than held.
-constexpr off_t in_place_limit = 64 << 20;
-// Nothing larger is taken for a journal.
-constexpr off_t journal_limit = 4 * in_place_limit;
 
 // Reads the whole file into *bytes; 0 or an error code.
 int read_all(int fd, off_t size, std::string* bytes)
@@ -397,23 +398,10 @@ int read_all(int fd, off_t size, std::string* bytes)
     return 0;
 }
 
-// Makes a new name in dir durable; 0 or the error (a file system that cannot
-// sync a folder is taken at its word).
-int sync_folder(const std::string& dir)
-{
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return last_error();
-    int error = fsync(fd) != 0 && errno != EINVAL ? last_error() : 0;
-    close(fd);
-    return error;
-}
-
 // The journal beside target: "" where the name would be too long.
 std::string journal_beside(const std::string& target)
 {
-    size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string base = base_of(target);
     if (base.size() + 9 > NAME_MAX)
         return "";
     return directory_of(target) + "/." + base + ".journal";
@@ -917,13 +905,8 @@ int disk_stream_write(disk_stream* s, const char* data, size_t n)
                 s->flushing = s->size;
             }
 #endif
-        } else {
-            ssize_t w = write(s->fd, data, static_cast<size_t>(piece));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return w < 0 ? last_error() : EIO;
-            piece = static_cast<int>(w);
+        } else if (int error = write_stream(s->fd, data, piece)) {
+            return error;
         }
         data += piece;
         n -= static_cast<size_t>(piece);

@@ -161,10 +161,6 @@ static DWORD write_durably(HANDLE h, const char* data, int n)
     return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
-// A rewrite keeps the old bytes in memory; a larger file is left alone.
-constexpr DWORD in_place_limit = 64 << 20;
-// Nothing larger is taken for a journal.
-constexpr DWORD journal_limit = 4 * in_place_limit;
 
 // Writes data over the start of the open file and cuts it there; 0 or the
 // error.
@@ -434,25 +430,36 @@ static void remove_leftovers(const std::wstring& target)
     FindClose(find);
 }
 
+// The attributes a new file in place of target takes (*attributes), from
+// the target's own (*old, INVALID_FILE_ATTRIBUTES where there is none): 0, or
+// the error of a target that opening for writing would refuse, which stays
+// untouched.
+static DWORD new_attributes(const std::wstring& target, DWORD* old, DWORD* attributes)
+{
+    *old = GetFileAttributesW(target.c_str());
+    *attributes = FILE_ATTRIBUTE_NORMAL;
+    if (*old == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    if (*old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return ERROR_ACCESS_DENIED;
+    const DWORD kept =
+        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (*old & kept)
+        *attributes = *old & kept;
+    return 0;
+}
+
 static int replace_file(const std::wstring& target, const char* data, int n)
 {
     if (target.empty())
         return ERROR_INVALID_NAME;
     if (kind_of(target) == sys_file_special)
         return sys_error_not_regular;
-    DWORD old = GetFileAttributesW(target.c_str());
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    if (old != INVALID_FILE_ATTRIBUTES) {
-        // What opening it for writing would refuse stays untouched.
-        if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-            return ERROR_ACCESS_DENIED;
-        const DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        if (old & kept)
-            attributes = old & kept;
-        if (has_other_links(target))
-            return static_cast<int>(replace_in_place(target, data, n));
-    }
+    DWORD old, attributes;
+    if (DWORD error = new_attributes(target, &old, &attributes))
+        return static_cast<int>(error);
+    if (old != INVALID_FILE_ATTRIBUTES && has_other_links(target))
+        return static_cast<int>(replace_in_place(target, data, n));
     remove_leftovers(target);
     std::wstring temp;
     HANDLE h = create_temp(target, attributes, &temp);
@@ -634,18 +641,10 @@ disk_stream* disk_stream_open(const char* path, int* error)
             return new disk_stream{h, true, {}, {}};
         }
     }
-    DWORD old = GetFileAttributesW(target.c_str());
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    if (old != INVALID_FILE_ATTRIBUTES) {
-        // What opening it for writing would refuse stays untouched.
-        if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-            *error = ERROR_ACCESS_DENIED;
-            return nullptr;
-        }
-        const DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        if (old & kept)
-            attributes = old & kept;
+    DWORD old, attributes;
+    if (DWORD refused = new_attributes(target, &old, &attributes)) {
+        *error = static_cast<int>(refused);
+        return nullptr;
     }
     remove_leftovers(target);
     std::wstring temp;

@@ -12,6 +12,12 @@
 #include <cstdint>
 #include <string>
 
+// A rewrite keeps the old bytes in memory: a file larger than this is left
+// alone rather than held. Nothing larger than journal_limit is taken for a
+// journal.
+constexpr uint32_t in_place_limit = 64 << 20;
+constexpr uint32_t journal_limit = 4 * in_place_limit;
+
 // A journal as read back: which file it is about (device and inode, or a
 // volume and file index) and both of its contents.
 struct tjournal {

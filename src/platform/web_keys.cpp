@@ -75,7 +75,7 @@ int web_key_codes(const char* key, int mods, int out[2])
     // Characters whose glyph is a control code (a typed arrow symbol would be
     // Escape) give nothing, as in the terminal.
     long u = single_code_point(key);
-    int code = u < 0x20 || u == 0x7F ? -1 : key_typed(static_cast<char32_t>(u));
+    int code = key_typed(static_cast<char32_t>(u));
     if (code < 0)
         return 0;
     out[0] = code;

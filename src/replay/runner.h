@@ -7,9 +7,12 @@
 
 #include "virtual.h"
 
-// Starts a run: the virtual console with these keys to come (vt_start), and
-// the program's own state as at program start: its random generator and
+// The program's own state as at program start: its random generator and
 // what is left of a typed line.
+void run_state_reset();
+
+// Starts a run: the virtual console with these keys to come (vt_start), and
+// the program's own state as at program start (run_state_reset).
 void run_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
 
 // Runs program (main_menu for a whole run) in the run started, to its end:
