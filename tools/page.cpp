@@ -398,12 +398,13 @@ int decode(const toptions& o, const std::string& path, const std::string& data, 
     case fmt_scr: {
         // The editor's reader, on the bytes already read: a pipe reads once.
         art = tart{};
-        bool kept_all = PageKeepsAll(data.data(), data.size(), art.page);
+        int held;
+        bool kept_all = PageKeepsAll(data.data(), data.size(), art.page, &held);
         art.width = screenw;
         art.height = screenh;
         if (!kept_all)
             art.warnings.push_back("not a page file as dweller saves one; read as far as it reads as one");
-        if (int held = PageCellsHeld(data.data(), data.size()); held < screenw * screenh)
+        if (held < screenw * screenh)
             std::fprintf(stderr, "%s: %s holds %d of the page's 2,000 cells; the rest are glyph 49, attribute 7\n",
                          name, shown(path).c_str(), held);
         break;

@@ -304,19 +304,21 @@ std::string PageFileText(const tpage& page)
     return text;
 }
 
-bool PageKeepsAll(const char* bytes, size_t n, tpage& page)
+bool PageKeepsAll(const char* bytes, size_t n, tpage& page, int* held)
 {
     treader r;
     read_bytes(r, page, bytes, n);
+    if (held)
+        *held = r.held;
     return !r.lost;
 }
 
 int PageCellsHeld(const char* bytes, size_t n)
 {
     tpage page;
-    treader r;
-    read_bytes(r, page, bytes, n);
-    return r.held;
+    int held;
+    PageKeepsAll(bytes, n, page, &held);
+    return held;
 }
 
 bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)

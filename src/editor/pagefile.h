@@ -38,8 +38,9 @@ bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all = nullptr)
 // 160th of a line, a line past the 25th, or bytes that are not text (NUL,
 // control codes other than tab, CR and LF). A shorter file or line, LF or
 // CR LF line breaks, signs and leading zeros lose nothing. No input or output
-// of its own.
-bool PageKeepsAll(const char* bytes, size_t n, tpage& page);
+// of its own. With held, the cells given a glyph or an attribute go there
+// too (PageCellsHeld).
+bool PageKeepsAll(const char* bytes, size_t n, tpage& page, int* held = nullptr);
 
 // The cells of the page that n bytes of a page file give a glyph or an
 // attribute to, read as PageKeepsAll reads them: 0 to 2000. The page's other

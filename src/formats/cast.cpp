@@ -2,33 +2,10 @@
 
 #include <cstring>
 
+#include "json_escapes.h"
 #include "utf8.h"
 
 namespace {
-
-// What a JSON string holds for each byte of well-formed UTF-8: the byte
-// itself, a backslash and a letter, or \u and four hex digits.
-struct tescapes {
-    char bytes[256][8];  // the length in the last
-};
-
-constexpr tescapes escapes = [] {
-    tescapes e{};
-    const char* hex = "0123456789abcdef";
-    for (int b = 0; b < 256; b++) {
-        char* x = e.bytes[b];
-        const char letter = b == '"' || b == '\\' ? static_cast<char>(b) : b == '\n' ? 'n' : b == '\r' ? 'r'
-                          : b == '\b' ? 'b' : b == '\t' ? 't' : 0;
-        if (letter) {
-            x[0] = '\\', x[1] = letter, x[7] = 2;
-        } else if (b < 0x20 || b == 0x7F) {
-            x[0] = '\\', x[1] = 'u', x[2] = '0', x[3] = '0', x[4] = hex[b >> 4], x[5] = hex[b & 15], x[7] = 6;
-        } else {
-            x[0] = static_cast<char>(b), x[7] = 1;
-        }
-    }
-    return e;
-}();
 
 // Appends the size bytes at s to out as a JSON string. Bytes from 0x80 on
 // go as they are where they are well-formed UTF-8; with trusted (the SGR
@@ -48,8 +25,8 @@ void append_json(std::string& out, const unsigned char* p, size_t size)
         while (i < end) {
             unsigned char b = p[i];
             if (trusted || b < 0x80) {
-                std::memcpy(piece + n, escapes.bytes[b], 8);
-                n += escapes.bytes[b][7];
+                std::memcpy(piece + n, json_escapes.bytes[b], 8);
+                n += json_escapes.bytes[b][7];
                 i++;
             } else {
                 // A byte that is not part of a well-formed character is one

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "json_escapes.h"
+
 namespace {
 
 // --- the pieces of a move ------------------------------------------------------
@@ -199,21 +201,6 @@ const tmoves& moves_of(const sgr_state& s)
     return (void)made, plain;
 }
 
-// How many bytes each byte of well-formed UTF-8 text takes in a JSON string,
-// as json_string writes it.
-struct twidths {
-    uint8_t of[256];
-};
-
-constexpr twidths json_widths = [] {
-    twidths w{};
-    for (int b = 0; b < 256; b++) {
-        bool short_escape = b == '"' || b == '\\' || b == '\n' || b == '\r' || b == '\b' || b == '\t';
-        w.of[b] = short_escape ? 2 : b < 0x20 || b == 0x7F ? 6 : 1;
-    }
-    return w;
-}();
-
 }  // namespace
 
 int sgr_number(char* out, int n)
@@ -235,7 +222,7 @@ int sgr_cost(const sgr_state& s, const char* bytes, size_t n)
         return static_cast<int>(n);
     int cost = 0;
     for (size_t i = 0; i < n; i++)
-        cost += json_widths.of[static_cast<unsigned char>(bytes[i])];
+        cost += json_escapes.bytes[static_cast<unsigned char>(bytes[i])][7];
     return cost;
 }
 

@@ -214,7 +214,9 @@ void present(long long clock)
 {
     if (w.seek_to >= 0) {
         if (clock <= w.seek_to) {
-            w.landing = screen;
+            // Only a changed screen is copied: its version only grows.
+            if (w.landing.version != screen.version)
+                w.landing = screen;
             return;
         }
         w.shown = w.seek_to;
