@@ -1,7 +1,7 @@
 // PSF console fonts (dweller-page's --font): any file, plain or gzip, ends
 // in a font of a sane size with every glyph's bytes there, or a reason.
 #include "check.h"
-#include "formats.h"
+#include "font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "art.h"
+#include "font.h"
 #include "formats.h"
 
 namespace {

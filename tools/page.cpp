@@ -22,6 +22,7 @@
 #include "colors.h"
 #include "cp437.h"
 #include "disk.h"
+#include "font.h"
 #include "formats.h"
 #include "output.h"
 #include "pagefile.h"

@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "editor.h"
-#include "run.h"
+#include "loop.h"
 
 int main_menu()
 {

@@ -33,15 +33,3 @@ constexpr int key_delete = 83;
 constexpr int key_f1 = 59;
 constexpr int key_f11 = 133;
 constexpr int key_f12 = 134;
-
-// --- what every backend's key table shares (keys.cpp) ------------------------
-
-// The prefix of a key that gives one code alone (Enter, Escape, ...).
-constexpr int key_single = -1;
-// The codes of a key, its prefix (or key_single) and its code, into out;
-// returns how many, 1 or 2.
-int key_codes(int prefix, int code, int out[2]);
-// The code of a typed character u: its code page 437 glyph, unless that is a
-// control code (0..31, 127), which a character must never act as (a typed
-// arrow glyph is no Escape); -1 then, and for a character without a glyph.
-int key_typed(char32_t u);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "formats.h"
+#include "font.h"
 
 // An 8 x 16 font: the blank, the blocks and shades as the VGA draws them,
 // and for every other glyph a pattern of its own (a few rows and columns

@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "keytable.h"
 
 #include "cp437.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "colors.h"
-#include "formats.h"
+#include "font.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cp437.h"
-#include "formats.h"
+#include "font.h"
 #include "le.h"
 #include "utf8.h"
 

@@ -14,6 +14,7 @@
 
 #include "cp437.h"
 #include "keyqueue.h"
+#include "keytable.h"
 #include "platform.h"
 #include "record.h"
 #include "screen.h"

@@ -1,5 +1,5 @@
 // One game: the opening page, then ticks until Escape or Game Over.
-#include "run.h"
+#include "loop.h"
 
 #include <charconv>
 #include <cstring>

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "formats.h"
+#include "cell.h"
+#include "font.h"
 
 // A picture as 8-bit sRGB, 3 bytes a pixel, row after row from the top.
 struct tpicture {

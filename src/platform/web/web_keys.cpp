@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "keys.h"
+#include "keytable.h"
 #include "utf8.h"
 
 namespace {
