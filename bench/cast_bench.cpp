@@ -85,7 +85,7 @@ void replay(benchmark::State& state)
         cast_start(cast.writer, "play", nullptr);
         vt_on_present(with_cast ? on_present : nullptr);
         run_start(play(), 99999999);
-        std::string end = run_to_end(main_menu);
+        std::string end = run_end_text(run_to_end(main_menu));
         vt_on_present(nullptr);
         if (end != "keys")
             state.SkipWithError(("the run ended with " + end).c_str());

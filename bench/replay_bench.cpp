@@ -27,7 +27,7 @@ void replayed_ticks(benchmark::State& state)
         sleeps.clear();
         run_start(keys, until);
         vt_log_sleeps(&sleeps);
-        std::string end = run_to_end(main_menu);
+        std::string end = run_end_text(run_to_end(main_menu));
         if (end != "until")
             state.SkipWithError(("the run ended with " + end).c_str());
         ticks = 0;

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "check.h"
+#include "dump.h"
 #include "menu.h"
+#include "overlay.h"
 #include "runner.h"
 #include "screen.h"
 #include "script.h"
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_enter_workdir();
     run_start(keys, until_cap);
     vt_keep_saves(true);
-    std::string reason = run_to_end(main_menu);
+    std::string reason = run_end_text(run_to_end(main_menu));
     expect(reason == "exit 0" || reason == "keys" || reason == "until", "the run ends as the tool reports it");
     expect(screen_text().size() >= 25 && screen_attrs().size() == 25 * (80 * 4 + 1), "the screen is whole");
     expect(fuzz_workdir_empty(), "a replay writes no file");

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "cp437.h"
+#include "dump.h"
 #include "vscreen.h"
 
 namespace {

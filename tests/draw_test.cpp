@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dump.h"
 #include "game.h"
 #include "vscreen.h"
 #include "world.h"

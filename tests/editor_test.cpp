@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "dump.h"
 #include "editor.h"
 #include "pagefile.h"
 #include "tempdir.h"

@@ -19,6 +19,8 @@
 
 #include "disk.h"
 #include "files_test_hook.h"
+#include "input.h"
+#include "overlay.h"
 #include "pagefile.h"
 #include "platform.h"
 #include "tempdir.h"
@@ -29,7 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The program's file calls are a scripted run's, as on dweller-replay.
 struct FilesTest : StateDirTest {
+    void SetUp() override
+    {
+        StateDirTest::SetUp();
+        input_use(&virtual_backend, &overlay_files);
+    }
     void TearDown() override
     {
         files_fail_at = 0;

@@ -8,7 +8,9 @@
 #include <set>
 #include <string>
 
+#include "dump.h"
 #include "keys.h"
+#include "overlay.h"
 #include "tempdir.h"
 #include "vscreen.h"
 

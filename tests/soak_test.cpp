@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "dump.h"
 #include "menu.h"
+#include "overlay.h"
 #include "pagefile.h"
 #include "runner.h"
 #include "tempdir.h"
@@ -207,7 +209,7 @@ long peak_after(int ticks)
     vt_on_sleep(count_tick);
     run_start({}, no_end);
     vt_keep_saves(true);
-    std::string reason = run_to_end(main_menu);
+    std::string reason = run_end_text(run_to_end(main_menu));
     vt_on_sleep(nullptr);
     vt_on_keys_out(nullptr);
     vt_keep_saves(false);

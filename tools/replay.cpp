@@ -15,7 +15,9 @@
 #include "cast.h"
 #include "cmdline.h"
 #include "disk.h"
+#include "dump.h"
 #include "menu.h"
+#include "overlay.h"
 #include "runner.h"
 #include "screen.h"
 #include "script.h"
@@ -127,7 +129,7 @@ static void read_key(bool)
         vt_add_key(key);
     } else if (got < 0) {
         script.failed = true;
-        throw vt_end{"script"};
+        vt_stop();
     }
 }
 
@@ -278,7 +280,7 @@ int main(int argc, char** argv)
         cast_start(cast.writer, name, idle_limit);
         vt_on_present(cast_present);
     }
-    std::string reason = run_to_end(main_menu);
+    std::string reason = run_end_text(run_to_end(main_menu));
     if (script.failed) {
         if (cast_path)
             disk_stream_abandon(cast.file);  // no cast of a run cut off

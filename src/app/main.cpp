@@ -4,14 +4,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "backend.h"
 #include "cmdline.h"
+#include "fiber.h"
+#include "input.h"
 #include "menu.h"
 #include "platform.h"
 #include "record.h"
 #include "runner.h"
 #include "screen.h"
 #include "shown.h"
-#include "view.h"
 #include "watch.h"
 
 namespace {
@@ -82,41 +84,51 @@ double watch_speed(const char* text)
 }
 
 // Watches the recording at path that the console's user asked for while the
-// program ran, in the console open, and then starts the program afresh: its
-// screen, its random generator and what was left of a typed line as at its
-// start, and a new recording if it was recorded (the one of the run before
-// ends here, whole). A file that is not a recording is refused as --watch
-// refuses it.
-void watch_asked(const std::string& path, bool recorded)
+// program ran, in the console open, and any other asked for meanwhile; then
+// starts the program afresh: its screen, its random generator and what was
+// left of a typed line as at its start, and a new recording if it was
+// recorded (the one of the run before ends here, whole). A file that is not
+// a recording is refused as --watch refuses it.
+void watch_asked(const char* path, bool recorded)
 {
     if (recorded)
         record_stop();
-    if (watch_open("dweller", path.c_str()) == 0)
-        watch_play(1);
+    for (std::string next = path; !next.empty();) {
+        bool opened = watch_open("dweller", next.c_str()) == 0;
+        next.clear();
+        if (opened && watch_play(1) == 0 && watch_next())
+            next = watch_next();
+    }
     screen_reset();
-    run_state_reset();
+    program_reset();
     if (recorded)
         if (int error = record_again())
             std::fprintf(stderr, "dweller: cannot record again: %s\n", sys_error_text(error));
 }
 
+struct {
+    int status;
+} live;
+
+void live_body()
+{
+    live.status = main_menu();
+}
+
 // The program from its menu to its end; its result. A console whose user may
-// ask to watch a recording while the program runs (the browser page) ends
-// that run of the program in its next wait with view_watch.
+// ask to watch a recording while the program runs (the browser page) runs it
+// in the fiber, which that console's wait leaves for good when asked.
 int run_program(bool recorded)
 {
-    std::string asked;
+    if (!console_backend.watch_asked)
+        return main_menu();
     for (;;) {
-        try {
-            if (!asked.empty()) {
-                std::string path = asked;
-                asked.clear();
-                watch_asked(path, recorded);
-            }
-            return main_menu();
-        } catch (const view_watch& watch) {
-            asked = watch.path;
-        }
+        fiber_make(live_body);
+        fiber_resume();
+        if (fiber_done())
+            return live.status;
+        if (const char* path = console_backend.watch_asked())
+            watch_asked(path, recorded);
     }
 }
 
@@ -125,11 +137,11 @@ int main_program(const char* record)
     if (record)
         if (int failed = start_recording(record))
             return failed;
-    int failed = con_open();
+    int failed = console_backend.open();
     if (failed)
         return failed;
     int result = run_program(record != nullptr);
-    con_close();
+    console_backend.close();
     if (record) {
         record_stop();
         int error = key_record_error();
@@ -182,6 +194,7 @@ int main(int argc, char** argv)
         return cmd_refuse(program, "--watch and --record do not go together");
     if (speed != 0 && !watch)
         return cmd_refuse(program, "--speed is for --watch");
+    input_use(&console_backend, &disk_files);
     if (watch) {
         if (int failed = watch_open("dweller", watch))
             return failed;

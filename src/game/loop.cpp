@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <memory>
 
 #include "console.h"
 #include "game.h"
@@ -32,10 +31,11 @@ static void status_line(int y, const char* label, int label_attr, long long valu
 
 int game_run()
 {
-    // Far too large for the stack; owned here so that it is freed however the
-    // game is left.
-    auto game = std::make_unique<tgame>();
-    tgame& g = *game;
+    // On the stack, with nothing of the game on the heap: a run that is left
+    // for good in one of its waits (a scripted run whose keys end, fiber.h)
+    // leaves nothing behind, and a copy of the stack holds the whole game.
+    // Half a megabyte: the stacks the program runs on have room for it.
+    tgame g;
     tpage page;
 
     SetCursor(1, false);

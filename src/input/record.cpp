@@ -31,6 +31,7 @@
 #include <ctime>
 #include <string>
 
+#include "backend.h"
 #include "disk.h"
 
 static struct {
@@ -162,6 +163,7 @@ int key_record(const char* path, const char* what)
     }
     recorded_path = path;
     recorded_what = what;
+    backend_on_quit = record_stop;  // a quit signal ends it with every code taken: whole
     return 0;
 }
 

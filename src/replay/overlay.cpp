@@ -1,5 +1,5 @@
-// The scripted run's file calls (the virtual backend's, and a real one's
-// while a recording is watched). Reads come from the disk; while a run
+// The files of a scripted run (the tests', dweller-replay's, a watched
+// recording's). Reads come from the disk; while a run
 // keeps its saves (vt_keep_saves), a save goes to an overlay in memory
 // instead, and later looks and loads of that name in the same run see it. So
 // a replay shows the screens of the run it replays, and a recording from
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "disk.h"
+#include "overlay.h"
 #include "platform.h"
-#include "virtual.h"
 
 namespace {
 
@@ -63,12 +63,12 @@ const std::string* vt_saved(const char* path)
     return saved(path);
 }
 
-int vt_file_kind(const char* path)
+static int overlay_kind(const char* path)
 {
     return saved(path) ? sys_file_regular : disk_file_kind(path);
 }
 
-int vt_open_file(const char* path)
+static int overlay_open(const char* path)
 {
     const std::string* data = saved(path);
     if (!data)
@@ -84,7 +84,7 @@ int vt_open_file(const char* path)
     return overlay_base + static_cast<int>(i);
 }
 
-int vt_read_file(int file, char* bytes, int cap)
+static int overlay_read(int file, char* bytes, int cap)
 {
     if (file < overlay_base)
         return disk_read_file(file, bytes, cap);
@@ -99,7 +99,7 @@ int vt_read_file(int file, char* bytes, int cap)
     return static_cast<int>(n);
 }
 
-void vt_close_file(int file)
+static void overlay_close(int file)
 {
     if (file < overlay_base) {
         disk_close_file(file);
@@ -113,7 +113,7 @@ void vt_close_file(int file)
 
 // While saves are kept, the disk is never written: a torn file that the
 // recovery would put back is shown as its old page, from the overlay.
-int vt_recover_file(const char* path)
+static int overlay_recover(const char* path)
 {
     if (!files.keep)
         return disk_recover_file(path);
@@ -129,7 +129,7 @@ int vt_recover_file(const char* path)
 // A kept save fails as the disk's would have failed at once (a folder, a
 // device, no such folder), so the screens stay those of the run; otherwise it
 // succeeds, in memory.
-int vt_replace_file(const char* path, const char* data, int n)
+static int overlay_replace(const char* path, const char* data, int n)
 {
     if (!files.keep)
         return disk_replace_file(path, data, n);
@@ -139,3 +139,7 @@ int vt_replace_file(const char* path, const char* data, int n)
     files.saved[path] = std::string(data, static_cast<size_t>(n < 0 ? 0 : n));
     return 0;
 }
+
+const tfiles overlay_files = {
+    overlay_kind, overlay_open, overlay_read, overlay_close, overlay_replace, overlay_recover,
+};

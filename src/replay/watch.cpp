@@ -1,11 +1,12 @@
-// The watcher: runs the recorded program on a scripted run whose present
-// hook paces it. At each point where a real console would be shown (a sleep,
-// a poll that finds no key, a wait for a key), the hook waits until the real
-// time of that virtual time has come, taking the keys typed to it meanwhile,
-// then shows the screen. A seek forward lets the run go on without waiting or
-// showing until it passes the time wanted, and shows the frame it had then; a
-// seek back does the same from a new run. The recording is read again from
-// its file for each run, so it must be a file, not a pipe.
+// The watcher: runs the recorded program on a scripted run in the program's
+// fiber, whose present hook pauses it at each point where a real console
+// would be shown (a sleep, a poll that finds no key, a wait for a key). The
+// watcher, outside the fiber, waits until the real time of that virtual time
+// has come, taking the keys typed to it meanwhile, shows the screen on the
+// real console, and resumes the run. A seek forward lets the run go on
+// without pausing until it passes the time wanted, and shows the frame it had
+// then; a seek back does the same from a new run. The recording is read
+// again from its file for each run, so it must be a file, not a pipe.
 #include "watch.h"
 
 #include <cmath>
@@ -14,20 +15,31 @@
 #include <filesystem>
 #include <string>
 
+#include "fiber.h"
+#include "input.h"
+#include "keyqueue.h"
 #include "keys.h"
 #include "menu.h"
+#include "overlay.h"
 #include "runner.h"
 #include "screen.h"
 #include "script.h"
 #include "shown.h"
-#include "view.h"
 
 namespace {
 
 constexpr long long no_end = 1ll << 60;
 constexpr int line_ms = 2500;  // how long the state line stays after a change
 
+// Given by watch_key in place of a key when the console's own seek bar (the
+// browser page's) asks for a seek, to w.seek_asked ms; and when its user
+// asks to watch another recording (w.next).
+constexpr int key_seek = 256;
+constexpr int key_other = 257;
+
 struct {
+    const tbackend* console;  // the real one: the watcher's keys, time and screen
+    const tfiles* files;      // the program's own, given back at the end
     const char* program;
     const char* path;
     std::FILE* file;
@@ -44,7 +56,41 @@ struct {
     long long line_until;    // the real time until which the state line shows
     std::string title_shown, line_shown;
     screen_state landing;    // during a seek, the last frame at or before seek_to
+    long long frame;         // the virtual time of the frame the run paused at
+    long long seek_asked;    // the console's seek bar's time (key_seek)
+    std::string next;        // another recording asked for meanwhile (key_other)
 } w;
+
+// Waits up to ms milliseconds (0: only looks) for a key typed to the
+// console: its code, or -1 if none came in time. An arrow gives key_extended,
+// then its code, which the next call gives at once. Nothing is presented.
+int watch_key(int ms)
+{
+    const long long end = w.console->clock() + ms;
+    while (!w.console->key_there(true)) {
+        const long long seek = queue_seek();
+        if (seek >= 0) {
+            w.seek_asked = seek;
+            return key_seek;
+        }
+        if (w.console->watch_asked) {
+            if (const char* other = w.console->watch_asked()) {
+                w.next = other;
+                return key_other;
+            }
+        }
+        const long long left = end - w.console->clock();
+        if (left <= 0)
+            return -1;
+        w.console->wait(static_cast<int>(left));
+    }
+    return w.console->key_take();
+}
+
+long long now()
+{
+    return w.console->clock();
+}
 
 // The keys-out hook of every run: the next key of the recording.
 void read_key(bool)
@@ -63,6 +109,7 @@ void start_run(vt_present_hook present)
     vt_keep_saves(true);  // a recording from anyone never writes a file
     vt_on_keys_out(read_key);
     vt_on_present(present);
+    run_begin(main_menu);
 }
 
 void end_run()
@@ -103,25 +150,26 @@ void show_state()
     else if (w.paused)
         state += " paused";
     std::string title = "dweller --watch " + state;
-    std::string line = w.at_end || view_clock() < w.line_until
+    std::string line = w.at_end || now() < w.line_until
                            ? state + "   space, + -, arrows, PgUp PgDn, Home End, q"
                            : "";
     if (title == w.title_shown && line == w.line_shown)
         return;
     w.title_shown = title;
     w.line_shown = line;
-    view_state({title.c_str(), line.c_str(), w.shown, w.total, w.speed, w.paused, w.at_end});
+    if (w.console->watching)
+        w.console->watching(title.c_str(), line.c_str(), w.shown, w.total, w.speed, w.paused, w.at_end);
 }
 
 void changed()
 {
-    w.line_until = view_clock() + line_ms;
+    w.line_until = now() + line_ms;
 }
 
 void set_origin(long long virtual_ms)
 {
     w.origin_virtual = virtual_ms;
-    w.origin_real = view_clock();
+    w.origin_real = now();
 }
 
 long long due(long long clock)
@@ -158,13 +206,14 @@ void take_key(int code)
     case 'q':
     case 'Q':
     case key_escape:
+    case key_other:
         w.quit = true;
         return;
-    case view_seek:
-        seek(view_seek_time());
+    case key_seek:
+        seek(w.seek_asked);
         break;
     case key_extended:
-        switch (view_key(0)) {
+        switch (watch_key(0)) {
         case key_right: seek(w.shown + 10000); break;
         case key_left: seek(w.shown - 10000); break;
         case key_page_down: seek(w.shown + 60000); break;
@@ -188,10 +237,10 @@ bool wait_for(long long clock)
         if (w.quit || w.restart || w.seek_to >= 0)
             return false;
         show_state();
-        long long left = w.paused ? 1000 : due(clock) - view_clock();
+        long long left = w.paused ? 1000 : due(clock) - now();
         if (left <= 0)
             return true;
-        int code = view_key(static_cast<int>(left < 250 ? left : 250));
+        int code = watch_key(static_cast<int>(left < 250 ? left : 250));
         if (code >= 0)
             take_key(code);
     }
@@ -204,39 +253,50 @@ void show_landing()
     screen_state ahead = screen;
     screen = w.landing;
     screen.version = ahead.version + 1;
-    view_show();
+    w.console->present();
     screen = ahead;
     screen.version += 2;
 }
 
-// The present hook of a watched run.
+// The present hook of a watched run, in the program's fiber: a seek passes
+// the frames before its time without a pause, keeping the last as the frame
+// it lands on; any other frame pauses the run for the watcher to show it.
 void present(long long clock)
 {
+    if (w.seek_to >= 0 && clock <= w.seek_to) {
+        // Only a changed screen is copied: its version only grows.
+        if (w.landing.version != screen.version)
+            w.landing = screen;
+        return;
+    }
+    w.frame = clock;
+    fiber_pause();
+}
+
+// Shows the frame the run paused at once it is due; false when a key asked
+// for something else first (a seek back, leaving: the run is over).
+bool show_frame()
+{
     if (w.seek_to >= 0) {
-        if (clock <= w.seek_to) {
-            // Only a changed screen is copied: its version only grows.
-            if (w.landing.version != screen.version)
-                w.landing = screen;
-            return;
-        }
         w.shown = w.seek_to;
         w.seek_to = -1;
         show_landing();
         set_origin(w.shown);
     }
-    if (!wait_for(clock)) {
+    if (!wait_for(w.frame)) {
         if (w.quit || w.restart)
-            throw vt_end{"watch"};
+            return false;
         w.landing = screen;  // a seek forward from here: this frame is on its way
-        return;
+        return true;
     }
     // A console that held the program up (a resize to too small) must not
     // make the frames after it race to catch up.
-    if (view_clock() - due(clock) > 250)
-        set_origin(clock);
-    w.shown = clock;
-    view_show();
+    if (now() - due(w.frame) > 250)
+        set_origin(w.frame);
+    w.shown = w.frame;
+    w.console->present();
     show_state();
+    return true;
 }
 
 // The recording is over: its last screen stays, with the state, until a key
@@ -246,24 +306,26 @@ void at_end()
     w.at_end = true;
     w.seek_to = -1;
     w.shown = w.total;
-    view_show();
+    w.console->present();
     while (!w.quit && !w.restart) {
         show_state();
-        int code = view_key(500);
+        int code = watch_key(500);
         if (code >= 0)
             take_key(code);
     }
     w.at_end = false;
 }
 
-// The watching is over: the console's own again, the script closed.
+// The watching is over: the program's calls the console's own again, the
+// script closed.
 void close_watch()
 {
     end_run();
-    vt_run(false);
+    input_use(w.console, w.files);
     std::fclose(w.file);
     w.file = nullptr;
-    view_state({"", "", w.shown, w.total, w.speed, w.paused, w.at_end});
+    if (w.console->watching)
+        w.console->watching("", "", w.shown, w.total, w.speed, w.paused, w.at_end);
 }
 
 }  // namespace
@@ -271,6 +333,8 @@ void close_watch()
 int watch_open(const char* program, const char* path)
 {
     w = {};
+    w.console = input_console();
+    w.files = input_files();
     w.program = program;
     w.path = path;
     // Looked at before it is opened, so that a FIFO with no writer is
@@ -298,10 +362,11 @@ int watch_open(const char* program, const char* path)
     if (cut)
         std::fprintf(stderr, "%s: %s\n", program, script_cut_text(path).c_str());
     // How long the recording runs: it is run through once, at full speed.
-    vt_run(true);
     start_run(nullptr);
-    run_to_end(main_menu);
+    while (run_step()) {
+    }
     end_run();
+    input_use(w.console, w.files);
     w.total = vt_clock();
     return 0;
 }
@@ -310,37 +375,43 @@ int watch_play(double speed)
 {
     w.speed = speed;
     long long seek_to = -1;
-    try {
-        do {
-            w.restart = false;
-            w.seek_to = seek_to;
-            w.shown = 0;
-            w.title_shown.clear();
-            w.landing = screen;
-            set_origin(0);
-            changed();
-            start_run(present);
-            std::string reason = run_to_end(main_menu);
-            end_run();
-            if (reason != "watch")
-                at_end();
-            seek_to = w.seek_to;
-        } while (!w.quit);
-    } catch (const view_watch&) {
-        close_watch();
-        throw;
-    }
-    while (view_key(0) >= 0) {
+    do {
+        w.restart = false;
+        w.seek_to = seek_to;
+        w.shown = 0;
+        w.title_shown.clear();
+        w.landing = screen;
+        set_origin(0);
+        changed();
+        start_run(present);
+        bool over = true;  // the run came to its end, not left by a key
+        while (run_step()) {
+            if (!show_frame()) {
+                over = false;
+                break;
+            }
+        }
+        end_run();
+        if (over)
+            at_end();
+        seek_to = w.seek_to;
+    } while (!w.quit);
+    while (watch_key(0) >= 0) {
     }
     close_watch();
     return 0;
 }
 
+const char* watch_next()
+{
+    return w.next.empty() ? nullptr : w.next.c_str();
+}
+
 int watch_run(double speed)
 {
-    if (int failed = con_open())
+    if (int failed = w.console->open())
         return failed;
     int status = watch_play(speed);
-    con_close();
+    w.console->close();
     return status;
 }

@@ -11,10 +11,10 @@
 //   End Home    the end, the start
 //   q Esc       leave
 //
-// A console with a seek bar of its own gives view_seek (view.h) for a seek
-// to any time. The screens are exactly those of dweller-replay FILE --trace at the same
-// virtual times. No file is written: the recorded program's saves stay in the
-// scripted run's overlay.
+// A console with a seek bar of its own (the browser page's) asks for a seek
+// to any time (keyqueue.h). The screens are exactly those of dweller-replay
+// FILE --trace at the same virtual times. No file is written: the recorded
+// program's saves stay in the scripted run's overlay.
 #pragma once
 
 constexpr double watch_slowest = 0.25;
@@ -22,16 +22,19 @@ constexpr double watch_fastest = 64;
 
 // Reads the script at path through, before the console is touched: 0, or the
 // exit status after saying why on standard error (the messages and statuses
-// of dweller-replay). program names the messages.
+// of dweller-replay). program names the messages. The console watched on is
+// the one the program's calls go to now (input.h).
 int watch_open(const char* program, const char* path);
 
 // Watches the script opened at speed (watch_slowest..watch_fastest), from
-// con_open to con_close; the exit status.
+// the console's open to its close; the exit status.
 int watch_run(double speed);
 
 // The same in a console that is open already (the browser page's, whose
 // user asked for it while the program ran), which stays open. The keys typed
 // to the watcher and not taken when it ends are dropped, so that none reaches
-// the program after it. A view_watch thrown by the console's wait (another
-// recording asked for) leaves it as well, once the script is closed.
+// the program after it. The console's user asking to watch another recording
+// leaves it as well (watch_next).
 int watch_play(double speed);
+// The recording asked for while the last one was watched, or null.
+const char* watch_next();

@@ -716,7 +716,7 @@ int disk_replace_named(const std::string& name, const char* data, int n)
     step_count = 0;
 #endif
     int error = replace_file(name, data, n);
-    return error ? error : files_replaced();
+    return error;
 }
 
 int disk_replace_file(const char* path, const char* data, int n)
@@ -921,9 +921,8 @@ int disk_stream_finish(disk_stream* s)
         error = close(s->fd) == 0 ? 0 : last_error();
     else
         error = finish_new_file(s->target, s->exists ? &s->old : nullptr, &s->file, 0);
-    bool special = s->special;
     delete s;
-    return error || special ? error : files_replaced();
+    return error;
 }
 
 void disk_stream_abandon(disk_stream* s)

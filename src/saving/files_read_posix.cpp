@@ -30,7 +30,6 @@ int open_regular(const std::string& name)
 
 }  // namespace
 
-void (*backend_take_signals)() = nullptr;
 
 int disk_file_kind(const char* path)
 {

@@ -1,3 +1,4 @@
+#include "dump.h"
 #include "vscreen.h"
 
 #include "menu.h"
@@ -30,7 +31,7 @@ std::string run_with(const std::vector<vt_key>& keys, int (*f)(), long long unti
     sleeps.clear();
     run_start(keys, until_ms);
     vt_log_sleeps(&sleeps);
-    return run_to_end(f);
+    return run_end_text(run_to_end(f));
 }
 
 const std::vector<int>& vt_sleeps()

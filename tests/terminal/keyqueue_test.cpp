@@ -1,13 +1,15 @@
-// The key queue of the real backends (keyqueue.cpp), over a backend of the
-// test's own whose input comes in batches: a backlog up to the queue's bound
-// kept whole and in order, what does not fit dropped a whole key at a time,
-// and the input read at every look, also while codes are queued.
+// The key queue of the real backends (keyqueue.cpp), under the program's
+// key calls (input.cpp), over a backend of the test's own whose input comes
+// in batches: a backlog up to the queue's bound kept whole and in order, what
+// does not fit dropped a whole key at a time, and the input read at every
+// look, also while codes are queued.
 #include <deque>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "input.h"
 #include "keyqueue.h"
 #include "platform.h"
 
@@ -23,9 +25,7 @@ struct {
     int waits = 0;
 } backend;
 
-}  // namespace
-
-bool input_decode()
+bool decode()
 {
     backend.decodes++;
     if (backend.ready.empty())
@@ -36,31 +36,36 @@ bool input_decode()
     return true;
 }
 
-void input_wait(int)
+bool key_there(bool)
+{
+    return queue_there(decode);
+}
+
+long long wait(int)
 {
     backend.waits++;
     if (backend.later.empty())
         throw std::runtime_error("key_read waits for input that never comes");
     backend.ready.push_back(backend.later.front());
     backend.later.pop_front();
+    return 0;
 }
 
-void screen_present()
+void present()
 {
     backend.presents++;
 }
 
-long long view_clock()
-{
-    return 0;
-}
-
-namespace {
+const tbackend batches = {
+    nullptr, nullptr, present, key_there, queue_take, wait, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
 
 class KeyQueue : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        input_use(&batches, &disk_files);
         backend.ready.clear();
         backend.later.clear();
         while (key_waiting())

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "backend.h"
 #include "filename.h"
-#include "platform.h"
 
 // The file name in the folder dir as the file calls can open it when dir's
 // own name has no glyph bytes (a character outside code page 437, or a
@@ -27,11 +27,8 @@ static bool held_folder_name(const char* dir, const char* name, char* out, int c
     return len > 0 && len < cap && access(out, F_OK) == 0;
 }
 
-const char* sys_data_file(const char* name, char* out, int cap)
+const char* system_data_file(const char* name, char* out, int cap)
 {
-    // Through the file calls, so a replay sees a copy that it saved itself.
-    if (sys_file_kind(name) != sys_file_missing)
-        return name;
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)

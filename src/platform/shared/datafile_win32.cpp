@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "backend.h"
 #include "filename.h"
 #include "platform.h"
 
@@ -45,11 +46,8 @@ const std::wstring& data_folder()
     return folder;
 }
 
-const char* sys_data_file(const char* name, char* out, int cap)
+const char* system_data_file(const char* name, char* out, int cap)
 {
-    // Through the file calls, so a replay sees a copy that it saved itself.
-    if (sys_file_kind(name) != sys_file_missing)
-        return name;
     size_t len = std::strlen(name);
     if (data_folder().empty() || len + 2 > static_cast<size_t>(cap))
         return name;

@@ -30,14 +30,10 @@
 #include "colors.h"
 #include "cp437.h"
 #include "keyqueue.h"
-#include "platform.h"
-#include "record.h"
 #include "screen.h"
 #include "shown.h"
 #include "terminal_keys.h"
 #include "terminal_type.h"
-#include "view.h"
-#include "virtual.h"
 
 static struct {
     bool open;
@@ -49,7 +45,7 @@ static struct {
     unsigned presented;
     bool full_redraw;
     char title_shown[256];
-    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
+    char view_title[256];  // the watcher's, shown instead of the program's
     char view_line[256];   // the watcher's state line, on the row below the screen
     bool title_used;
     char title_start[32];  // the terminal's way to set its title, or empty
@@ -150,11 +146,15 @@ static void take_resize()
     term.full_redraw = true;
 }
 
-// Ends the program as the quit signal sig would, once the terminal is back.
+static void terminal_close();
+
+// Ends the program as the quit signal sig would, once the terminal is back
+// and what must be whole is (the recording).
 [[noreturn]] static void quit(int sig)
 {
-    con_close();
-    record_stop();  // every code taken is in it: a whole recording
+    terminal_close();
+    if (backend_on_quit)
+        backend_on_quit();
     signal(sig, SIG_DFL);
     raise(sig);
     _exit(128 + sig);
@@ -177,21 +177,20 @@ static void take_signals()
     }
 }
 
-// Blocks until input, a signal or the timeout (-1: none); true on input.
-static bool wait_input(int timeout_ms)
+// Blocks until input, a signal or the timeout (-1: none); the ns it blocked.
+static long long wait_input(int timeout_ms)
 {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     int n = poll(fds, 2, timeout_ms);
     clock_gettime(CLOCK_MONOTONIC, &end);
-    record_waited((end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec));
     if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The terminal is gone: nobody is left to play or to save for.
         pending_signal[SIGHUP] = 1;
     }
     take_signals();
-    return n > 0 && (fds[0].revents & POLLIN);
+    return (end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec);
 }
 
 // --- reading the terminal -------------------------------------------------------
@@ -252,6 +251,8 @@ static bool take_input()
 // a quit signal ends the program.
 static void take_input_and_signals()
 {
+    if (!term.open)
+        return;
     take_input();
     take_signals();
 }
@@ -455,7 +456,7 @@ static void draw_view_line()
     waddnstr(stdscr, term.view_line, COLS);
 }
 
-void screen_present()
+static void terminal_present()
 {
     take_signals();
     wait_for_size();
@@ -590,7 +591,7 @@ static bool check_terminal_type()
 
 // Flow control off, as in other full-screen programs: Ctrl-S and Ctrl-Q are
 // keys, never a frozen screen. Kept as curses' program mode, so that it
-// comes back after a suspend; con_close restores the terminal's own setting.
+// comes back after a suspend; terminal_close restores the terminal's own setting.
 static void flow_control_off()
 {
     termios tio;
@@ -602,8 +603,8 @@ static void flow_control_off()
 }
 
 // Curses on the terminal, for output only: the keys are the terminal's bytes,
-// read without echo and decoded by input_decode. From here on con_close
-// gives the terminal back, at exit too.
+// read without echo and decoded by decode. From here on close gives the
+// terminal back, at exit too.
 static bool start_curses()
 {
     if (newterm(nullptr, stdout, stdin) == nullptr) {
@@ -611,8 +612,7 @@ static bool start_curses()
         return false;
     }
     term.open = true;
-    std::atexit(con_close);
-    backend_take_signals = take_input_and_signals;  // a long file read acts on them too
+    std::atexit(terminal_close);
     cbreak();
     noecho();
     nonl();
@@ -656,7 +656,7 @@ static void choose_colors()
         term.color_mode = 8;
 }
 
-int con_open()
+static int terminal_open()
 {
     // The steps that fail say why on standard error; none of them leaves
     // anything that must be given back.
@@ -697,14 +697,13 @@ static void restore_modes()
 // The caught signals are held back until it is done, so that none of them
 // cuts curses' last writes or the restore short (their handlers take them
 // afterwards).
-void con_close()
+static void terminal_close()
 {
     if (!term.open)
         return;
     sigset_t caught = caught_signals(), before;
     sigprocmask(SIG_BLOCK, &caught, &before);
     term.open = false;
-    backend_take_signals = nullptr;
     if (term.title_used)
         write_all(title_pop);
     curs_set(1);
@@ -714,22 +713,12 @@ void con_close()
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-// --- the watcher's view (view.h) ---------------------------------------------
+// --- the watcher's state -----------------------------------------------------
 
-long long view_clock()
+static void terminal_watching(const char* title, const char* line, long long, long long, double, bool, bool)
 {
-    return now_ms();
-}
-
-void view_show()
-{
-    screen_present();
-}
-
-void view_state(const view_watching& state)
-{
-    std::snprintf(term.view_title, sizeof term.view_title, "%s", state.title);
-    std::snprintf(term.view_line, sizeof term.view_line, "%s", state.line);
+    std::snprintf(term.view_title, sizeof term.view_title, "%s", title);
+    std::snprintf(term.view_line, sizeof term.view_line, "%s", line);
     if (!term.open)
         return;
     present_title();
@@ -742,24 +731,27 @@ void view_state(const view_watching& state)
 
 // --- keys and time -----------------------------------------------------------
 
-bool input_decode()
+static bool terminal_decode()
 {
     take_signals();
     return take_input();
 }
 
-void input_wait(int timeout_ms)
+static bool terminal_key_there(bool)
+{
+    return queue_there(terminal_decode);
+}
+
+static long long terminal_wait(int timeout_ms)
 {
     const int delay = escape_delay_left();
-    wait_input(timeout_ms < 0 ? delay : delay < 0 || timeout_ms < delay ? timeout_ms : delay);
+    return wait_input(timeout_ms < 0 ? delay : delay < 0 || timeout_ms < delay ? timeout_ms : delay);
 }
 
 // The sleep wakes for input too and takes it, and for the end of an escape
 // delay, so keys are queued as they come and a lone Escape is one on time.
-void sys_sleep(int ms)
+static void terminal_sleep(int ms)
 {
-    if (sleep_begins(ms))
-        return;
     long long end = now_ms() + ms;
     for (long long left = ms; left > 0; left = end - now_ms()) {
         int escape = escape_delay_left();
@@ -771,7 +763,23 @@ void sys_sleep(int ms)
         if (fds[1].revents) {
             take_signals();
             if (term.full_redraw)
-                screen_present();
+                terminal_present();
         }
     }
 }
+
+const tbackend console_backend = {
+    terminal_open,
+    terminal_close,
+    terminal_present,
+    terminal_key_there,
+    queue_take,
+    terminal_wait,
+    terminal_sleep,
+    now_ms,
+    system_data_file,
+    nullptr,  // stored: a file on the disk is where it lasts
+    take_input_and_signals,
+    terminal_watching,
+    nullptr,  // watch_asked: a terminal has no such control
+};

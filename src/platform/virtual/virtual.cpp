@@ -1,28 +1,122 @@
-// The scripted run: keys from a script, a virtual clock. Nothing sleeps for
-// real: the clock advances by each sleep's length and, in a key wait, jumps
-// to the next scripted key. The virtual backend (virtual_backend.cpp) is
-// this and nothing else; a real backend hands the program's calls here while
-// a recording is watched (vt_running).
+// The virtual backend (virtual.h): its table, over a script and a clock.
 #include "virtual.h"
 
-#include <deque>
+#include <cstdio>
+#include <cstdlib>
 
-#include "platform.h"
+#include "fiber.h"
 #include "screen.h"
 
-static struct {
+namespace {
+
+struct {
     // The keys still to come; a taken key leaves, so a run streamed from a
     // script of any length holds only what it has read ahead.
     std::deque<vt_key> keys;
     int taken;  // keys taken so far
     long long clock;
     long long until;
+    int ended;
     std::vector<int>* sleep_log;
     vt_sleep_hook hook;
-    vt_present_hook present;
+    vt_present_hook present_hook;
     vt_key_hook key_hook;
     vt_keys_out_hook keys_out_hook;
 } vt;
+
+// Ends the run: the program's fiber is never resumed from this wait.
+void end(int how)
+{
+    vt.ended = how;
+    if (!fiber_inside()) {
+        std::fputs("dweller: a scripted run ended outside the runner\n", stderr);
+        std::abort();
+    }
+    fiber_pause();
+    std::abort();  // resumed after its end: nothing of it may go on
+}
+
+// True if a key is left, after asking the hook for more when none is.
+bool have_key(bool waiting)
+{
+    if (vt.keys.empty() && vt.keys_out_hook)
+        vt.keys_out_hook(waiting);
+    return !vt.keys.empty();
+}
+
+int open()
+{
+    return 0;
+}
+
+void close() {}
+
+void present()
+{
+    if (vt.present_hook)
+        vt.present_hook(vt.clock);
+}
+
+bool key_there(bool waiting)
+{
+    return have_key(waiting) && vt.keys.front().ms <= vt.clock;
+}
+
+int key_take()
+{
+    if (vt.key_hook)
+        vt.key_hook(vt.taken);
+    const int code = vt.keys.front().code;
+    vt.keys.pop_front();
+    vt.taken++;
+    return code;
+}
+
+// A wait for a key that found none due: the clock jumps to the next key's
+// time. Only a wait that must let time pass ends the run at until.
+long long wait(int)
+{
+    if (vt.clock >= vt.until)
+        end(vt_until);
+    if (vt.keys.empty())
+        end(vt_keys);
+    vt.clock = vt.keys.front().ms;
+    return 0;
+}
+
+void sleep(int ms)
+{
+    if (vt.clock >= vt.until)
+        end(vt_until);
+    if (vt.hook)
+        vt.hook(vt.clock, ms);
+    if (vt.sleep_log)
+        vt.sleep_log->push_back(ms);
+    vt.clock += ms;
+}
+
+long long clock()
+{
+    return vt.clock;
+}
+
+}  // namespace
+
+const tbackend virtual_backend = {
+    open,
+    close,
+    present,
+    key_there,
+    key_take,
+    wait,
+    sleep,
+    clock,
+    system_data_file,
+    nullptr,  // stored: its files are the disk's, or a replay's overlay
+    nullptr,  // signals
+    nullptr,  // watching
+    nullptr,  // watch_asked
+};
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
 {
@@ -31,8 +125,18 @@ void vt_start(const std::vector<vt_key>& keys, long long until_ms)
     vt.clock = 0;
     vt.sleep_log = nullptr;
     vt.until = until_ms;
-    vt_files_reset();
+    vt.ended = vt_going;
     screen_reset();
+}
+
+int vt_ended()
+{
+    return vt.ended;
+}
+
+void vt_stop()
+{
+    end(vt_stopped);
 }
 
 long long vt_clock()
@@ -57,13 +161,7 @@ void vt_on_sleep(vt_sleep_hook hook)
 
 void vt_on_present(vt_present_hook hook)
 {
-    vt.present = hook;
-}
-
-static void present()
-{
-    if (vt.present)
-        vt.present(vt.clock);
+    vt.present_hook = hook;
 }
 
 void vt_on_key(vt_key_hook hook)
@@ -81,59 +179,19 @@ void vt_add_key(vt_key key)
     vt.keys.push_back(key);
 }
 
-// True if a key is left, after asking the hook for more when none is.
-static bool have_key(bool waiting)
+void vt_save(vt_state& state)
 {
-    if (vt.keys.empty() && vt.keys_out_hook)
-        vt.keys_out_hook(waiting);
-    return !vt.keys.empty();
+    state.keys = vt.keys;
+    state.taken = vt.taken;
+    state.clock = vt.clock;
+    state.until = vt.until;
 }
 
-bool vt_key_waiting()
+void vt_load(const vt_state& state)
 {
-    if (have_key(false) && vt.keys.front().ms <= vt.clock)
-        return true;
-    present();
-    return false;
-}
-
-// Waits for the next code; false when the script has none left. Taking a
-// code that is already waiting is no wait, so only a wait that must let time
-// pass ends the run at until.
-static bool wait_for_code()
-{
-    const bool left = have_key(true);
-    if (!left || vt.keys.front().ms > vt.clock) {
-        if (vt.clock >= vt.until)
-            throw vt_end{"until"};
-        present();
-        if (!left)
-            return false;
-        vt.clock = vt.keys.front().ms;
-    }
-    if (vt.key_hook)
-        vt.key_hook(vt.taken);
-    return true;
-}
-
-int vt_key_read()
-{
-    if (!wait_for_code())
-        throw vt_end{"keys"};
-    const int code = vt.keys.front().code;
-    vt.keys.pop_front();
-    vt.taken++;
-    return code;
-}
-
-void vt_sleep(int ms)
-{
-    if (vt.clock >= vt.until)
-        throw vt_end{"until"};
-    if (vt.hook)
-        vt.hook(vt.clock, ms);
-    present();
-    if (vt.sleep_log)
-        vt.sleep_log->push_back(ms);
-    vt.clock += ms;
+    vt.keys = state.keys;
+    vt.taken = state.taken;
+    vt.clock = state.clock;
+    vt.until = state.until;
+    vt.ended = vt_going;
 }

@@ -1,12 +1,14 @@
-// A scripted run: a console with no terminal behind it, driven by a key
-// script and a virtual clock. The virtual backend (virtual_backend.cpp) gives
-// the program exactly this: tests and dweller-replay link it. A real backend
-// gives the program's keys, sleeps and files to it instead of its own while
-// a recording is watched in the real console (watch.h), vt_running.
+// The virtual backend: a console with no terminal behind it, driven by a key
+// script and a virtual clock. Nothing sleeps for real: the clock advances by
+// each sleep's length and, in a wait for a key, jumps to the next scripted
+// key. The tests, dweller-replay and the watcher run the program on it
+// (src/replay/runner.h starts such a run, in the fiber of fiber.h).
 #pragma once
 
-#include <string>
+#include <deque>
 #include <vector>
+
+#include "backend.h"
 
 // One scripted key code and the virtual time from which it is available.
 struct vt_key {
@@ -14,32 +16,28 @@ struct vt_key {
     int code;
 };
 
-// How a virtual run ended. The backend throws it from within a key wait or a
-// sleep (platform.h: input never ends while the program runs), and it
-// unwinds the system to the runner that started the run (run.h).
-struct vt_end {
-    std::string reason;  // "keys" or "until"
-};
+// The backend's table (backend.h).
+extern const tbackend virtual_backend;
 
-// Starts a new run of the backend: the screen, the clock and the files as at
-// program start, with these keys to come (run_start also starts the
-// program's own state again). A sleep, or a key wait
-// that finds no code waiting, that starts at a clock at or past until_ms ends
-// the run ("until"); a key wait with no key left ends it too ("keys"), also
+// Starts a new run of the backend: the screen as at program start, the clock
+// at 0, and these keys to come. A sleep, or a wait for a key that has to let
+// time pass, that starts at a clock at or past until_ms ends the run
+// (vt_until); a wait for a key with no key left ends it too (vt_keys), also
 // one for a typed name or number.
 void vt_start(const std::vector<vt_key>& keys, long long until_ms = 3600000);
 
-// The program's calls as a scripted run answers them: key_waiting, key_read
-// and sys_sleep of platform.h (the files are below).
-bool vt_key_waiting();
-int vt_key_read();
-void vt_sleep(int ms);
-
-// Does a scripted run have the program's keys, clock and files? Turned on
-// and off by the watcher of a recording; a real backend asks it at each of
-// those calls.
-void vt_run(bool on);
-bool vt_running();
+// How a run ended, once the backend ended it: its wait paused the program's
+// fiber for good (fiber.h), so a run ends without unwinding the program.
+enum vt_ending {
+    vt_going,    // not ended by the backend
+    vt_keys,     // a wait for a key found none left
+    vt_until,    // a wait or sleep began at or past until
+    vt_stopped,  // a hook ended it (vt_stop)
+};
+int vt_ended();
+// Ends the run here and now, from within a hook of the backend (a script
+// that turns out to be broken).
+void vt_stop();
 
 // The virtual clock in milliseconds.
 long long vt_clock();
@@ -55,7 +53,7 @@ void vt_on_sleep(vt_sleep_hook hook);
 
 // Called wherever a real backend presents the screen: at every sleep (before
 // the clock advances), at a key poll that finds no code, and at a key wait
-// that has to wait for its code (dweller-replay's cast).
+// that has to wait for its code (dweller-replay's cast, the watcher).
 using vt_present_hook = void (*)(long long clock);
 void vt_on_present(vt_present_hook hook);
 
@@ -73,20 +71,13 @@ using vt_keys_out_hook = void (*)(bool waiting);
 void vt_on_keys_out(vt_keys_out_hook hook);
 void vt_add_key(vt_key key);
 
-// Files (virtual_files.cpp). Reads always come from the disk. With keep on,
-// saves go to an overlay in memory instead, which later looks and loads of
-// the same name in the run see, and the disk is never written (a replay's
-// way, unless it is asked to write the files); off, the default, saves are
-// written to the disk as in the program.
-void vt_keep_saves(bool keep);
-// Forgets the overlay's files (vt_start calls it: a run starts from the disk).
-void vt_files_reset();
-// The file calls of platform.h as a scripted run answers them.
-int vt_file_kind(const char* path);
-int vt_open_file(const char* path);
-int vt_read_file(int file, char* bytes, int cap);
-void vt_close_file(int file);
-int vt_replace_file(const char* path, const char* data, int n);
-int vt_recover_file(const char* path);
-// The bytes a kept save left in the overlay under path, or null.
-const std::string* vt_saved(const char* path);
+// What a run is at a moment, for the watcher's copies of a whole run: the
+// keys read ahead, how many were taken, the clock and the end.
+struct vt_state {
+    std::deque<vt_key> keys;
+    int taken;
+    long long clock;
+    long long until;
+};
+void vt_save(vt_state& state);
+void vt_load(const vt_state& state);

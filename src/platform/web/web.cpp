@@ -1,20 +1,21 @@
 // The browser backend, on WebAssembly. The page (web/page.js) draws the
 // screen buffer on a canvas and hands keydown events to web_key. Every
-// blocking call of the platform layer suspends the program through ASYNCIFY:
-// the browser gets its event loop back until a timer or a key wakes the
-// program, so an idle wait costs nothing. The screen is presented whenever
-// the program is about to block, as on a terminal.
+// blocking call suspends the program through ASYNCIFY: the browser gets its
+// event loop back until a timer or a key wakes the program, so an idle wait
+// costs nothing. The screen is presented whenever the program is about to
+// block, as on a terminal.
 //
 // Page files live in the browser's storage (IndexedDB): the page copies them
 // into the working directory at the start and writes them back after every
 // save.
 //
 // The page starts the program with --record, so that each run is recorded
-// from its start in memory for the page to offer as a download; its Watch
-// control puts a recording into memory and asks for it to be watched, which
-// the program's next wait answers with view_watch (view.h): main watches it
-// and then starts the program afresh. The watcher's state goes to the page's
-// own controls, which hand their commands to it as keys.
+// from its start in memory for the page to offer as a download. Its Watch
+// control puts a recording into memory and asks for it to be watched: the
+// program runs in its fiber (fiber.h), and its next wait leaves that run for
+// good; main takes the request (watch_asked), watches the recording and then
+// starts the program afresh. The watcher's state goes to the page's own
+// controls, which hand their commands to it as keys.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,12 +26,10 @@
 
 #include "backend.h"
 #include "cp437.h"
+#include "fiber.h"
 #include "keyqueue.h"
 #include "platform.h"
-#include "record.h"
 #include "screen.h"
-#include "view.h"
-#include "virtual.h"
 #include "web_keys.h"
 
 // The working directory, kept in the browser's storage.
@@ -42,8 +41,8 @@ static const char storage_dir[] = "/pages";
 static const char built_in_dir[] = "/built-in";
 
 // A watcher that is behind shows frame after frame without waiting; the
-// browser gets its turn at least this often all the same, to draw them and
-// to take keys.
+// browser gets its turn at least this often all the same (at a present), to
+// draw them and to take keys.
 constexpr double turn_ms = 50;
 
 static struct {
@@ -53,6 +52,7 @@ static struct {
     bool ever_presented;
     char watch_path[512];  // where the page writes the path of a recording to watch
     bool watch_asked;
+    bool watching;      // a recording is being watched: the page's seek bar is its
     double last_turn;   // when the browser last had its turn
 } web;
 
@@ -124,36 +124,49 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_watch()
     web.watch_asked = web.watch_path[0] != 0;
 }
 
-// The page's seek bar: a seek to ms of the recording watched (view_seek). 0
-// if nothing is watched.
+// The page's seek bar: a seek to ms of the recording watched. 0 if nothing
+// is watched.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_seek(double ms)
 {
-    if (!vt_running())
+    if (!web.watching)
         return 0;
     key_push_seek(static_cast<long long>(ms));
     return 1;
 }
 
-// After each wait: ends the run of the program if a watch was asked for.
-static void watch_if_asked()
+// The recording the page asked to watch, taken once.
+static const char* web_watch_asked()
 {
-    web.last_turn = emscripten_get_now();
     if (!web.watch_asked)
-        return;
+        return nullptr;
     web.watch_asked = false;
     page_watch_starts();
-    throw view_watch{web.watch_path};
+    return web.watch_path;
+}
+
+// After each wait: the browser had its turn, and a run of the program (in
+// its fiber) is left for good once the page asks for a watch. The watcher's
+// own waits, outside the fiber, see the request in watch_asked.
+static void after_wait()
+{
+    web.last_turn = emscripten_get_now();
+    if (web.watch_asked && fiber_inside())
+        fiber_pause();
 }
 
 // --- presenting --------------------------------------------------------------------
 
-void screen_present()
+static void web_present()
 {
-    if (web.ever_presented && screen.version == web.presented)
-        return;
-    page_present(&screen.cells[0][0], screen.title, screen.cursor, screen.cursor_size, screen.cursor_visible);
-    web.presented = screen.version;
-    web.ever_presented = true;
+    if (!web.ever_presented || screen.version != web.presented) {
+        page_present(&screen.cells[0][0], screen.title, screen.cursor, screen.cursor_size, screen.cursor_visible);
+        web.presented = screen.version;
+        web.ever_presented = true;
+    }
+    if (emscripten_get_now() - web.last_turn >= turn_ms) {
+        emscripten_sleep(0);
+        after_wait();
+    }
 }
 
 // --- start and end -----------------------------------------------------------------
@@ -178,7 +191,7 @@ static void store_opening_page()
         sys_replace_file("1.scr", page.data(), static_cast<int>(page.size()));
 }
 
-int con_open()
+static int web_open()
 {
     // The runtime starts with a umask of 777, which would leave every page
     // file saved unreadable; this is the usual one.
@@ -198,79 +211,91 @@ int con_open()
     return 0;
 }
 
-void con_close()
+static void web_close()
 {
     if (!web.open)
         return;
     web.open = false;
-    screen_present();
+    web_present();
     page_ended();
 }
 
-// --- blocking calls ------------------------------------------------------------------
+// --- keys and time -------------------------------------------------------------------
 
 // Keys come in through web_key while the program waits: nothing to decode.
 // A poll (key_waiting) therefore never gives the browser its turn; that is
 // enough, since no loop of the program polls without sleeping in between.
-bool input_decode()
+static bool web_decode()
 {
     return false;
 }
 
-// key_read has presented the screen; the page wakes the program on a key,
-// or on a recording to watch.
-void input_wait(int timeout_ms)
+static bool web_key_there(bool)
+{
+    return queue_there(web_decode);
+}
+
+// The program has presented the screen; the page wakes it on a key, or on a
+// recording to watch.
+static long long web_wait(int timeout_ms)
 {
     double start = emscripten_get_now();
     page_wait_key(timeout_ms);
-    record_waited(static_cast<long long>((emscripten_get_now() - start) * 1e6));
-    watch_if_asked();
+    long long waited = static_cast<long long>((emscripten_get_now() - start) * 1e6);
+    after_wait();
+    return waited;
 }
 
-void sys_sleep(int ms)
+static void web_sleep(int ms)
 {
-    if (sleep_begins(ms))
-        return;
     emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
-    watch_if_asked();
+    after_wait();
 }
 
-int files_replaced()
+static long long web_clock()
+{
+    return static_cast<long long>(emscripten_get_now());
+}
+
+// --- files -----------------------------------------------------------------------------
+
+static int web_stored()
 {
     return page_save_storage() == 0 ? 0 : EIO;
 }
 
 // The program's own data files are built into it.
-const char* sys_data_file(const char* name, char* out, int cap)
+static const char* web_data_file(const char* name, char* out, int cap)
 {
-    if (access(name, F_OK) == 0)
-        return name;
     int len = std::snprintf(out, static_cast<size_t>(cap), "%s/%s", built_in_dir, name);
     if (len < 0 || len >= cap || access(out, F_OK) != 0)
         return name;
     return out;
 }
 
-// --- the watcher's view (view.h) ---------------------------------------------
-
-long long view_clock()
-{
-    return static_cast<long long>(emscripten_get_now());
-}
-
-void view_show()
-{
-    screen_present();
-    if (emscripten_get_now() - web.last_turn >= turn_ms) {
-        emscripten_sleep(0);
-        watch_if_asked();
-    }
-}
+// --- the watcher's state ------------------------------------------------------------
 
 // The page shows the numbers in its own controls, and the title as the tab's;
 // it has no row for the line.
-void view_state(const view_watching& state)
+static void web_watching(const char* title, const char*, long long shown, long long total, double speed, bool paused,
+                         bool at_end)
 {
-    page_watch_state(state.title, static_cast<double>(state.shown), static_cast<double>(state.total), state.speed,
-                     state.paused, state.at_end);
+    web.watching = title[0] != 0;
+    page_watch_state(title, static_cast<double>(shown), static_cast<double>(total), speed, paused, at_end);
 }
+
+const tbackend console_backend = {
+    web_open,
+    web_close,
+    web_present,
+    web_key_there,
+    queue_take,
+    web_wait,
+    web_sleep,
+    web_clock,
+    web_data_file,
+    web_stored,
+    nullptr,  // signals: the page has none for the program
+    web_watching,
+    web_watch_asked,
+};

@@ -12,14 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend.h"
 #include "cp437.h"
 #include "keyqueue.h"
 #include "keytable.h"
-#include "platform.h"
-#include "record.h"
 #include "screen.h"
-#include "view.h"
-#include "virtual.h"
 
 static struct {
     bool started;  // set once, before the control handler can run
@@ -40,12 +37,12 @@ static struct {
     int shown_cursor;
     CONSOLE_CURSOR_INFO shown_cursor_info;
     char shown_title[256];
-    char view_title[256];  // the watcher's, shown instead of the program's (view.h)
+    char view_title[256];  // the watcher's, shown instead of the program's
 } con;
 
 // --- restoring -------------------------------------------------------------------
 
-void con_close()
+static void win32_close()
 {
     if (!con.started)
         return;
@@ -77,7 +74,7 @@ static BOOL WINAPI on_ctrl(DWORD event)
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         EnterCriticalSection(&con.lock);
-        con_close();
+        win32_close();
         ExitProcess(STATUS_CONTROL_C_EXIT);
     }
     return FALSE;
@@ -86,7 +83,7 @@ static BOOL WINAPI on_ctrl(DWORD event)
 // A crash: the console back first, then the system's own handling of it.
 static LONG WINAPI on_crash(EXCEPTION_POINTERS*)
 {
-    con_close();
+    win32_close();
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -171,12 +168,12 @@ static void queue_record(const INPUT_RECORD& r)
 // The console's input is gone for good: nobody is left to play or to save for.
 [[noreturn]] static void input_lost()
 {
-    con_close();
+    win32_close();
     std::exit(1);
 }
 
 // Translates a batch of the input records waiting, never blocking.
-bool input_decode()
+static bool win32_decode()
 {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(con.in, &waiting))
@@ -192,7 +189,12 @@ bool input_decode()
     return true;
 }
 
-void input_wait(int timeout_ms)
+static bool win32_key_there(bool)
+{
+    return queue_there(win32_decode);
+}
+
+static long long win32_wait(int timeout_ms)
 {
     LARGE_INTEGER start, end, rate;
     QueryPerformanceCounter(&start);
@@ -200,9 +202,9 @@ void input_wait(int timeout_ms)
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&rate);
     long long ticks = end.QuadPart - start.QuadPart;
-    record_waited(ticks / rate.QuadPart * 1000000000LL + ticks % rate.QuadPart * 1000000000LL / rate.QuadPart);
     if (waited == WAIT_FAILED)
         input_lost();
+    return ticks / rate.QuadPart * 1000000000LL + ticks % rate.QuadPart * 1000000000LL / rate.QuadPart;
 }
 
 // --- presenting the screen buffer ---------------------------------------------------
@@ -275,7 +277,7 @@ static void present_title()
     std::snprintf(con.shown_title, sizeof con.shown_title, "%s", shown);
 }
 
-void screen_present()
+static void win32_present()
 {
     if (!con.full_redraw && screen.version == con.presented)
         return;
@@ -320,7 +322,7 @@ static HANDLE own_screen_buffer()
     return h;
 }
 
-int con_open()
+static int win32_open()
 {
     con.in = GetStdHandle(STD_INPUT_HANDLE);
     con.out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -340,7 +342,7 @@ int con_open()
     con.started = true;
     con.own = own_screen_buffer();
     con.open = true;
-    std::atexit(con_close);
+    std::atexit(win32_close);
     SetConsoleCtrlHandler(on_ctrl, TRUE);
     SetUnhandledExceptionFilter(on_crash);
     // Key records only: no line editing or echo, Ctrl-C still to on_ctrl.
@@ -356,33 +358,42 @@ int con_open()
     return 0;
 }
 
-// --- keys and time ---------------------------------------------------------------------
+// --- time ---------------------------------------------------------------------------
 
-void sys_sleep(int ms)
+static void win32_sleep(int ms)
 {
-    if (sleep_begins(ms))
-        return;
     if (ms > 0)
         Sleep(static_cast<DWORD>(ms));
 }
 
-// --- the watcher's view (view.h) ---------------------------------------------
-
-long long view_clock()
+static long long win32_clock()
 {
     return static_cast<long long>(GetTickCount64());
 }
 
-void view_show()
-{
-    screen_present();
-}
+// --- the watcher's state ------------------------------------------------------------
 
 // The console keeps its own screen buffer of the screen's 25 rows: the state
 // line has no row of its own here, the title shows the state.
-void view_state(const view_watching& state)
+static void win32_watching(const char* title, const char*, long long, long long, double, bool, bool)
 {
-    std::snprintf(con.view_title, sizeof con.view_title, "%s", state.title);
+    std::snprintf(con.view_title, sizeof con.view_title, "%s", title);
     if (con.open)
         present_title();
 }
+
+const tbackend console_backend = {
+    win32_open,
+    win32_close,
+    win32_present,
+    win32_key_there,
+    queue_take,
+    win32_wait,
+    win32_sleep,
+    win32_clock,
+    system_data_file,
+    nullptr,  // stored: a file on the disk is where it lasts
+    nullptr,  // signals: Ctrl-C and closing the window end the program from their own thread
+    win32_watching,
+    nullptr,  // watch_asked: a console has no such control
+};

@@ -1,0 +1,5 @@
+// The two hooks of backend.h that the layers above set.
+#include "backend.h"
+
+void (*backend_take_signals)() = nullptr;
+void (*backend_on_quit)() = nullptr;
