@@ -42,7 +42,7 @@ static struct {
     long long seen_at;        // the clock at which a poll first saw the next code, or -1
     bool said_no;             // a poll at this clock found nothing
     int error;                // of the first write that failed, or 0
-} rec = {nullptr, 0, 0, 0, -1, false, 0};
+} recorder = {nullptr, 0, 0, 0, -1, false, 0};
 
 // What key_record was given, for record_again.
 static std::string recorded_path, recorded_what;
@@ -52,17 +52,17 @@ static std::string recorded_path, recorded_what;
 // start, and the failure is kept for the program to report.
 static void write_line(const char* line, int n)
 {
-    if (!rec.file || rec.error)
+    if (!recorder.file || recorder.error)
         return;
     errno = 0;
-    if (std::fwrite(line, 1, static_cast<size_t>(n), rec.file) != static_cast<size_t>(n) || std::ferror(rec.file))
-        rec.error = errno ? errno : EIO;
+    if (std::fwrite(line, 1, static_cast<size_t>(n), recorder.file) != static_cast<size_t>(n) || std::ferror(recorder.file))
+        recorder.error = errno ? errno : EIO;
 }
 
 void record_start(std::FILE* file, const char* header)
 {
     record_stop();
-    rec = {file, 0, 0, 0, -1, false, 0};
+    recorder = {file, 0, 0, 0, -1, false, 0};
     // Unbuffered: nothing waits in a buffer to be written after a failure.
     std::setvbuf(file, nullptr, _IONBF, 0);
     char line[600];
@@ -72,73 +72,73 @@ void record_start(std::FILE* file, const char* header)
 
 void record_stop()
 {
-    if (!rec.file)
+    if (!recorder.file)
         return;
     char line[sizeof record_end_line + 1];
     int n = std::snprintf(line, sizeof line, "%s\n", record_end_line);
     write_line(line, n);
-    if (!rec.error && file_deleted(rec.file))
-        rec.error = record_deleted;
-    std::fclose(rec.file);
-    rec.file = nullptr;
+    if (!recorder.error && file_deleted(recorder.file))
+        recorder.error = record_deleted;
+    std::fclose(recorder.file);
+    recorder.file = nullptr;
 }
 
 void record_slept(int ms)
 {
     if (ms <= 0)
         return;
-    rec.clock += ms;
-    rec.said_no = false;
+    recorder.clock += ms;
+    recorder.said_no = false;
 }
 
 void record_waited(long long ns)
 {
     if (ns > 0)
-        rec.waited_ns += ns;
+        recorder.waited_ns += ns;
 }
 
 bool record_poll(bool found)
 {
-    if (!rec.file)
+    if (!recorder.file)
         return found;
-    if (found && !rec.said_no) {
-        if (rec.seen_at < 0)
-            rec.seen_at = rec.clock;
+    if (found && !recorder.said_no) {
+        if (recorder.seen_at < 0)
+            recorder.seen_at = recorder.clock;
         return true;
     }
-    if (rec.seen_at < 0) {
-        rec.said_no = true;
-        if (rec.earliest < rec.clock + 1)
-            rec.earliest = rec.clock + 1;
+    if (recorder.seen_at < 0) {
+        recorder.said_no = true;
+        if (recorder.earliest < recorder.clock + 1)
+            recorder.earliest = recorder.clock + 1;
     }
     return false;
 }
 
 void record_taken(int code)
 {
-    long long stamp = rec.seen_at;
+    long long stamp = recorder.seen_at;
     if (stamp < 0) {
-        stamp = rec.clock + rec.waited_ns / 1000000;
-        if (stamp < rec.earliest)
-            stamp = rec.earliest;
-        rec.clock = stamp;
-        rec.said_no = false;
+        stamp = recorder.clock + recorder.waited_ns / 1000000;
+        if (stamp < recorder.earliest)
+            stamp = recorder.earliest;
+        recorder.clock = stamp;
+        recorder.said_no = false;
     }
-    rec.earliest = stamp;
-    rec.seen_at = -1;
-    rec.waited_ns = 0;
+    recorder.earliest = stamp;
+    recorder.seen_at = -1;
+    recorder.waited_ns = 0;
     char line[48];
     write_line(line, std::snprintf(line, sizeof line, "%lld %d\n", stamp, code));
 }
 
 int key_record_error()
 {
-    return rec.error;
+    return recorder.error;
 }
 
 long long record_clock()
 {
-    return rec.clock;
+    return recorder.clock;
 }
 
 int key_record(const char* path, const char* what)
@@ -154,10 +154,10 @@ int key_record(const char* path, const char* what)
     char header[512];
     std::snprintf(header, sizeof header, "%s, recorded %s", what, date);
     record_start(file, header);
-    if (int failed = rec.error) {
+    if (int failed = recorder.error) {
         // Nothing was recorded (a full disk): no empty file is left.
-        std::fclose(rec.file);
-        rec.file = nullptr;
+        std::fclose(recorder.file);
+        recorder.file = nullptr;
         file_remove(path);
         return failed;
     }

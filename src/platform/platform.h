@@ -2,11 +2,12 @@
 //
 // Everything the system needs from a console and an operating system goes
 // through these functions. The screen they draw on is an 80 x 25 buffer of
-// cells shared by every backend (screen.cpp); a backend only presents that
-// buffer and supplies keys, sleeps and the start and end of the program.
-// Backends: terminal.cpp (the program), virtual.cpp (tests, dweller-replay),
-// win32.cpp (native Windows), web.cpp (a browser, on WebAssembly). One of
-// them is chosen at link time.
+// cells shared by every backend (shared/screen.cpp), written at once; the
+// keys, the time and the files are answered by the input layer
+// (src/input/input.cpp) through the table of the backend it was given
+// (shared/backend.h): the terminal's, the Windows console's, the browser's,
+// or the virtual console of the tests, dweller-replay and the watcher. The
+// system's code is the same for all of them.
 #pragma once
 
 #include <cstdint>
@@ -76,9 +77,9 @@ void con_pause();
 // Input never ends while the program runs: key_read always returns a code.
 // A backend whose input can end ends the program from within the wait
 // instead: the real ones give the console back and exit (a lost terminal is
-// a hang-up), and the virtual one ends a scripted run by throwing vt_end
-// (replay/virtual.h) out of the system to the runner that started it. So no
-// caller has a branch for the end of input.
+// a hang-up), and the virtual one ends a scripted run by leaving the
+// program's fiber there for good (shared/fiber.h), so the runner that
+// started it returns. So no caller has a branch for the end of input.
 
 // Is a key code waiting? Never blocks. The game loop calls it once a tick,
 // before its key_read; when it finds no code it presents the screen, since
@@ -92,8 +93,9 @@ int key_read();
 //
 // Every file access of the system goes through these calls: the editor's open
 // test, load and save, and the page reader (also the game's opening page), so
-// that a backend can supply files of its own. A name is the system's glyph bytes, turned into
-// the file system's spelling of the same characters (filename.h).
+// that a run can be given files of its own (a replay's overlay). A name is
+// the system's glyph bytes, turned into the file system's spelling of the
+// same characters (shared/filename.h).
 
 // What a name stands for (sys_file_kind).
 enum {

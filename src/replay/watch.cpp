@@ -32,8 +32,8 @@ constexpr long long no_end = 1ll << 60;
 constexpr int line_ms = 2500;  // how long the state line stays after a change
 
 // Given by watch_key in place of a key when the console's own seek bar (the
-// browser page's) asks for a seek, to w.seek_asked ms; and when its user
-// asks to watch another recording (w.next).
+// browser page's) asks for a seek, to watch.seek_asked ms; and when its user
+// asks to watch another recording (watch.next).
 constexpr int key_seek = 256;
 constexpr int key_other = 257;
 
@@ -59,37 +59,37 @@ struct {
     long long frame;         // the virtual time of the frame the run paused at
     long long seek_asked;    // the console's seek bar's time (key_seek)
     std::string next;        // another recording asked for meanwhile (key_other)
-} w;
+} watch;
 
 // Waits up to ms milliseconds (0: only looks) for a key typed to the
 // console: its code, or -1 if none came in time. An arrow gives key_extended,
 // then its code, which the next call gives at once. Nothing is presented.
 int watch_key(int ms)
 {
-    const long long end = w.console->clock() + ms;
-    while (!w.console->key_there(true)) {
+    const long long end = watch.console->clock() + ms;
+    while (!watch.console->key_there(true)) {
         const long long seek = queue_seek();
         if (seek >= 0) {
-            w.seek_asked = seek;
+            watch.seek_asked = seek;
             return key_seek;
         }
-        if (w.console->watch_asked) {
-            if (const char* other = w.console->watch_asked()) {
-                w.next = other;
+        if (watch.console->watch_asked) {
+            if (const char* other = watch.console->watch_asked()) {
+                watch.next = other;
                 return key_other;
             }
         }
-        const long long left = end - w.console->clock();
+        const long long left = end - watch.console->clock();
         if (left <= 0)
             return -1;
-        w.console->wait(static_cast<int>(left));
+        watch.console->wait(static_cast<int>(left));
     }
-    return w.console->key_take();
+    return watch.console->key_take();
 }
 
 long long now()
 {
-    return w.console->clock();
+    return watch.console->clock();
 }
 
 // The keys-out hook of every run: the next key of the recording.
@@ -97,14 +97,14 @@ void read_key(bool)
 {
     vt_key key;
     tscript_error error;
-    if (script_next(w.reader, &key, &error) > 0)
+    if (script_next(watch.reader, &key, &error) > 0)
         vt_add_key(key);
 }
 
 void start_run(vt_present_hook present)
 {
-    std::rewind(w.file);
-    script_open(w.reader, w.file);
+    std::rewind(watch.file);
+    script_open(watch.reader, watch.file);
     run_start({}, no_end);
     vt_keep_saves(true);  // a recording from anyone never writes a file
     vt_on_keys_out(read_key);
@@ -133,10 +133,10 @@ std::string time_text(long long ms)
 std::string speed_text()
 {
     char text[16];
-    if (w.speed >= 1)
-        std::snprintf(text, sizeof text, "%gx", w.speed);
+    if (watch.speed >= 1)
+        std::snprintf(text, sizeof text, "%gx", watch.speed);
     else
-        std::snprintf(text, sizeof text, "1/%gx", 1 / w.speed);
+        std::snprintf(text, sizeof text, "1/%gx", 1 / watch.speed);
     return text;
 }
 
@@ -144,47 +144,47 @@ std::string speed_text()
 // change, and for good once the recording is over.
 void show_state()
 {
-    std::string state = time_text(w.shown) + " / " + time_text(w.total) + " " + speed_text();
-    if (w.at_end)
+    std::string state = time_text(watch.shown) + " / " + time_text(watch.total) + " " + speed_text();
+    if (watch.at_end)
         state += " end (q leaves)";
-    else if (w.paused)
+    else if (watch.paused)
         state += " paused";
     std::string title = "dweller --watch " + state;
-    std::string line = w.at_end || now() < w.line_until
+    std::string line = watch.at_end || now() < watch.line_until
                            ? state + "   space, + -, arrows, PgUp PgDn, Home End, q"
                            : "";
-    if (title == w.title_shown && line == w.line_shown)
+    if (title == watch.title_shown && line == watch.line_shown)
         return;
-    w.title_shown = title;
-    w.line_shown = line;
-    if (w.console->watching)
-        w.console->watching(title.c_str(), line.c_str(), w.shown, w.total, w.speed, w.paused, w.at_end);
+    watch.title_shown = title;
+    watch.line_shown = line;
+    if (watch.console->watching)
+        watch.console->watching(title.c_str(), line.c_str(), watch.shown, watch.total, watch.speed, watch.paused, watch.at_end);
 }
 
 void changed()
 {
-    w.line_until = now() + line_ms;
+    watch.line_until = now() + line_ms;
 }
 
 void set_origin(long long virtual_ms)
 {
-    w.origin_virtual = virtual_ms;
-    w.origin_real = now();
+    watch.origin_virtual = virtual_ms;
+    watch.origin_real = now();
 }
 
 long long due(long long clock)
 {
-    return w.origin_real + std::llround(static_cast<double>(clock - w.origin_virtual) / w.speed);
+    return watch.origin_real + std::llround(static_cast<double>(clock - watch.origin_virtual) / watch.speed);
 }
 
 void seek(long long target)
 {
-    target = target < 0 ? 0 : target > w.total ? w.total : target;
-    if (target == w.shown && !w.at_end)
+    target = target < 0 ? 0 : target > watch.total ? watch.total : target;
+    if (target == watch.shown && !watch.at_end)
         return;
-    if (target < w.shown || w.at_end)
-        w.restart = true;
-    w.seek_to = target;
+    if (target < watch.shown || watch.at_end)
+        watch.restart = true;
+    watch.seek_to = target;
     changed();
 }
 
@@ -193,32 +193,32 @@ void take_key(int code)
 {
     switch (code) {
     case ' ':
-        if (!w.at_end) {
-            w.paused = !w.paused;
-            set_origin(w.shown);
+        if (!watch.at_end) {
+            watch.paused = !watch.paused;
+            set_origin(watch.shown);
         }
         break;
     case '+':
     case '-':
-        w.speed = code == '+' ? std::fmin(w.speed * 2, watch_fastest) : std::fmax(w.speed / 2, watch_slowest);
-        set_origin(w.shown);
+        watch.speed = code == '+' ? std::fmin(watch.speed * 2, watch_fastest) : std::fmax(watch.speed / 2, watch_slowest);
+        set_origin(watch.shown);
         break;
     case 'q':
     case 'Q':
     case key_escape:
     case key_other:
-        w.quit = true;
+        watch.quit = true;
         return;
     case key_seek:
-        seek(w.seek_asked);
+        seek(watch.seek_asked);
         break;
     case key_extended:
         switch (watch_key(0)) {
-        case key_right: seek(w.shown + 10000); break;
-        case key_left: seek(w.shown - 10000); break;
-        case key_page_down: seek(w.shown + 60000); break;
-        case key_page_up: seek(w.shown - 60000); break;
-        case key_end: seek(w.total); break;
+        case key_right: seek(watch.shown + 10000); break;
+        case key_left: seek(watch.shown - 10000); break;
+        case key_page_down: seek(watch.shown + 60000); break;
+        case key_page_up: seek(watch.shown - 60000); break;
+        case key_end: seek(watch.total); break;
         case key_home: seek(0); break;
         default: break;
         }
@@ -234,10 +234,10 @@ void take_key(int code)
 bool wait_for(long long clock)
 {
     for (;;) {
-        if (w.quit || w.restart || w.seek_to >= 0)
+        if (watch.quit || watch.restart || watch.seek_to >= 0)
             return false;
         show_state();
-        long long left = w.paused ? 1000 : due(clock) - now();
+        long long left = watch.paused ? 1000 : due(clock) - now();
         if (left <= 0)
             return true;
         int code = watch_key(static_cast<int>(left < 250 ? left : 250));
@@ -251,9 +251,9 @@ bool wait_for(long long clock)
 void show_landing()
 {
     screen_state ahead = screen;
-    screen = w.landing;
+    screen = watch.landing;
     screen.version = ahead.version + 1;
-    w.console->present();
+    watch.console->present();
     screen = ahead;
     screen.version += 2;
 }
@@ -263,13 +263,13 @@ void show_landing()
 // it lands on; any other frame pauses the run for the watcher to show it.
 void present(long long clock)
 {
-    if (w.seek_to >= 0 && clock <= w.seek_to) {
+    if (watch.seek_to >= 0 && clock <= watch.seek_to) {
         // Only a changed screen is copied: its version only grows.
-        if (w.landing.version != screen.version)
-            w.landing = screen;
+        if (watch.landing.version != screen.version)
+            watch.landing = screen;
         return;
     }
-    w.frame = clock;
+    watch.frame = clock;
     fiber_pause();
 }
 
@@ -277,24 +277,24 @@ void present(long long clock)
 // for something else first (a seek back, leaving: the run is over).
 bool show_frame()
 {
-    if (w.seek_to >= 0) {
-        w.shown = w.seek_to;
-        w.seek_to = -1;
+    if (watch.seek_to >= 0) {
+        watch.shown = watch.seek_to;
+        watch.seek_to = -1;
         show_landing();
-        set_origin(w.shown);
+        set_origin(watch.shown);
     }
-    if (!wait_for(w.frame)) {
-        if (w.quit || w.restart)
+    if (!wait_for(watch.frame)) {
+        if (watch.quit || watch.restart)
             return false;
-        w.landing = screen;  // a seek forward from here: this frame is on its way
+        watch.landing = screen;  // a seek forward from here: this frame is on its way
         return true;
     }
     // A console that held the program up (a resize to too small) must not
     // make the frames after it race to catch up.
-    if (now() - due(w.frame) > 250)
-        set_origin(w.frame);
-    w.shown = w.frame;
-    w.console->present();
+    if (now() - due(watch.frame) > 250)
+        set_origin(watch.frame);
+    watch.shown = watch.frame;
+    watch.console->present();
     show_state();
     return true;
 }
@@ -303,17 +303,17 @@ bool show_frame()
 // leaves or seeks back.
 void at_end()
 {
-    w.at_end = true;
-    w.seek_to = -1;
-    w.shown = w.total;
-    w.console->present();
-    while (!w.quit && !w.restart) {
+    watch.at_end = true;
+    watch.seek_to = -1;
+    watch.shown = watch.total;
+    watch.console->present();
+    while (!watch.quit && !watch.restart) {
         show_state();
         int code = watch_key(500);
         if (code >= 0)
             take_key(code);
     }
-    w.at_end = false;
+    watch.at_end = false;
 }
 
 // The watching is over: the program's calls the console's own again, the
@@ -321,22 +321,22 @@ void at_end()
 void close_watch()
 {
     end_run();
-    input_use(w.console, w.files);
-    std::fclose(w.file);
-    w.file = nullptr;
-    if (w.console->watching)
-        w.console->watching("", "", w.shown, w.total, w.speed, w.paused, w.at_end);
+    input_use(watch.console, watch.files);
+    std::fclose(watch.file);
+    watch.file = nullptr;
+    if (watch.console->watching)
+        watch.console->watching("", "", watch.shown, watch.total, watch.speed, watch.paused, watch.at_end);
 }
 
 }  // namespace
 
 int watch_open(const char* program, const char* path)
 {
-    w = {};
-    w.console = input_console();
-    w.files = input_files();
-    w.program = program;
-    w.path = path;
+    watch = {};
+    watch.console = input_console();
+    watch.files = input_files();
+    watch.program = program;
+    watch.path = path;
     // Looked at before it is opened, so that a FIFO with no writer is
     // refused instead of waited on.
     std::error_code ignored;
@@ -346,17 +346,17 @@ int watch_open(const char* program, const char* path)
                      program, shown(path).c_str());
         return 2;
     }
-    w.file = std::fopen(path, "rb");
-    if (!w.file) {
+    watch.file = std::fopen(path, "rb");
+    if (!watch.file) {
         std::fprintf(stderr, "%s: %s\n", program,
                      script_error_text(path, tscript_error{0, std::strerror(errno ? errno : EIO)}).c_str());
         return 2;
     }
     tscript_error error;
     bool cut;
-    if (script_check(w.file, &error, &cut) < 0) {
+    if (script_check(watch.file, &error, &cut) < 0) {
         std::fprintf(stderr, "%s: %s\n", program, script_error_text(path, error).c_str());
-        std::fclose(w.file);
+        std::fclose(watch.file);
         return 2;
     }
     if (cut)
@@ -366,21 +366,21 @@ int watch_open(const char* program, const char* path)
     while (run_step()) {
     }
     end_run();
-    input_use(w.console, w.files);
-    w.total = vt_clock();
+    input_use(watch.console, watch.files);
+    watch.total = vt_clock();
     return 0;
 }
 
 int watch_play(double speed)
 {
-    w.speed = speed;
+    watch.speed = speed;
     long long seek_to = -1;
     do {
-        w.restart = false;
-        w.seek_to = seek_to;
-        w.shown = 0;
-        w.title_shown.clear();
-        w.landing = screen;
+        watch.restart = false;
+        watch.seek_to = seek_to;
+        watch.shown = 0;
+        watch.title_shown.clear();
+        watch.landing = screen;
         set_origin(0);
         changed();
         start_run(present);
@@ -394,8 +394,8 @@ int watch_play(double speed)
         end_run();
         if (over)
             at_end();
-        seek_to = w.seek_to;
-    } while (!w.quit);
+        seek_to = watch.seek_to;
+    } while (!watch.quit);
     while (watch_key(0) >= 0) {
     }
     close_watch();
@@ -404,14 +404,14 @@ int watch_play(double speed)
 
 const char* watch_next()
 {
-    return w.next.empty() ? nullptr : w.next.c_str();
+    return watch.next.empty() ? nullptr : watch.next.c_str();
 }
 
 int watch_run(double speed)
 {
-    if (int failed = w.console->open())
+    if (int failed = watch.console->open())
         return failed;
     int status = watch_play(speed);
-    w.console->close();
+    watch.console->close();
     return status;
 }

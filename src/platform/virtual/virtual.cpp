@@ -22,12 +22,12 @@ struct {
     vt_present_hook present_hook;
     vt_key_hook key_hook;
     vt_keys_out_hook keys_out_hook;
-} vt;
+} script;
 
 // Ends the run: the program's fiber is never resumed from this wait.
 void end(int how)
 {
-    vt.ended = how;
+    script.ended = how;
     if (!fiber_inside()) {
         std::fputs("dweller: a scripted run ended outside the runner\n", stderr);
         std::abort();
@@ -39,9 +39,9 @@ void end(int how)
 // True if a key is left, after asking the hook for more when none is.
 bool have_key(bool waiting)
 {
-    if (vt.keys.empty() && vt.keys_out_hook)
-        vt.keys_out_hook(waiting);
-    return !vt.keys.empty();
+    if (script.keys.empty() && script.keys_out_hook)
+        script.keys_out_hook(waiting);
+    return !script.keys.empty();
 }
 
 int open()
@@ -53,22 +53,22 @@ void close() {}
 
 void present()
 {
-    if (vt.present_hook)
-        vt.present_hook(vt.clock);
+    if (script.present_hook)
+        script.present_hook(script.clock);
 }
 
 bool key_there(bool waiting)
 {
-    return have_key(waiting) && vt.keys.front().ms <= vt.clock;
+    return have_key(waiting) && script.keys.front().ms <= script.clock;
 }
 
 int key_take()
 {
-    if (vt.key_hook)
-        vt.key_hook(vt.taken);
-    const int code = vt.keys.front().code;
-    vt.keys.pop_front();
-    vt.taken++;
+    if (script.key_hook)
+        script.key_hook(script.taken);
+    const int code = script.keys.front().code;
+    script.keys.pop_front();
+    script.taken++;
     return code;
 }
 
@@ -76,28 +76,28 @@ int key_take()
 // time. Only a wait that must let time pass ends the run at until.
 long long wait(int)
 {
-    if (vt.clock >= vt.until)
+    if (script.clock >= script.until)
         end(vt_until);
-    if (vt.keys.empty())
+    if (script.keys.empty())
         end(vt_keys);
-    vt.clock = vt.keys.front().ms;
+    script.clock = script.keys.front().ms;
     return 0;
 }
 
 void sleep(int ms)
 {
-    if (vt.clock >= vt.until)
+    if (script.clock >= script.until)
         end(vt_until);
-    if (vt.hook)
-        vt.hook(vt.clock, ms);
-    if (vt.sleep_log)
-        vt.sleep_log->push_back(ms);
-    vt.clock += ms;
+    if (script.hook)
+        script.hook(script.clock, ms);
+    if (script.sleep_log)
+        script.sleep_log->push_back(ms);
+    script.clock += ms;
 }
 
 long long clock()
 {
-    return vt.clock;
+    return script.clock;
 }
 
 }  // namespace
@@ -120,18 +120,18 @@ const tbackend virtual_backend = {
 
 void vt_start(const std::vector<vt_key>& keys, long long until_ms)
 {
-    vt.keys.assign(keys.begin(), keys.end());
-    vt.taken = 0;
-    vt.clock = 0;
-    vt.sleep_log = nullptr;
-    vt.until = until_ms;
-    vt.ended = vt_going;
+    script.keys.assign(keys.begin(), keys.end());
+    script.taken = 0;
+    script.clock = 0;
+    script.sleep_log = nullptr;
+    script.until = until_ms;
+    script.ended = vt_going;
     screen_reset();
 }
 
 int vt_ended()
 {
-    return vt.ended;
+    return script.ended;
 }
 
 void vt_stop()
@@ -141,57 +141,57 @@ void vt_stop()
 
 long long vt_clock()
 {
-    return vt.clock;
+    return script.clock;
 }
 
 int vt_keys_left()
 {
-    return static_cast<int>(vt.keys.size());
+    return static_cast<int>(script.keys.size());
 }
 
 void vt_log_sleeps(std::vector<int>* log)
 {
-    vt.sleep_log = log;
+    script.sleep_log = log;
 }
 
 void vt_on_sleep(vt_sleep_hook hook)
 {
-    vt.hook = hook;
+    script.hook = hook;
 }
 
 void vt_on_present(vt_present_hook hook)
 {
-    vt.present_hook = hook;
+    script.present_hook = hook;
 }
 
 void vt_on_key(vt_key_hook hook)
 {
-    vt.key_hook = hook;
+    script.key_hook = hook;
 }
 
 void vt_on_keys_out(vt_keys_out_hook hook)
 {
-    vt.keys_out_hook = hook;
+    script.keys_out_hook = hook;
 }
 
 void vt_add_key(vt_key key)
 {
-    vt.keys.push_back(key);
+    script.keys.push_back(key);
 }
 
 void vt_save(vt_state& state)
 {
-    state.keys = vt.keys;
-    state.taken = vt.taken;
-    state.clock = vt.clock;
-    state.until = vt.until;
+    state.keys = script.keys;
+    state.taken = script.taken;
+    state.clock = script.clock;
+    state.until = script.until;
 }
 
 void vt_load(const vt_state& state)
 {
-    vt.keys = state.keys;
-    vt.taken = state.taken;
-    vt.clock = state.clock;
-    vt.until = state.until;
-    vt.ended = vt_going;
+    script.keys = state.keys;
+    script.taken = state.taken;
+    script.clock = state.clock;
+    script.until = state.until;
+    script.ended = vt_going;
 }

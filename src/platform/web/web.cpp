@@ -264,8 +264,9 @@ static int web_stored()
     return page_save_storage() == 0 ? 0 : EIO;
 }
 
-// The program's own data files are built into it.
-static const char* web_data_file(const char* name, char* out, int cap)
+// The program's own data files are built into it (for the watched runs of
+// the virtual backend too).
+const char* system_data_file(const char* name, char* out, int cap)
 {
     int len = std::snprintf(out, static_cast<size_t>(cap), "%s/%s", built_in_dir, name);
     if (len < 0 || len >= cap || access(out, F_OK) != 0)
@@ -293,7 +294,7 @@ const tbackend console_backend = {
     web_wait,
     web_sleep,
     web_clock,
-    web_data_file,
+    system_data_file,
     web_stored,
     nullptr,  // signals: the page has none for the program
     web_watching,
