@@ -51,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<vt_key> keys;
     tscript_error error{};
-    if (!parse_script(text, &keys, &error)) {
+    if (parse_script(text, &keys, &error) != result_ok) {
         int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
         expect(error.line >= 1 && error.line <= lines && error.why, "a refusal names a line of the script");
         return 0;
     }
     std::vector<vt_key> again;
-    expect(parse_script(script_text(keys), &again, &error) && same_keys(again, keys),
+    expect(parse_script(script_text(keys), &again, &error) == result_ok && same_keys(again, keys),
            "an accepted script written out parses to the same keys");
 
     keys.erase(std::remove_if(keys.begin(), keys.end(), [](const vt_key& k) { return k.code == slash; }),

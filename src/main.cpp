@@ -57,20 +57,22 @@ const cmd_program program = {
 };
 
 // Starts recording the keys into a new file at path, before the terminal is
-// touched; 0, or the exit status after saying why.
+// touched; a result.
 int start_recording(const char* path)
 {
     std::string what = std::string("dweller ") + cmd_version_number();
-    int error = key_record(path, what.c_str());
-    if (error == record_exists) {
-        std::fprintf(stderr, "dweller: %s exists; choose another name\n", shown(path).c_str());
-        return 2;
-    }
-    if (error) {
-        std::fprintf(stderr, "dweller: cannot create %s: %s\n", shown(path).c_str(), sys_error_text(error));
-        return 2;
-    }
-    return 0;
+    return key_record(path, what.c_str());
+}
+
+// Opens the recording at path to watch, saying what there is to say of it;
+// a result.
+int open_watch(const char* path)
+{
+    std::string said;
+    int opened = watch_open(path, &said);
+    if (!said.empty())
+        std::fprintf(stderr, "dweller: %s\n", said.c_str());
+    return opened;
 }
 
 // A speed for --watch: a decimal number within the watcher's range; 0 if
@@ -94,7 +96,7 @@ void watch_asked(const char* path, bool recorded)
     if (recorded)
         record_stop();
     for (std::string next = path; !next.empty();) {
-        bool opened = watch_open("dweller", next.c_str()) == 0;
+        bool opened = open_watch(next.c_str()) == result_ok;
         next.clear();
         if (opened && watch_play(1) == 0 && watch_next())
             next = watch_next();
@@ -103,7 +105,7 @@ void watch_asked(const char* path, bool recorded)
     program_reset();
     if (recorded)
         if (int error = record_again())
-            std::fprintf(stderr, "dweller: cannot record again: %s\n", sys_error_text(error));
+            std::fprintf(stderr, "dweller: cannot record again: %s\n", result_text(error));
 }
 
 struct {
@@ -134,9 +136,13 @@ int run_program(bool recorded)
 
 int main_program(const char* record)
 {
-    if (record)
-        if (int failed = start_recording(record))
-            return failed;
+    if (int failed = record ? start_recording(record) : result_ok) {
+        if (failed == result_exists)
+            std::fprintf(stderr, "dweller: %s exists; choose another name\n", shown(record).c_str());
+        else
+            std::fprintf(stderr, "dweller: cannot create %s: %s\n", shown(record).c_str(), result_text(failed));
+        return 2;
+    }
     int failed = console_backend.open();
     if (failed)
         return failed;
@@ -145,14 +151,14 @@ int main_program(const char* record)
     if (record) {
         record_stop();
         int error = key_record_error();
-        if (error == record_deleted) {
+        if (error == result_deleted) {
             std::fprintf(stderr, "dweller: the recording %s was deleted while it was written\n",
                          shown(record).c_str());
             return 1;
         }
         if (error) {
             std::fprintf(stderr, "dweller: the recording %s is incomplete: %s\n", shown(record).c_str(),
-                         sys_error_text(error));
+                         result_text(error));
             return 1;
         }
     }
@@ -196,8 +202,8 @@ int main(int argc, char** argv)
         return cmd_refuse(program, "--speed is for --watch");
     input_use(&console_backend, &disk_files);
     if (watch) {
-        if (int failed = watch_open("dweller", watch))
-            return failed;
+        if (open_watch(watch) != result_ok)
+            return 2;
         return watch_run(speed != 0 ? speed : 1);
     }
     return main_program(record);

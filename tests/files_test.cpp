@@ -117,10 +117,10 @@ TEST_F(FilesTest, SaveRefusesWhatIsNotARegularFile)
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
     fs::create_symlink("fifo", "to_fifo");
     for (const char* name : {"fifo", "to_fifo", "/dev/null"})
-        EXPECT_EQ(save_cell(name, tsym{1, 2}), sys_error_not_regular) << name;
+        EXPECT_EQ(save_cell(name, tsym{1, 2}), result_not_regular) << name;
     EXPECT_TRUE(fs::is_fifo("fifo"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_STREQ(sys_error_text(sys_error_not_regular), "not a regular file");
+    EXPECT_STREQ(result_text(result_not_regular), "not a regular file");
     EXPECT_EQ(names(), (std::set<std::string>{"fifo", "to_fifo"}));
 }
 
@@ -481,8 +481,8 @@ TEST_F(FilesTest, ToolOutputToADeviceOrAPipeIsWrittenAsItIs)
     int pty = posix_openpt(O_RDWR | O_NOCTTY);
     if (pty >= 0 && grantpt(pty) == 0 && unlockpt(pty) == 0) {
         EXPECT_EQ(disk_write_output_named(ptsname(pty), bytes.data(), static_cast<int>(bytes.size())),
-                  disk_error_terminal);
-        EXPECT_STREQ(sys_error_text(disk_error_terminal), "a terminal");
+                  result_terminal);
+        EXPECT_STREQ(result_text(result_terminal), "a terminal");
     }
     if (pty >= 0)
         close(pty);

@@ -358,7 +358,7 @@ TEST_F(PageFileTest, SaveThatCannotWriteFailsWithTheReason)
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_FALSE(SavePageToFile(c.name, page)) << c.name;
     }
-    EXPECT_STREQ(sys_error_text(EISDIR), "Is a directory");
+    EXPECT_STREQ(result_text(EISDIR), "Is a directory");
     EXPECT_EQ(names(), std::set<std::string>{"sub"});
     EXPECT_TRUE(fs::is_empty("sub"));
 }

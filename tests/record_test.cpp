@@ -269,14 +269,14 @@ struct RecordFile : TempDirTest {};
 TEST_F(RecordFile, RecordsIntoANewFileOnly)
 {
     spit("old.keys", "kept\n");
-    EXPECT_EQ(key_record("old.keys", "dweller x"), record_exists);
+    EXPECT_EQ(key_record("old.keys", "dweller x"), result_exists);
     EXPECT_EQ(slurp("old.keys"), "kept\n");
     std::filesystem::create_symlink("nowhere", "link.keys");
-    EXPECT_EQ(key_record("link.keys", "dweller x"), record_exists);
+    EXPECT_EQ(key_record("link.keys", "dweller x"), result_exists);
     EXPECT_FALSE(std::filesystem::exists("nowhere"));
     int error = key_record("no/such/dir.keys", "dweller x");
     EXPECT_GT(error, 0);
-    EXPECT_STREQ(sys_error_text(error), "No such file or directory");
+    EXPECT_STREQ(result_text(error), "No such file or directory");
 
     ASSERT_EQ(key_record("new.keys", "dweller 1.2"), 0);
     record_poll(true);
@@ -301,7 +301,7 @@ TEST_F(RecordFile, EndsWithItsEndLineOrSaysItWasDeleted)
     record_taken(49);
     std::filesystem::remove("gone.keys");
     record_stop();
-    EXPECT_EQ(key_record_error(), record_deleted);
+    EXPECT_EQ(key_record_error(), result_deleted);
 }
 
 // A program started afresh in the same process records afresh: the file

@@ -317,7 +317,7 @@ int parse(int argc, char** argv, toptions& o)
 bool read_input(const std::string& path, std::string& data, std::string* error, size_t limit = max_input)
 {
     int code = read_whole(path, limit, data);
-    if (code == read_too_large)
+    if (code == result_too_large)
         *error = limit == max_input ? "too large for a page (more than 64 MiB)"
                                     : "too large for a picture (more than " + std::to_string(limit >> 20) + " MiB)";
     else if (code != 0)
@@ -678,8 +678,8 @@ int convert(const toptions& o)
     if (int rc = settle(out))
         return rc;
     if (int code = disk_write_output_named(out, bytes.data(), static_cast<int>(bytes.size())))
-        return fail(shown(out) + ": cannot write: " + sys_error_text(code) +
-                    (code == disk_error_terminal ? " (show shows a page there)" : ""));
+        return fail(shown(out) + ": cannot write: " + result_text(code) +
+                    (code == result_terminal ? " (show shows a page there)" : ""));
     return 0;
 }
 

@@ -125,9 +125,9 @@ static void read_key(bool)
 {
     vt_key key;
     int got = script_next(script.reader, &key, &script.error);
-    if (got > 0) {
+    if (got == result_ok) {
         vt_add_key(key);
-    } else if (got < 0) {
+    } else if (got != result_end) {
         script.failed = true;
         vt_stop();
     }
@@ -148,7 +148,7 @@ static int open_script(const char* path)
     if (std::filesystem::is_regular_file(path, ignored)) {
         tscript_error error;
         bool cut;
-        if (script_check(script.file, &error, &cut) < 0) {
+        if (script_check(script.file, &error, &cut) != result_ok) {
             say_error(error);
             return 2;
         }
@@ -271,7 +271,7 @@ int main(int argc, char** argv)
         int code = 0;
         cast.file = disk_stream_open(cast_path, &code);
         if (!cast.file) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
             return 2;
         }
         std::string name = title ? title : script_path;
@@ -299,7 +299,7 @@ int main(int argc, char** argv)
         else
             code = disk_stream_finish(cast.file);
         if (code) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), sys_error_text(code));
+            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
             return 1;
         }
     }

@@ -10,7 +10,7 @@ int read_whole(const std::string& path, size_t cap, std::string& data)
     std::error_code size_error;
     const auto size = std::filesystem::file_size(path, size_error);
     if (!size_error && size > cap)
-        return read_too_large;
+        return result_too_large;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return errno ? errno : EIO;
@@ -20,7 +20,7 @@ int read_whole(const std::string& path, size_t cap, std::string& data)
     errno = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         if (got > cap - data.size()) {
-            result = read_too_large;
+            result = result_too_large;
             break;
         }
         data.append(buffer, got);

@@ -208,7 +208,7 @@ void show_save_failure(const char* name, int error)
     char text[256];
     int n = std::snprintf(text, sizeof text,
                           "Cannot save %s: %s. Esc - leave without saving, any other key - back to editing",
-                          name, sys_error_text(error));
+                          name, result_text(error));
     show_at_bottom(text, n);
 }
 

@@ -10,7 +10,7 @@
 // Writes page to the file filename, replacing an old one atomically: unless
 // the whole new file is in place, the old one stays exactly as it was, and an
 // existing file keeps its permissions. Returns false on any failure, with the
-// system's error code (for sys_error_text) in *error when error is given.
+// system's error code (for result_text) in *error when error is given.
 bool SavePageToFile(const char* filename, const tpage& page, int* error = nullptr);
 // The bytes of a page file holding page, as SavePageToFile writes them (for
 // the tools, which write files by their own names).

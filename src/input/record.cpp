@@ -33,6 +33,7 @@
 
 #include "backend.h"
 #include "disk.h"
+#include "result.h"
 
 static struct {
     std::FILE* file;
@@ -78,7 +79,7 @@ void record_stop()
     int n = std::snprintf(line, sizeof line, "%s\n", record_end_line);
     write_line(line, n);
     if (!recorder.error && file_deleted(recorder.file))
-        recorder.error = record_deleted;
+        recorder.error = result_deleted;
     std::fclose(recorder.file);
     recorder.file = nullptr;
 }
@@ -147,7 +148,7 @@ int key_record(const char* path, const char* what)
     int error = 0;
     std::FILE* file = file_create_new(path, &exists, &error);
     if (!file)
-        return exists ? record_exists : error;
+        return exists ? result_exists : error;
     char date[64];
     std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
@@ -176,5 +177,5 @@ int record_again()
     record_stop();
     file_remove(path.c_str());
     int error = key_record(path.c_str(), what.c_str());
-    return error == record_exists ? EEXIST : error;
+    return error == result_exists ? EEXIST : error;
 }

@@ -8,13 +8,11 @@
 
 // --- the program's side (main, for --record, before con_open) -----------------
 
-// The result of key_record when a file is there already.
-constexpr int record_exists = -1;
 // Records every key code the program takes from now on into a new file at
 // path (named as the command line names it), as a dweller-replay script that
 // reproduces the run; its first line is a comment with what (the program and
-// its version) and the date. Returns 0, record_exists (the file is left
-// alone), or an error code for sys_error_text.
+// its version) and the date. A result: result_ok, result_exists (the file is
+// left alone), or the system's error.
 int key_record(const char* path, const char* what);
 // Ends the recording: its last line, record_end_line, says that it is whole
 // (unless a write failed before: nothing is written after the first failure),
@@ -24,15 +22,13 @@ void record_stop();
 // Records again from now on, for a program that starts afresh in the same
 // process (the browser page's, after its user watched a recording): stops
 // the recording made by key_record, which is then whole, and makes a new one
-// at the same path in place of it, with a new date. 0 (also when nothing
-// was recorded), or an error code for sys_error_text.
+// at the same path in place of it, with a new date. A result (result_ok also
+// when nothing was recorded).
 int record_again();
-// 0, or why the recording is not whole: the error code (for sys_error_text)
-// of the first write that failed, such as a full disk, or record_deleted
-// (main, after record_stop).
+// result_ok, or why the recording is not whole: the result of the first
+// write that failed, such as a full disk, or result_deleted when its file was
+// deleted meanwhile (main, after record_stop).
 int key_record_error();
-// key_record_error's code for a recording whose file was deleted meanwhile.
-constexpr int record_deleted = -3;
 
 // The last line of a whole recording; a recording without it was cut short
 // (dweller-replay warns).

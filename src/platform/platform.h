@@ -12,8 +12,9 @@
 
 #include <cstdint>
 
-#include "cell.h"  // the screen's size and its cells (tsym)
-#include "keys.h"  // the names of the key codes below
+#include "cell.h"    // the screen's size and its cells (tsym)
+#include "keys.h"    // the names of the key codes below
+#include "result.h"  // what came of a call that can fail, and its text
 
 // An inclusive rectangle of screen cells.
 struct con_rect {
@@ -121,11 +122,9 @@ void sys_close_file(int file);
 extern const char sys_newline[];
 // Replaces the file at path by the n bytes of data, atomically: the old file
 // stays exactly as it was unless the whole new one is safely in place, and an
-// existing file keeps its permissions. Returns 0, or an error code for
-// sys_error_text.
+// existing file keeps its permissions. A result (result.h): result_ok, the
+// system's error, or result_not_regular for a device, FIFO or socket.
 int sys_replace_file(const char* path, const char* data, int n);
-// sys_replace_file's code for a name that stands for a device, FIFO or socket.
-constexpr int sys_error_not_regular = -2;
 // What became of an earlier save of a file that was cut off (killed, a
 // crash, the power) while it rewrote the file in place (sys_recover_file).
 enum {
@@ -140,9 +139,6 @@ enum {
 // serious of what it found. The editor calls it before it loads a name (and
 // says when a page was put back), LoadFileToPage before it reads one.
 int sys_recover_file(const char* path);
-// The system's text for an error code of sys_replace_file, such as
-// "Permission denied".
-const char* sys_error_text(int code);
 // Where the program reads a data file of its own, such as the opening page
 // "1.scr" (game_run): name itself when the working directory has it; else the
 // installed copy, found relative to the executable's own location (so a moved

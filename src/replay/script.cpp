@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "record.h"
+#include "result.h"
 #include "shown.h"
 
 bool whole_number(const std::string& text, long long* value)
@@ -56,7 +57,7 @@ const char* parse_line(std::string text, long long* last, vt_key* key, bool* is_
 
 }  // namespace
 
-bool parse_script(const std::string& text, std::vector<vt_key>* keys, tscript_error* error)
+int parse_script(const std::string& text, std::vector<vt_key>* keys, tscript_error* error)
 {
     long long last = 0;
     size_t at = 0;
@@ -67,13 +68,13 @@ bool parse_script(const std::string& text, std::vector<vt_key>* keys, tscript_er
         bool is_key;
         if (const char* why = parse_line(text.substr(at, end - at), &last, &key, &is_key)) {
             *error = tscript_error{number, why};
-            return false;
+            return result_bad;
         }
         if (is_key)
             keys->push_back(key);
         at = end + 1;
     }
-    return true;
+    return result_ok;
 }
 
 void script_open(tscript_reader& r, std::FILE* file)
@@ -101,30 +102,31 @@ int script_next(tscript_reader& r, vt_key* key, tscript_error* error)
         }
         if (line.empty() && !broken) {
             if (std::ferror(r.file)) {
-                *error = tscript_error{0, std::strerror(errno ? errno : EIO)};
-                return -1;
+                int failed = errno ? errno : EIO;
+                *error = tscript_error{0, result_text(failed)};
+                return failed;
             }
-            return 0;  // the end
+            return result_end;
         }
         r.line++;
         if (r.line == 1)
             r.recording = line.rfind(record_header_start, 0) == 0;
         if (r.recording && !broken) {
             r.cut = true;  // cut inside its last line: not a key to trust
-            return 0;
+            return result_end;
         }
         r.whole = r.recording && line == record_end_line;
         if (long_line && line[0] != '#') {
             *error = tscript_error{r.line, "the line is too long to be a key"};
-            return -1;
+            return result_bad;
         }
         bool is_key;
         if (const char* why = parse_line(line, &r.last, key, &is_key)) {
             *error = tscript_error{r.line, why};
-            return -1;
+            return result_bad;
         }
         if (is_key)
-            return 1;
+            return result_ok;
     }
 }
 
@@ -139,11 +141,11 @@ int script_check(std::FILE* file, tscript_error* error, bool* cut)
     script_open(check, file);
     vt_key key;
     int got;
-    while ((got = script_next(check, &key, error)) > 0) {
+    while ((got = script_next(check, &key, error)) == result_ok) {
     }
     *cut = script_cut_short(check);
     std::rewind(file);
-    return got;
+    return got == result_end ? result_ok : got;
 }
 
 std::string script_error_text(const char* path, const tscript_error& error)

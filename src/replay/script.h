@@ -18,9 +18,9 @@ struct tscript_error {
     const char* why;
 };
 
-// Reads the script text into keys; false, with *error filled in, for the
-// first line that is not a key, a comment or blank.
-bool parse_script(const std::string& text, std::vector<vt_key>* keys, tscript_error* error);
+// Reads the script text into keys: result_ok, or result_bad with *error
+// filled in for the first line that is not a key, a comment or blank.
+int parse_script(const std::string& text, std::vector<vt_key>* keys, tscript_error* error);
 
 // Reads a decimal number of at most 18 digits that fills the whole of text;
 // false if it does not.
@@ -38,18 +38,21 @@ struct tscript_reader {
 
 // Starts reading file (which stays the caller's) from where it stands.
 void script_open(tscript_reader& r, std::FILE* file);
-// The next key: 1 with *key, 0 at the end of the script, -1 with *error for
-// a line that is not a key, a comment or blank (a line of over 4 KB that is
-// no comment is none of them either). A recording's last line without its
-// line break was cut inside a line: it is not taken as a key (r.cut).
+// The next key: result_ok with *key; result_end at the end of the script;
+// result_bad with *error for a line that is not a key, a comment or blank (a
+// line of over 4 KB that is no comment is none of them either), or the
+// system's error when the file cannot be read (*error too). A recording's
+// last line without its line break was cut inside a line: it is not taken as
+// a key (r.cut).
 int script_next(tscript_reader& r, vt_key* key, tscript_error* error);
 // At the end of a script: is it a recording that was cut short (its end line
 // missing: a full disk, a crash), whose replay may not be the run's?
 bool script_cut_short(const tscript_reader& r);
 
 // Reads the whole of file (a regular one) through, in constant memory, and
-// goes back to its start: 0 when every line is a key, a comment or blank, with
-// *cut set when it is a recording cut short; else -1 with *error.
+// goes back to its start: result_ok when every line is a key, a comment or
+// blank, with *cut set when it is a recording cut short; else the result of
+// script_next with *error.
 int script_check(std::FILE* file, tscript_error* error, bool* cut);
 // The message for error in the script at path, as the programs say it:
 // "cannot read PATH: why" or "PATH: line N: why" (path shown safely).

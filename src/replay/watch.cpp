@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -40,7 +41,6 @@ constexpr int key_other = 257;
 struct {
     const tbackend* console;  // the real one: the watcher's keys, time and screen
     const tfiles* files;      // the program's own, given back at the end
-    const char* program;
     const char* path;
     std::FILE* file;
     tscript_reader reader;
@@ -97,7 +97,7 @@ void read_key(bool)
 {
     vt_key key;
     tscript_error error;
-    if (script_next(watch.reader, &key, &error) > 0)
+    if (script_next(watch.reader, &key, &error) == result_ok)
         vt_add_key(key);
 }
 
@@ -330,37 +330,36 @@ void close_watch()
 
 }  // namespace
 
-int watch_open(const char* program, const char* path)
+int watch_open(const char* path, std::string* said)
 {
     watch = {};
     watch.console = input_console();
     watch.files = input_files();
-    watch.program = program;
     watch.path = path;
+    said->clear();
     // Looked at before it is opened, so that a FIFO with no writer is
     // refused instead of waited on.
     std::error_code ignored;
     const std::filesystem::file_status kind = std::filesystem::status(path, ignored);
     if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
-        std::fprintf(stderr, "%s: %s: a recording to watch must be a file (it is read again to seek back)\n",
-                     program, shown(path).c_str());
-        return 2;
+        *said = shown(path) + ": a recording to watch must be a file (it is read again to seek back)";
+        return result_not_regular;
     }
     watch.file = std::fopen(path, "rb");
     if (!watch.file) {
-        std::fprintf(stderr, "%s: %s\n", program,
-                     script_error_text(path, tscript_error{0, std::strerror(errno ? errno : EIO)}).c_str());
-        return 2;
+        int failed = errno ? errno : EIO;
+        *said = script_error_text(path, tscript_error{0, result_text(failed)});
+        return failed;
     }
     tscript_error error;
     bool cut;
-    if (script_check(watch.file, &error, &cut) < 0) {
-        std::fprintf(stderr, "%s: %s\n", program, script_error_text(path, error).c_str());
+    if (int failed = script_check(watch.file, &error, &cut)) {
+        *said = script_error_text(path, error);
         std::fclose(watch.file);
-        return 2;
+        return failed;
     }
     if (cut)
-        std::fprintf(stderr, "%s: %s\n", program, script_cut_text(path).c_str());
+        *said = script_cut_text(path);
     // How long the recording runs: it is run through once, at full speed.
     start_run(nullptr);
     while (run_step()) {
@@ -368,7 +367,7 @@ int watch_open(const char* program, const char* path)
     end_run();
     input_use(watch.console, watch.files);
     watch.total = vt_clock();
-    return 0;
+    return result_ok;
 }
 
 int watch_play(double speed)

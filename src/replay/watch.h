@@ -17,14 +17,16 @@
 // program's saves stay in the scripted run's overlay.
 #pragma once
 
+#include <string>
+
 constexpr double watch_slowest = 0.25;
 constexpr double watch_fastest = 64;
 
-// Reads the script at path through, before the console is touched: 0, or the
-// exit status after saying why on standard error (the messages and statuses
-// of dweller-replay). program names the messages. The console watched on is
-// the one the program's calls go to now (input.h).
-int watch_open(const char* program, const char* path);
+// Reads the script at path through, before the console is touched: a
+// result, with what to say in *said (dweller-replay's message for a script
+// refused, or its warning for a recording cut short). The console watched
+// on is the one the program's calls go to now (input.h).
+int watch_open(const char* path, std::string* said);
 
 // Watches the script opened at speed (watch_slowest..watch_fastest), from
 // the console's open to its close; the exit status.

@@ -15,7 +15,7 @@ void disk_close_file(int file);
 int disk_replace_file(const char* path, const char* data, int n);
 
 // What disk_replace_file would refuse at once, before it writes anything:
-// a device, FIFO or socket (sys_error_not_regular), a folder, a folder that
+// a device, FIFO or socket (result_not_regular), a folder, a folder that
 // is not there. 0 when it would go ahead; it may still fail on its way.
 int disk_replace_refusal(const char* path);
 
@@ -35,15 +35,14 @@ int disk_recover_look(const char* path, std::string* old);
 // A tool's output (dweller-page's): a device, a FIFO or a pipe that name
 // stands for (also through /dev/stdout) gets the n bytes written as they
 // are, and anything else is replaced as disk_replace_named does. A terminal
-// is refused (disk_error_terminal): a page's bytes are not text for it.
-// 0, or an error code for sys_error_text. (POSIX.)
+// is refused (result_terminal): a page's bytes are not text for it. A result.
+// (POSIX.)
 int disk_write_output_named(const std::string& name, const char* data, int n);
-constexpr int disk_error_terminal = -3;
 
 // Opens a new file at path, named as the command line names it (the
 // system's own spelling, not glyph bytes), for writing bytes as they are (no line break translation); null if it
 // cannot, with *exists set when a file (or a link) is there already, which is
-// left untouched, and *error to an error code for sys_error_text otherwise.
+// left untouched, and *error to an error code for result_text otherwise.
 // The recorder's (--record).
 std::FILE* file_create_new(const char* path, bool* exists, int* error);
 // Removes the file that file_create_new made at path (a recording that could
@@ -67,7 +66,7 @@ bool file_deleted(std::FILE* file);
 // spells names (as a command line gives it), not in glyph bytes.
 struct disk_stream;
 
-// The stream, or null with *error set to an error code for sys_error_text
+// The stream, or null with *error set to an error code for result_text
 // (a folder, a file that may not be written, a folder not there...).
 disk_stream* disk_stream_open(const char* path, int* error);
 // Writes n bytes at the end; 0 or an error code (then only abandon it).

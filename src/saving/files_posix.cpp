@@ -631,7 +631,7 @@ int replace_in_place(const std::string& target, const char* data, int n)
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        return sys_error_not_regular;
+        return result_not_regular;
     }
     std::string old, journal;
     int error = prepare_rewrite(fd, target, data, n, &old, &journal);
@@ -671,7 +671,7 @@ int check_target(const std::string& target, struct stat* st, bool* exists)
     if (S_ISDIR(st->st_mode))
         return EISDIR;
     if (!S_ISREG(st->st_mode))
-        return sys_error_not_regular;
+        return result_not_regular;
     return access(target.c_str(), W_OK) == 0 ? 0 : last_error();
 }
 
@@ -772,21 +772,12 @@ int disk_write_output_named(const std::string& name, const char* data, int n)
     else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
         error = -1;  // swapped for a file meanwhile: replaced as one
     else if (isatty(fd))
-        error = disk_error_terminal;
+        error = result_terminal;
     else
         error = write_stream(fd, data, n);
     if (close(fd) != 0 && !error)
         error = last_error();
     return error == -1 ? disk_replace_named(name, data, n) : error;
-}
-
-const char* sys_error_text(int code)
-{
-    if (code == sys_error_not_regular)
-        return "not a regular file";
-    if (code == disk_error_terminal)
-        return "a terminal";
-    return std::strerror(code);
 }
 
 std::FILE* file_create_new(const char* path, bool* exists, int* error)

@@ -454,7 +454,7 @@ static int replace_file(const std::wstring& target, const char* data, int n)
     if (target.empty())
         return ERROR_INVALID_NAME;
     if (kind_of(target) == sys_file_special)
-        return sys_error_not_regular;
+        return result_not_regular;
     DWORD old, attributes;
     if (DWORD error = new_attributes(target, &old, &attributes))
         return static_cast<int>(error);
@@ -520,33 +520,6 @@ int disk_recover_look(const char* path, std::string* old)
     return recover(fs_name(path), false, old);
 }
 
-const char* sys_error_text(int code)
-{
-    if (code == sys_error_not_regular)
-        return "not a regular file";
-    static char text[256];
-    wchar_t wide[256];
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             static_cast<DWORD>(code), 0, wide, 256, nullptr);
-    // The system's texts end in a full stop and a line break; ours in neither.
-    while (n > 0 && (wide[n - 1] == L'.' || wide[n - 1] == L' ' || wide[n - 1] == L'\r' ||
-                     wide[n - 1] == L'\n'))
-        n--;
-    if (n == 0) {
-        std::snprintf(text, sizeof text, "Error %d", code);
-        return text;
-    }
-    // As glyph bytes, like every text on the console; line breaks inside a
-    // text become blanks, a character without a glyph a question mark.
-    DWORD len = 0;
-    for (DWORD i = 0; i < n && len < sizeof text - 1; i++) {
-        wchar_t c = wide[i];
-        int glyph = c == L'\r' || c == L'\n' || c == L'\t' ? ' ' : cp437_from_unicode(c);
-        text[len++] = static_cast<char>(glyph < 0 ? '?' : glyph);
-    }
-    text[len] = 0;
-    return text;
-}
 
 std::FILE* file_create_new(const char* path, bool* exists, int* error)
 {
@@ -594,7 +567,7 @@ static int replace_refusal(const std::wstring& target)
     if (target.empty())
         return ERROR_INVALID_NAME;
     if (kind_of(target) == sys_file_special)
-        return sys_error_not_regular;
+        return result_not_regular;
     DWORD old = GetFileAttributesW(target.c_str());
     if (old == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_PATH_NOT_FOUND ? ERROR_PATH_NOT_FOUND : 0;

@@ -1,0 +1,16 @@
+#include "result.h"
+
+const char* result_own_text(int result)
+{
+    switch (result) {
+    case result_ok: return "no error";
+    case result_not_regular: return "not a regular file";
+    case result_terminal: return "a terminal";
+    case result_exists: return "it exists";
+    case result_deleted: return "it was deleted while it was written";
+    case result_too_large: return "too large";
+    case result_bad: return "not what it should be";
+    case result_end: return "at its end";
+    default: return nullptr;
+    }
+}
