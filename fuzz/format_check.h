@@ -9,12 +9,12 @@
 #include "check.h"
 #include "formats.h"
 
-using format_reader = bool (*)(const unsigned char* data, size_t size, tart& art);
+using format_reader = int (*)(const unsigned char* data, size_t size, tart& art);
 
 // Reads data with read; returns false if it gave no page (with a reason).
 inline bool read_some_page(format_reader read, const uint8_t* data, size_t size, tart& art)
 {
-    if (!read(data, size, art)) {
+    if (read(data, size, art) != result_ok) {
         expect(!art.error.empty(), "a refused input has a reason");
         return false;
     }
@@ -25,7 +25,7 @@ inline bool read_some_page(format_reader read, const uint8_t* data, size_t size,
 inline void expect_read_back(format_reader read, const std::string& written, const tpage& want, const char* what)
 {
     static tart back;
-    expect(read(reinterpret_cast<const unsigned char*>(written.data()), written.size(), back),
+    expect(read(reinterpret_cast<const unsigned char*>(written.data()), written.size(), back) == result_ok,
            "what the writer wrote is read");
     expect(back.cut_columns == 0 && back.cut_rows == 0, "what the writer wrote fits the page");
     expect_same_page(back.page, want, what);

@@ -5,11 +5,12 @@
 //   dweller-page convert [--from FMT] [--to FMT] [options] IN OUT
 //   dweller-page info [--from FMT] FILE
 //
-// Page files go through the editor's own reader and writer; every output
-// file through the platform's atomic replace, by the name as given. Pictures (PNG, JPEG)
-// are read as pages by the matcher, with the font that PNG output is drawn
-// with. Errors name the file and the reason and end with status 2; what a
-// conversion could not keep is said on standard error, and the conversion
+// The formats are those of the format table (table.h): page files through
+// the editor's own reader and writer, pictures (PNG, JPEG) read as pages by
+// the matcher, with the font that PNG output is drawn with. Every output file
+// goes through the atomic replace, by the name as given. Errors name the
+// file and the reason and end with status 2; what a conversion could not keep
+// is said on standard error, and the conversion
 // still succeeds.
 #include <cerrno>
 #include <cstdio>
@@ -25,10 +26,10 @@
 #include "font.h"
 #include "formats.h"
 #include "output.h"
-#include "pagefile.h"
 #include "picture.h"
 #include "platform.h"
 #include "shown.h"
+#include "table.h"
 #include "utf8.h"
 #include "wholefile.h"
 
@@ -106,37 +107,12 @@ const char help_rest[] =
     "exit status: 0 on success, 2 on a wrong command line or a file that cannot be\n"
     "read or written\n";
 
-enum tformat { fmt_none, fmt_scr, fmt_ans, fmt_xb, fmt_bin, fmt_txt, fmt_html, fmt_png, fmt_jpg };
-
-// Every format the tool knows, once: its name (a file name's extension, and
-// what --from and --to take), what it is, and whether it can be read and
-// written.
-struct tformat_info {
-    tformat format;
-    const char* name;
-    const char* title;
-    const char* about;  // its line in the help
-    bool readable;
-    bool writable;
-};
-
-const tformat_info format_table[] = {
-    {fmt_scr, "scr", "page file", "page file, dweller's own", true, true},
-    {fmt_ans, "ans", "ANSI art", "ANSI art with a SAUCE record", true, true},
-    {fmt_xb, "xb", "XBin", "XBin", true, true},
-    {fmt_bin, "bin", "BIN", "BIN: glyph and attribute bytes", true, true},
-    {fmt_txt, "txt", "UTF-8 text with SGR colours", "UTF-8 text with SGR colours", true, true},
-    {fmt_html, "html", "HTML", "a standalone HTML page", false, true},
-    {fmt_png, "png", "PNG picture", "a PNG picture", true, true},
-    {fmt_jpg, "jpg", "JPEG picture", "a JPEG picture", true, false},
-};
-
 // The names of the formats, "scr, ans, ...", for messages.
 std::string format_names()
 {
     std::string names;
-    for (const tformat_info& i : format_table)
-        names += (names.empty() ? "" : ", ") + std::string(i.name);
+    for (int i = 0; i < format_count; i++)
+        names += (i ? ", " : "") + std::string(format_table[i].name);
     return names;
 }
 
@@ -146,10 +122,11 @@ const char* help_more()
     static std::string more;
     if (more.empty()) {
         more = "formats (from a file name's extension, or --from and --to):\n";
-        for (const tformat_info& i : format_table) {
+        for (int i = 0; i < format_count; i++) {
+            const tformat& f = format_table[i];
             char line[96];
-            std::snprintf(line, sizeof line, "  %-5s %-33s %s\n", i.name, i.about,
-                          i.readable && i.writable ? "read, write" : i.readable ? "read" : "write");
+            std::snprintf(line, sizeof line, "  %-5s %-33s %s\n", f.name, f.about,
+                          f.read && f.write ? "read, write" : f.read ? "read" : "write");
             more += line;
         }
         more += "\n";
@@ -158,49 +135,13 @@ const char* help_more()
     return more.c_str();
 }
 
-bool is_picture(tformat f)
-{
-    return f == fmt_png || f == fmt_jpg;
-}
-
-const tformat_info& info_of(tformat f)
-{
-    for (const tformat_info& i : format_table)
-        if (i.format == f)
-            return i;
-    return format_table[0];
-}
-
-tformat format_named(const std::string& name)
-{
-    std::string n;
-    for (char c : name)
-        n += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (n == "htm")
-        return fmt_html;
-    if (n == "jpeg")
-        return fmt_jpg;
-    for (const tformat_info& i : format_table)
-        if (n == i.name)
-            return i.format;
-    return fmt_none;
-}
-
-tformat format_of_name(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return fmt_none;
-    return format_named(path.substr(dot + 1));
-}
-
 // The command line, taken apart.
 struct toptions {
     std::string command;
     std::vector<std::string> files;
     std::string color = "auto";
-    tformat from = fmt_none, to = fmt_none;
+    const tformat* from = nullptr;
+    const tformat* to = nullptr;
     std::string title, author, group, font;
     bool has_sauce_text = false;
     bool compress = false;
@@ -257,8 +198,8 @@ int parse(int argc, char** argv, toptions& o)
             break;
         case opt_from:
         case opt_to: {
-            tformat f = format_named(v);
-            if (f == fmt_none)
+            const tformat* f = format_named(v);
+            if (!f)
                 return usage_error("unknown format " + shown(v, true) + " (" + format_names() + ")");
             (option == opt_from ? o.from : o.to) = f;
             break;
@@ -325,27 +266,6 @@ bool read_input(const std::string& path, std::string& data, std::string* error, 
     return code == 0;
 }
 
-// The format of data whose name does not tell it.
-tformat sniff(const std::string& data)
-{
-    if (data.rfind("XBIN\x1a", 0) == 0)
-        return fmt_xb;
-    if (data.rfind("\x89PNG\r\n\x1a\n", 0) == 0)
-        return fmt_png;
-    if (data.rfind("\xff\xd8\xff", 0) == 0)
-        return fmt_jpg;
-    tsauce sauce;
-    sauce_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), sauce);
-    if (sauce.present)
-        return sauce.data_type == sauce_binary_text ? fmt_bin : sauce.data_type == sauce_xbin ? fmt_xb : fmt_ans;
-    if (data.empty())
-        return fmt_none;
-    for (char c : data)
-        if (!((c >= '0' && c <= '9') || c == '-' || c == '\t' || c == '\r' || c == '\n'))
-            return fmt_none;
-    return fmt_scr;
-}
-
 // Settles what an earlier save of file that was cut off midway left, and says
 // what it found; 0, or the exit status when the file is left torn.
 int settle(const std::string& file)
@@ -369,60 +289,45 @@ int settle(const std::string& file)
 
 // Reads file path into data and tells its format; 0, or the exit status
 // after saying why.
-int read_file(const toptions& o, const std::string& path, std::string& data, tformat* format)
+int read_file(const toptions& o, const std::string& path, std::string& data, const tformat** format)
 {
-    tformat f = o.from != fmt_none ? o.from : format_of_name(path);
-    if (f != fmt_none && !info_of(f).readable)
-        return fail(shown(path) + ": " + info_of(f).title + " files cannot be read, only written");
+    const tformat* f = o.from ? o.from : format_of_name(path);
+    if (f && !f->read)
+        return fail(shown(path) + ": " + f->title + " files cannot be read, only written");
     if (int rc = settle(path))
         return rc;
     std::string error;
-    if (!read_input(path, data, &error, is_picture(f) ? max_picture_input : max_input))
+    if (!read_input(path, data, &error, f && f->picture ? max_picture_input : max_input))
         return fail(shown(path) + ": " + error);
-    if (f == fmt_none)
-        f = sniff(data);
-    if (f == fmt_none)
+    if (!f)
+        f = format_sniffed(data);
+    if (!f)
         return fail(shown(path) + ": cannot tell its format from its name; give it with --from");
     *format = f;
     return 0;
 }
 
-int picture_page(const toptions& o, const std::string& path, const std::string& data, tformat f, tart& art);
+int picture_font(const toptions& o, const std::string& out, tfont& font);
 
 // The page of data, file path's bytes in format f, into art; 0, or the exit
 // status after saying why.
-int decode(const toptions& o, const std::string& path, const std::string& data, tformat f, tart& art)
+int decode(const toptions& o, const std::string& path, const std::string& data, const tformat* f, tart& art)
 {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    bool ok = true;
-    switch (f) {
-    case fmt_scr: {
-        // The editor's reader, on the bytes already read: a pipe reads once.
-        art = tart{};
-        int held;
-        bool kept_all = PageKeepsAll(data.data(), data.size(), art.page, &held);
-        art.width = screenw;
-        art.height = screenh;
-        if (!kept_all)
-            art.warnings.push_back("not a page file as dweller saves one; read as far as it reads as one");
-        if (held < screenw * screenh)
-            std::fprintf(stderr, "%s: %s holds %d of the page's 2,000 cells; the rest are glyph 49, attribute 7\n",
-                         name, shown(path).c_str(), held);
-        break;
-    }
-    case fmt_ans: ok = ans_read(bytes, data.size(), art); break;
-    case fmt_xb: ok = xbin_read(bytes, data.size(), art); break;
-    case fmt_bin: ok = bin_read(bytes, data.size(), art); break;
-    case fmt_txt: ok = txt_read(bytes, data.size(), art); break;
-    case fmt_png:
-    case fmt_jpg:
-        if (int rc = picture_page(o, path, data, f, art))
+    tformat_options options{};
+    tfont font;
+    if (f->picture) {
+        if (int rc = picture_font(o, path, font))
             return rc;
-        break;
-    default: break;
+        options.font = &font;
+        options.background = o.background;
+        options.fit = o.fit;
+        options.match = o.match;
     }
-    if (!ok)
+    if (f->read(data, options, art) != result_ok)
         return fail(shown(path) + ": " + art.error);
+    if (f == format_named("scr") && art.held < screenw * screenh)
+        std::fprintf(stderr, "%s: %s holds %d of the page's 2,000 cells; the rest are glyph 49, attribute 7\n",
+                     name, shown(path).c_str(), art.held);
     for (const std::string& w : art.warnings)
         warn(path, w);
     if (art.cut_rows > 0)
@@ -435,7 +340,7 @@ int decode(const toptions& o, const std::string& path, const std::string& data, 
 }
 
 // Reads the page of file path into art; 0, or the exit status after saying why.
-int load(const toptions& o, const std::string& path, tart& art, tformat* format)
+int load(const toptions& o, const std::string& path, tart& art, const tformat** format)
 {
     std::string data;
     if (int rc = read_file(o, path, data, format))
@@ -458,7 +363,7 @@ int show(const toptions& o)
     int status = 0;
     for (const std::string& path : o.files) {
         tart art;
-        tformat format;
+        const tformat* format;
         if (int rc = load(o, path, art, &format)) {
             status = rc;
             continue;
@@ -560,45 +465,6 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
     return 0;
 }
 
-bool read_picture(const toptions& o, const std::string& data, tformat f, tpicture& picture, std::string* error)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    if (f == fmt_png)
-        return png_read(bytes, data.size(), o.background, picture, error);
-    return jpeg_read(bytes, data.size(), picture, error);
-}
-
-// The page that looks most like the picture in data. 0, or the exit status.
-int picture_page(const toptions& o, const std::string& path, const std::string& data, tformat f, tart& art)
-{
-    tpicture picture;
-    std::string error;
-    if (!read_picture(o, data, f, picture, &error))
-        return fail(shown(path) + ": " + error);
-    tfont font;
-    if (int rc = picture_font(o, path, font))
-        return rc;
-    timage image;
-    picture_scale(picture, screenw * font.width, screenh * font.height, o.fit, o.background, image);
-    art = tart{};
-    picture_match(image, font, o.match, art.page);
-    art.width = screenw;
-    art.height = screenh;
-    art.warnings = picture.warnings;
-    return 0;
-}
-
-// The attributes outside 0..255, which formats of 8-bit attributes (text's
-// colours, HTML, PNG) show as their low 8 bits.
-int wide_attributes(const tpage& page)
-{
-    int wide = 0;
-    for (const auto& row : page)
-        for (const tsym& cell : row)
-            wide += cell.attr < 0 || cell.attr > 255;
-    return wide;
-}
-
 void warn_wide(const std::string& out, int wide)
 {
     if (wide > 0)
@@ -612,68 +478,56 @@ int convert(const toptions& o)
         return usage_error("convert needs an input and an output file");
     const std::string& in = o.files[0];
     const std::string& out = o.files[1];
-    tformat to = o.to != fmt_none ? o.to : format_of_name(out);
-    if (to == fmt_none)
+    const tformat* to = o.to ? o.to : format_of_name(out);
+    if (!to)
         return usage_error("cannot tell the format to write from the name " + shown(out) + "; give it with --to");
-    if (!info_of(to).writable)
-        return usage_error(std::string(info_of(to).title) + " files can be read, not written");
-    if (o.has_sauce_text && to != fmt_ans)
+    if (!to->write)
+        return usage_error(std::string(to->title) + " files can be read, not written");
+    const tformat* named_in = o.from ? o.from : format_of_name(in);
+    bool picture_in = named_in && named_in->picture;
+    if (o.has_sauce_text && to != format_named("ans"))
         return usage_error("--title, --author and --group are for .ans output");
-    if (o.compress && to != fmt_xb)
+    if (o.compress && to != format_named("xb"))
         return usage_error("--compress is for .xb output");
-    bool picture_in = is_picture(o.from != fmt_none ? o.from : format_of_name(in));
-    if (o.cell_width && to != fmt_png)
+    if (o.cell_width && to != format_named("png"))
         return usage_error("--cell-width is for .png output");
-    if (!o.font.empty() && to != fmt_png && !picture_in)
+    if (!o.font.empty() && to != format_named("png") && !picture_in)
         return usage_error("--font is for .png output and picture input");
-    if (o.picture_options && !picture_in && format_of_name(in) != fmt_none)
+    if (o.picture_options && !picture_in && format_of_name(in))
         return usage_error("--fit, --background, --dither, --glyphs and --ice are for picture input (.png, .jpg)");
-    if (o.plain && to != fmt_txt)
+    if (o.plain && to != format_named("txt"))
         return usage_error("--plain is for .txt output");
 
     tart art;
-    tformat from;
+    const tformat* from;
     if (int rc = load(o, in, art, &from))
         return rc;
 
-    std::string bytes, error;
-    int wide = 0;
-    switch (to) {
-    case fmt_scr: bytes = PageFileText(art.page); break;
-    case fmt_ans: {
-        tsauce sauce = sauce_new(to_cp437(out, "title", o.title, 35).c_str(), to_cp437(out, "author", o.author, 20).c_str(),
-                                 to_cp437(out, "group", o.group, 20).c_str(), 1, 1);
-        tans_report report;
-        bytes = ans_write(art.page, sauce, report);
-        if (report.blanked > 0)
-            warn(out, std::to_string(report.blanked) + (report.blanked == 1 ? " glyph" : " glyphs") +
-                          " that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them");
-        wide = report.wide_attrs;
-        break;
+    tformat_options options{};
+    tfont font;
+    if (to == format_named("ans")) {
+        options.title = to_cp437(out, "title", o.title, 35);
+        options.author = to_cp437(out, "author", o.author, 20);
+        options.group = to_cp437(out, "group", o.group, 20);
     }
-    case fmt_xb: bytes = xbin_write(art.page, o.compress, &wide); break;
-    case fmt_bin: bytes = bin_write(art.page, &wide); break;
-    case fmt_txt:
-        bytes = txt_write(art.page, !o.plain);
-        wide = o.plain ? 0 : wide_attributes(art.page);
-        break;
-    case fmt_html: {
-        size_t slash = in.find_last_of('/');
-        bytes = html_write(art.page, slash == std::string::npos ? in : in.substr(slash + 1));
-        wide = wide_attributes(art.page);
-        break;
-    }
-    case fmt_png: {
-        tfont font;
+    if (to == format_named("png")) {
         if (int rc = picture_font(o, out, font))
             return rc;
-        if (!png_write(art.page, font, o.cell_width, bytes, &error))
-            return fail(shown(out) + ": " + error);
-        wide = wide_attributes(art.page);
-        break;
+        options.font = &font;
     }
-    default: break;
-    }
+    size_t slash = in.find_last_of('/');
+    options.html_title = slash == std::string::npos ? in : in.substr(slash + 1);
+    options.compress = o.compress;
+    options.plain = o.plain;
+    options.cell_width = o.cell_width;
+    std::string bytes;
+    twritten written{};
+    if (to->write(art.page, options, bytes, written) != result_ok)
+        return fail(shown(out) + ": " + written.why);
+    if (written.blanked > 0)
+        warn(out, std::to_string(written.blanked) + (written.blanked == 1 ? " glyph" : " glyphs") +
+                      " that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them");
+    int wide = written.wide_attrs;
     warn_wide(out, wide);
     if (int rc = settle(out))
         return rc;
@@ -700,17 +554,20 @@ int info(const toptions& o)
         return usage_error("info needs one file");
     // A picture is described as it is, not as the page it would make.
     std::string data;
-    tformat format;
+    const tformat* format;
     if (int rc = read_file(o, o.files[0], data, &format))
         return rc;
-    if (is_picture(format)) {
+    if (format->picture) {
         tpicture picture;
         std::string error;
-        if (!read_picture(o, data, format, picture, &error))
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+        bool read = format == format_named("png") ? png_read(bytes, data.size(), o.background, picture, &error)
+                                                  : jpeg_read(bytes, data.size(), picture, &error);
+        if (!read)
             return fail(shown(o.files[0]) + ": " + error);
         for (const std::string& w : picture.warnings)
             warn(o.files[0], w);
-        std::printf("%s: %s, %d x %d pixels\n", shown(o.files[0]).c_str(), info_of(format).title, picture.width,
+        std::printf("%s: %s, %d x %d pixels\n", shown(o.files[0]).c_str(), format->title, picture.width,
                     picture.height);
         return std::fflush(stdout) != 0 ? fail(std::string("standard output: ") + std::strerror(errno)) : 0;
     }
@@ -718,7 +575,7 @@ int info(const toptions& o)
     if (int rc = decode(o, o.files[0], data, format, art))
         return rc;
     bool utf8 = out_utf8();
-    std::printf("%s: %s, %d x %d\n", shown(o.files[0]).c_str(), info_of(format).title, art.width,
+    std::printf("%s: %s, %d x %d\n", shown(o.files[0]).c_str(), format->title, art.width,
                 art.height);
     const tsauce& s = art.sauce;
     if (s.present) {

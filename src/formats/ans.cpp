@@ -55,7 +55,7 @@ void pen_to(std::string& out, tpen& pen, int attr)
 
 }  // namespace
 
-bool ans_read(const unsigned char* data, size_t size, tart& art)
+int ans_read(const unsigned char* data, size_t size, tart& art)
 {
     art = tart{};
     size_t end = sauce_read(data, size, art.sauce);
@@ -81,7 +81,7 @@ bool ans_read(const unsigned char* data, size_t size, tart& art)
         at++;
     }
     canvas_end(c);
-    return true;
+    return result_ok;
 }
 
 std::string ans_write(const tpage& page, tsauce sauce, tans_report& report)

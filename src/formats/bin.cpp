@@ -5,7 +5,7 @@
 
 #include "formats.h"
 
-bool bin_read(const unsigned char* data, size_t size, tart& art)
+int bin_read(const unsigned char* data, size_t size, tart& art)
 {
     art = tart{};
     page_blank(art.page);
@@ -31,7 +31,7 @@ bool bin_read(const unsigned char* data, size_t size, tart& art)
                                std::to_string(art.width) + "; the rest of the page is blank");
     if (size % 2)
         art.warnings.push_back("the file's last byte is a glyph without its attribute; it is left out");
-    return true;
+    return result_ok;
 }
 
 std::string bin_write(const tpage& page, int* wide_attrs)

@@ -4,8 +4,9 @@
 //
 // Every reader is a plain function from the bytes of a whole file to a page:
 // it never reads past size, allocates in proportion to nothing but its own
-// output, and ends in a page (true) or a reason (false, in art.error) for
-// any input at all. Writers return the bytes of a whole file.
+// output, and ends in a page (result_ok) or a reason (result_bad, with the
+// reason in art.error) for any input at all. Writers return the bytes of a
+// whole file.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cell.h"
+#include "result.h"
 #include "sgr.h"
 
 // A SAUCE record, the metadata block at the end of art files. Texts are
@@ -46,6 +48,7 @@ struct tart {
     int cut_columns;   // columns and rows of the picture beyond the page's 80 x 25
     int cut_rows;
     tsauce sauce;
+    int held;          // of a page file: the cells it gives a glyph or an attribute
     std::string error;                  // why the reader gave up
     std::vector<std::string> warnings;  // what was read but not kept
 };
@@ -71,7 +74,7 @@ void sauce_keep_whole(std::string& file, int data_type, int file_type);
 
 // --- ANSI art (ans.cpp) ----------------------------------------------------------
 
-bool ans_read(const unsigned char* data, size_t size, tart& art);
+int ans_read(const unsigned char* data, size_t size, tart& art);
 
 struct tans_report {
     int blanked;        // glyphs that ANSI art cannot hold, written as blanks
@@ -82,19 +85,19 @@ std::string ans_write(const tpage& page, tsauce sauce, tans_report& report);
 
 // --- XBin (xbin.cpp) -------------------------------------------------------------
 
-bool xbin_read(const unsigned char* data, size_t size, tart& art);
+int xbin_read(const unsigned char* data, size_t size, tart& art);
 // 80 x 25, no palette or font; RLE when compress. *wide_attrs counts the
 // attributes outside 0..255.
 std::string xbin_write(const tpage& page, bool compress, int* wide_attrs);
 
 // --- BIN (bin.cpp) ---------------------------------------------------------------
 
-bool bin_read(const unsigned char* data, size_t size, tart& art);
+int bin_read(const unsigned char* data, size_t size, tart& art);
 std::string bin_write(const tpage& page, int* wide_attrs);
 
 // --- UTF-8 text with SGR colours (txt.cpp) ---------------------------------------
 
-bool txt_read(const unsigned char* data, size_t size, tart& art);
+int txt_read(const unsigned char* data, size_t size, tart& art);
 // UTF-8 glyphs, with colour codes when color.
 std::string txt_write(const tpage& page, bool color);
 // The page as a terminal shows it (dweller-page show): 25 lines of 80 cells.

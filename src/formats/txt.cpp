@@ -24,7 +24,7 @@ std::string txt_write(const tpage& page, bool color)
     return page_show(page, sgr_mode{color, true});
 }
 
-bool txt_read(const unsigned char* data, size_t size, tart& art)
+int txt_read(const unsigned char* data, size_t size, tart& art)
 {
     art = tart{};
     tcanvas c;
@@ -62,5 +62,5 @@ bool txt_read(const unsigned char* data, size_t size, tart& art)
     canvas_end(c);
     if (unknown > 0)
         art.warnings.push_back(std::to_string(unknown) + " characters have no code page 437 glyph; they became '?'");
-    return true;
+    return result_ok;
 }

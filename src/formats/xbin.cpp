@@ -30,10 +30,10 @@ void put(tart& art, long long i, unsigned char glyph, unsigned char attr)
         art.page[y][x] = tsym{glyph, attr};
 }
 
-bool refuse(tart& art, const std::string& why)
+int refuse(tart& art, const std::string& why)
 {
     art.error = why;
-    return false;
+    return result_bad;
 }
 
 void add_run(std::string& out, int kind, const tsym* cells, int n)
@@ -101,7 +101,7 @@ void compress_row(std::string& out, const tsym* row)
 
 }  // namespace
 
-bool xbin_read(const unsigned char* data, size_t size, tart& art)
+int xbin_read(const unsigned char* data, size_t size, tart& art)
 {
     art = tart{};
     page_blank(art.page);
@@ -132,7 +132,7 @@ bool xbin_read(const unsigned char* data, size_t size, tart& art)
     art.cut_columns = std::max(art.width - screenw, 0);
     art.cut_rows = std::max(art.height - screenh, 0);
     if (art.width == 0)
-        return true;
+        return result_ok;
     long long cells = static_cast<long long>(art.width) * art.height;
     // Cells past the page's last row are only skipped: stop there.
     long long wanted = std::min(cells, static_cast<long long>(art.width) * screenh);
@@ -175,7 +175,7 @@ bool xbin_read(const unsigned char* data, size_t size, tart& art)
     if (i < wanted)
         art.warnings.push_back("the file ends after " + std::to_string(i) + " of its " + std::to_string(cells) +
                                " cells; the rest are blank");
-    return true;
+    return result_ok;
 }
 
 std::string xbin_write(const tpage& page, bool compress, int* wide_attrs)

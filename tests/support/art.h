@@ -11,12 +11,12 @@ inline std::ostream& operator<<(std::ostream& o, const tsym& s)
     return o << "{" << int(s.sym) << ", " << s.attr << "}";
 }
 
-using treader = bool (*)(const unsigned char*, size_t, tart&);
+using treader = int (*)(const unsigned char*, size_t, tart&);
 
-// Runs a reader on the bytes of s.
+// Runs a reader on the bytes of s: did it give a page?
 inline bool read_art(treader reader, const std::string& s, tart& art)
 {
-    return reader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), art);
+    return reader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), art) == result_ok;
 }
 
 inline void fill_page(tpage& page, tsym cell)
