@@ -18,11 +18,12 @@
 
 namespace {
 
-enum { opt_record, opt_watch, opt_speed, opt_help, opt_version };
+enum { opt_record, opt_watch, opt_follow, opt_speed, opt_help, opt_version };
 
 const cmd_option options[] = {
     {"--record", "FILE", "also write the keys to FILE, a new file, for dweller-replay"},
     {"--watch", "FILE", "watch the recording FILE (or any dweller-replay script) in place"},
+    {"--follow", nullptr, "with --watch: FILE is still being recorded; watch it as it is played"},
     {"--speed", "X", "watch at X times the recording's pace, 0.25 to 64 (1)"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
@@ -31,7 +32,7 @@ const cmd_option options[] = {
 const cmd_program program = {
     "dweller",
     "dweller [--record FILE] [--help] [--version]\n"
-    "       dweller --watch FILE [--speed X]",
+    "       dweller --watch FILE [--follow] [--speed X]",
     "A game of gold and salamanders, and an editor for 80 x 25 text pages,\n"
     "in a terminal of at least 80 x 24.",
     options,
@@ -66,10 +67,10 @@ int start_recording(const char* path)
 
 // Opens the recording at path to watch, saying what there is to say of it;
 // a result.
-int open_watch(const char* path)
+int open_watch(const char* path, bool follow)
 {
     std::string said;
-    int opened = watch_open(path, &said);
+    int opened = watch_open(path, follow, &said);
     if (!said.empty())
         std::fprintf(stderr, "dweller: %s\n", said.c_str());
     return opened;
@@ -96,7 +97,7 @@ void watch_asked(const char* path, bool recorded)
     if (recorded)
         record_stop();
     for (std::string next = path; !next.empty();) {
-        bool opened = open_watch(next.c_str()) == result_ok;
+        bool opened = open_watch(next.c_str(), false) == result_ok;
         next.clear();
         if (opened && watch_play(1) == 0 && watch_next())
             next = watch_next();
@@ -171,6 +172,7 @@ int main(int argc, char** argv)
 {
     const char* record = nullptr;
     const char* watch = nullptr;
+    bool follow = false;
     double speed = 0;
     cmd_line line = {&program, argc, argv};
     for (int option; (option = cmd_next(line)) != cmd_end;) {
@@ -180,6 +182,9 @@ int main(int argc, char** argv)
             break;
         case opt_watch:
             watch = line.value;
+            break;
+        case opt_follow:
+            follow = true;
             break;
         case opt_speed:
             speed = watch_speed(line.value);
@@ -200,9 +205,11 @@ int main(int argc, char** argv)
         return cmd_refuse(program, "--watch and --record do not go together");
     if (speed != 0 && !watch)
         return cmd_refuse(program, "--speed is for --watch");
+    if (follow && !watch)
+        return cmd_refuse(program, "--follow is for --watch");
     input_use(&console_backend, &disk_files);
     if (watch) {
-        if (open_watch(watch) != result_ok)
+        if (open_watch(watch, follow) != result_ok)
             return 2;
         return watch_run(speed != 0 ? speed : 1);
     }

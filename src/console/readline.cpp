@@ -8,18 +8,24 @@
 
 #include "platform.h"
 
-static constexpr int line_cap = 256;
+static constexpr int line_cap = sizeof treadline::text;
 
-static struct {
-    unsigned char text[line_cap];
-    int len;
-    int pos;  // next byte still to be read
-} line;
+static treadline line;
 
 void readline_reset()
 {
     line.len = 0;
     line.pos = 0;
+}
+
+treadline readline_state()
+{
+    return line;
+}
+
+void readline_restore(const treadline& state)
+{
+    line = state;
 }
 
 // Takes back the echo of the last byte typed: the cell before the cursor

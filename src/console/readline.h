@@ -18,3 +18,13 @@ int read_int(int* value);
 
 // Forgets what is left of a typed line, for a new run in the same process.
 void readline_reset();
+
+// What is left of a typed line, as a record, and the line put back from one,
+// for a copy of a whole run (the watcher's seeks).
+struct treadline {
+    unsigned char text[256];
+    int len;
+    int pos;  // next byte still to be read
+};
+treadline readline_state();
+void readline_restore(const treadline& state);

@@ -16,3 +16,13 @@ void game_rand_reset()
 {
     rand_state = 1;
 }
+
+uint32_t game_rand_state()
+{
+    return rand_state;
+}
+
+void game_rand_restore(uint32_t state)
+{
+    rand_state = state;
+}

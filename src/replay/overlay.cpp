@@ -27,14 +27,19 @@ struct reader {
 
 struct {
     bool keep;
-    std::map<std::string, std::string> saved;
+    toverlay_files saved;
     std::vector<reader> readers;
 } files;
 
 const std::string* saved(const char* path)
 {
     auto it = files.saved.find(path);
-    return it == files.saved.end() ? nullptr : &it->second;
+    return it == files.saved.end() ? nullptr : it->second.get();
+}
+
+void keep(const char* path, std::string bytes)
+{
+    files.saved[path] = std::make_shared<const std::string>(std::move(bytes));
 }
 
 reader* overlay_reader(int file)
@@ -61,6 +66,17 @@ void vt_files_reset()
 const std::string* vt_saved(const char* path)
 {
     return saved(path);
+}
+
+const toverlay_files& overlay_saved()
+{
+    return files.saved;
+}
+
+void overlay_restore(const toverlay_files& saved)
+{
+    files.saved = saved;
+    files.readers.clear();
 }
 
 static int overlay_kind(const char* path)
@@ -122,7 +138,7 @@ static int overlay_recover(const char* path)
     std::string old;
     int found = disk_recover_look(path, &old);
     if (found == sys_recover_restored)
-        files.saved[path] = old;
+        keep(path, old);
     return found;
 }
 
@@ -136,7 +152,7 @@ static int overlay_replace(const char* path, const char* data, int n)
     if (!saved(path))
         if (int refused = disk_replace_refusal(path))
             return refused;
-    files.saved[path] = std::string(data, static_cast<size_t>(n < 0 ? 0 : n));
+    keep(path, std::string(data, static_cast<size_t>(n < 0 ? 0 : n)));
     return 0;
 }
 

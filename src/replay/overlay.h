@@ -2,6 +2,8 @@
 // of it that keeps the run's saves when asked to (overlay.cpp).
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "input.h"
@@ -20,3 +22,10 @@ void vt_keep_saves(bool keep);
 void vt_files_reset();
 // The bytes a kept save left in the overlay under path, or null.
 const std::string* vt_saved(const char* path);
+
+// The saves kept, by name: each kept once, and shared by the copies of a run
+// the watcher takes, which keep them as they were.
+using toverlay_files = std::map<std::string, std::shared_ptr<const std::string>>;
+const toverlay_files& overlay_saved();
+// Puts back the saves kept at another moment of a run (no file is open then).
+void overlay_restore(const toverlay_files& saved);

@@ -21,8 +21,10 @@ bool whole_number(const std::string& text, long long* value)
 
 namespace {
 
-// The longest line a key or a blank line can need; comments may be longer.
+// The longest line a key or a blank line can need; comments may be longer,
+// up to comment_cap.
 constexpr size_t line_cap = 4096;
+constexpr size_t comment_cap = 1 << 20;
 
 // One line without its line break (a CR before the LF is dropped too): 0
 // with *is_key when it is a key in *key, or nothing at all (a comment, a
@@ -77,9 +79,9 @@ int parse_script(const std::string& text, std::vector<vt_key>* keys, tscript_err
     return result_ok;
 }
 
-void script_open(tscript_reader& r, std::FILE* file)
+void script_open(tscript_reader& r, std::FILE* file, bool growing)
 {
-    r = tscript_reader{file, 0, 0, false, false, false};
+    r = tscript_reader{file, 0, 0, false, false, false, growing};
 }
 
 int script_next(tscript_reader& r, vt_key* key, tscript_error* error)
@@ -87,20 +89,35 @@ int script_next(tscript_reader& r, vt_key* key, tscript_error* error)
     std::string line;
     for (;;) {
         line.clear();
+        std::clearerr(r.file);  // a file that has grown reads on
+        const long start = r.growing ? std::ftell(r.file) : 0;
         bool broken = false;  // the line ended in a line break
-        bool long_line = false;
+        const char* too_long = nullptr;
+        size_t length = 0;
         int c;
         while ((c = std::getc(r.file)) != EOF) {
             if (c == '\n') {
                 broken = true;
                 break;
             }
+            // A line longer than any key is refused as soon as it is, so that
+            // an endless one (a device that never ends) cannot hold the reader.
+            if (++length > line_cap && line[0] != '#') {
+                too_long = "the line is too long to be a key";
+                break;
+            }
+            if (length > comment_cap) {
+                too_long = "the line is too long";
+                break;
+            }
             if (line.size() < line_cap)
                 line += static_cast<char>(c);
-            else
-                long_line = true;
         }
-        if (line.empty() && !broken) {
+        if (r.growing && !broken && !too_long && !std::ferror(r.file)) {
+            std::fseek(r.file, start, SEEK_SET);  // not whole yet: read again once it is
+            return result_end;
+        }
+        if (line.empty() && !broken && !too_long) {
             if (std::ferror(r.file)) {
                 int failed = errno ? errno : EIO;
                 *error = tscript_error{0, result_text(failed)};
@@ -109,17 +126,19 @@ int script_next(tscript_reader& r, vt_key* key, tscript_error* error)
             return result_end;
         }
         r.line++;
+        if (too_long) {
+            *error = tscript_error{r.line, too_long};
+            return result_bad;
+        }
         if (r.line == 1)
             r.recording = line.rfind(record_header_start, 0) == 0;
         if (r.recording && !broken) {
             r.cut = true;  // cut inside its last line: not a key to trust
             return result_end;
         }
-        r.whole = r.recording && line == record_end_line;
-        if (long_line && line[0] != '#') {
-            *error = tscript_error{r.line, "the line is too long to be a key"};
-            return result_bad;
-        }
+        // A recording with CR LF line breaks ends as one with LF does.
+        const size_t text = line.size() - (!line.empty() && line.back() == '\r' ? 1 : 0);
+        r.whole = r.recording && line.compare(0, text, record_end_line) == 0 && text == sizeof record_end_line - 1;
         bool is_key;
         if (const char* why = parse_line(line, &r.last, key, &is_key)) {
             *error = tscript_error{r.line, why};
@@ -135,7 +154,7 @@ bool script_cut_short(const tscript_reader& r)
     return r.recording && (r.cut || !r.whole);
 }
 
-int script_check(std::FILE* file, tscript_error* error, bool* cut)
+int script_check(std::FILE* file, tscript_error* error, bool* cut, long long* last_ms)
 {
     tscript_reader check;
     script_open(check, file);
@@ -144,6 +163,8 @@ int script_check(std::FILE* file, tscript_error* error, bool* cut)
     while ((got = script_next(check, &key, error)) == result_ok) {
     }
     *cut = script_cut_short(check);
+    if (last_ms)
+        *last_ms = check.last;
     std::rewind(file);
     return got == result_end ? result_ok : got;
 }

@@ -34,10 +34,15 @@ struct tscript_reader {
     bool recording;      // the first line is a recording's header (record.h)
     bool whole;          // the last line read so far is a recording's end line
     bool cut;            // a recording's last line had no line break: not taken
+    bool growing;        // the file is still being written: a last line without
+                         // its line break is left to be read again once whole
 };
 
-// Starts reading file (which stays the caller's) from where it stands.
-void script_open(tscript_reader& r, std::FILE* file);
+// Starts reading file (which stays the caller's) from where it stands; with
+// growing, a file that another program is still writing (script_next leaves
+// a line that is not whole yet where it is, and may be called again once the
+// file has grown).
+void script_open(tscript_reader& r, std::FILE* file, bool growing = false);
 // The next key: result_ok with *key; result_end at the end of the script;
 // result_bad with *error for a line that is not a key, a comment or blank (a
 // line of over 4 KB that is no comment is none of them either), or the
@@ -51,9 +56,9 @@ bool script_cut_short(const tscript_reader& r);
 
 // Reads the whole of file (a regular one) through, in constant memory, and
 // goes back to its start: result_ok when every line is a key, a comment or
-// blank, with *cut set when it is a recording cut short; else the result of
-// script_next with *error.
-int script_check(std::FILE* file, tscript_error* error, bool* cut);
+// blank, with *cut set when it is a recording cut short and the time of its
+// last key in *last_ms; else the result of script_next with *error.
+int script_check(std::FILE* file, tscript_error* error, bool* cut, long long* last_ms = nullptr);
 // The message for error in the script at path, as the programs say it:
 // "cannot read PATH: why" or "PATH: line N: why" (path shown safely).
 std::string script_error_text(const char* path, const tscript_error& error);

@@ -26,7 +26,10 @@ constexpr double watch_fastest = 64;
 // result, with what to say in *said (dweller-replay's message for a script
 // refused, or its warning for a recording cut short). The console watched
 // on is the one the program's calls go to now (input.h).
-int watch_open(const char* path, std::string* said);
+// With follow, the recording is one another program is still writing: it
+// is watched where it has come to, and its keys as they are written, until
+// its end line comes.
+int watch_open(const char* path, bool follow, std::string* said);
 
 // Watches the script opened at speed (watch_slowest..watch_fastest), from
 // the console's open to its close; the exit status.
