@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -84,6 +83,7 @@ struct tmark {
     trun_copy run;
     long offset;
     tscript_reader reader;
+    long long dry;
 };
 
 struct {
@@ -92,6 +92,7 @@ struct {
     const char* path;
     std::FILE* file;
     tscript_reader reader;    // of the run in the fiber
+    long long dry;            // its clock when its reader last found no more keys, or -1
     // The recording's length: the end of a run that came to it; until one
     // has, the time of the last key, which the end is no earlier than.
     long long total;
@@ -175,22 +176,26 @@ long long edge()
 // The keys-out hook of every run: the next key of the recording. At the end
 // of what a followed recording holds so far, a wait for a key waits (the run
 // pauses) until more is written; a key for a time the run has already
-// passed is not taken, and the run runs again from before it.
+// passed (its reader had found no more keys at a later time) is not taken,
+// and the run runs again from before it.
 void read_key(bool waiting)
 {
     for (;;) {
         vt_key key;
         tscript_error error;
         if (script_next(watch.reader, &key, &error) == result_ok) {
-            if (watch.follow && key.ms < vt_clock()) {
+            if (watch.follow && key.ms < watch.dry) {
                 watch.late = key.ms;
                 watch.pause = pause_late;
                 fiber_pause();
                 return;  // never resumed: the run goes again from a copy before the key
             }
             vt_add_key(key);
+            watch.dry = -1;
             return;
         }
+        if (watch.dry < vt_clock())
+            watch.dry = vt_clock();
         if (watch.follow && watch.reader.whole) {
             watch.follow = false;
             watch.says = "the recording is over";
@@ -257,6 +262,7 @@ void fresh_run()
     vt_on_present(present);
     run_begin(main_menu);
     watch.over = false;
+    watch.dry = -1;
 }
 
 void mark_run(tmark& mark, const tmark* like)
@@ -265,6 +271,7 @@ void mark_run(tmark& mark, const tmark* like)
     run_copy(mark.run, like ? &like->run : nullptr);
     mark.offset = std::ftell(watch.file);
     mark.reader = watch.reader;
+    mark.dry = watch.dry;
 }
 
 void put_back(const tmark& mark)
@@ -272,6 +279,7 @@ void put_back(const tmark& mark)
     run_restore(mark.run);
     std::fseek(watch.file, mark.offset, SEEK_SET);
     watch.reader = mark.reader;
+    watch.dry = mark.dry;
     watch.over = false;
 }
 
@@ -737,14 +745,6 @@ void at_end()
 // script closed.
 void close_watch()
 {
-    if (std::getenv("DWELLER_WATCH_MEMORY")) {
-        size_t bytes = 0, pages = 0;
-        for (size_t i = 0; i < watch.marks.size(); i++) {
-            bytes += run_copy_bytes(watch.marks[i].run, i ? &watch.marks[i - 1].run : nullptr);
-            pages += watch.marks[i].run.stack.pages.size();
-        }
-        if (std::FILE* f = std::fopen(std::getenv("DWELLER_WATCH_MEMORY"), "w")) { std::fprintf(f, "%zu marks, %zu bytes of their own, %zu pages, spacing %lld\n", watch.marks.size(), bytes, pages, watch.spacing); std::fclose(f); }
-    }
     vt_on_present(nullptr);
     vt_on_keys_out(nullptr);
     input_use(watch.console, watch.files);
