@@ -37,6 +37,26 @@ for args in "" "--until" "script --until x" "script --bogus" "script other"; do
     [ "$status" = 2 ] && [ ! -s out ] && grep -qF "Try 'dweller-replay --help'." err || fail "args '$args': status $status"
 done
 
+# A line that never ends (a device of endless bytes) is refused as soon as
+# it is longer than any key can be, not read to its end; a comment too, at
+# its own, larger bound.
+status=0
+timeout 10 "$REPLAY" /dev/zero > out 2> err || status=$?
+[ "$status" = 2 ] && grep -q "line 1: the line is too long to be a key" err || fail "/dev/zero: status $status, '$(cat err)'"
+status=0
+{ printf '#'; head -c 2000000 /dev/zero | tr '\0' x; } > script
+"$REPLAY" script > out 2> err || status=$?
+[ "$status" = 2 ] && grep -q "line 1: the line is too long" err || fail "an endless comment: status $status, '$(cat err)'"
+
+# A recording with CR LF line breaks is whole when its end line is there,
+# and is said to be cut short when it is not.
+printf '# dweller 1.0.0, recorded 2027-01-05 00:00:00 UTC\r\n0 49\r\n1000 27\r\n1000 27\r\n# end\r\n' > script
+"$REPLAY" script > out 2> err || fail "a CR LF recording refused: $(cat err)"
+[ ! -s err ] || fail "a whole CR LF recording: $(cat err)"
+printf '# dweller 1.0.0, recorded 2027-01-05 00:00:00 UTC\r\n0 49\r\n1000 27\r\n1000 27\r\n' > script
+"$REPLAY" script > out 2> err || fail "a cut CR LF recording refused: $(cat err)"
+grep -q "cut short" err || fail "a cut CR LF recording: no warning"
+
 # What is accepted: comments, blank lines, tabs and blanks around the fields,
 # CR LF line breaks, equal times, no final line break.
 printf '# keys\r\n\r\n  0\t49 \r\n1000 27\r\n1000 27' > script

@@ -126,6 +126,34 @@ status=$(wait_exit)
 [ ! -e "$DIR/w.scr" ] || fail "watching wrote the page the recording saves"
 (cd "$DIR" && "$REPLAY" save.keys | grep -q "end exit 0") || fail "the saving recording does not run as expected"
 
+# Seek keys held down on a long recording (End and Left, each hundreds of
+# times, as a key repeat sends them), then q: the seeks typed ahead are one,
+# and q leaves at once, whatever is queued (it took minutes when each seek
+# ran in turn; here a few seconds are slack for a loaded machine).
+{
+    echo "# dweller 1.0.0, recorded 2026-01-01 00:00:00 UTC"
+    for ((game = 0; game < 40; game++)); do
+        t=$((game * 90000))
+        echo "$((t + 500)) 49"
+        for ((m = 2000; m < 80000; m += 400)); do echo "$((t + m)) 224"; echo "$((t + m)) $((m % 1200 ? 77 : 75))"; done
+        echo "$((t + 85000)) 27"
+    done
+    echo "$((40 * 90000)) 27"
+    echo "# end"
+} > "$DIR/long.keys"
+start 80 26 "$DIR" --watch long.keys
+wait_for "gtime:" 10
+held=()
+for ((i = 0; i < 300; i++)); do held+=(End Left); done
+t send-keys "${held[@]}"
+t send-keys q
+begin=$(date +%s%N)
+status=$(wait_exit 30)
+took=$((($(date +%s%N) - begin) / 1000000))
+[ "$status" = 0 ] || fail "q after held seek keys: exit status $status"
+[ "$took" -lt 5000 ] || fail "q after 600 held seek keys took $took ms"
+echo "held seek keys: q left after $took ms"
+
 # Not a script: the message and status of dweller-replay, and no terminal.
 printf 'not a key\n' > "$DIR/bad.keys"
 status=0
