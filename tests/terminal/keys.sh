@@ -29,4 +29,11 @@ wait_for "gtime: "
 t send-keys Escape
 wait_for "Esc - exit"
 quit_from_menu
+
+# A Ctrl-S typed before the program starts (the terminal's output stopped
+# while flow control was still on) freezes nothing either: the menu shows.
+DWELLER_PREFIX="sleep 1;" start
+t send-keys C-s
+wait_for "Esc - exit" 10
+quit_from_menu
 echo ok

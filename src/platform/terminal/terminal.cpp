@@ -607,7 +607,16 @@ static void flow_control_off()
 // terminal back, at exit too.
 static bool start_curses()
 {
+    // Before curses writes anything: a Ctrl-S typed before the program
+    // started has stopped the terminal's output, and a first write would wait
+    // for a Ctrl-Q for ever. Without flow control, output goes on; curses
+    // takes these modes as the terminal's.
+    termios tio = term.saved_tio;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &tio);
+    tcflow(STDOUT_FILENO, TCOON);
     if (newterm(nullptr, stdout, stdin) == nullptr) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
         std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
         return false;
     }
