@@ -7,7 +7,9 @@ arguments through the error and listing paths of all three programs.
 Every message the programs write, on standard output and standard error,
 must be well-formed UTF-8 with no control code in it (C0 other than the
 line ends of the messages themselves, DEL, C1 as U+0080..U+009F), however
-the names and words they repeat were made.
+the names and words they repeat were made; and in the C locale, where the
+terminal may be an 8-bit one, no byte 0x80..0x9F at all (which such a
+terminal takes for a C1 control code, inside a letter's UTF-8 too).
 """
 import os
 import subprocess
@@ -20,14 +22,19 @@ HOSTILE = {
     "CSI": b"\x1b[2Jclear",
     "C1 CSI as a byte": b"\x9b31mred",
     "C1 as UTF-8": b"\xc2\x9b31m\xc2\x9d0;t\xc2\x9c",
+    "a letter holding a C1 byte": b"\xc3\x9b31m\xe2\x80\x9d",
     "invalid UTF-8": b"\xff\xfe\xe2\x82",
     "newline": b"two\nlines",
     "DEL": b"rub\x7fout",
 }
 
 
-def bad_bytes(out):
-    """What in out could act on a terminal, or None."""
+def bad_bytes(out, eight_bit):
+    """What in out could act on a terminal (an 8-bit one too), or None."""
+    if eight_bit:
+        for i, b in enumerate(out):
+            if 0x80 <= b <= 0x9F:
+                return "byte 0x%02X at %d" % (b, i)
     try:
         text = out.decode("utf-8")
     except UnicodeDecodeError as e:
@@ -75,15 +82,17 @@ def main():
             [dweller, b"--record", h + b".taken"], [dweller, b"--record", b"no-folder-" + h + b"/r.keys"],
             [dweller, b"--" + h], [dweller, h],
         ]
-        for args in runs_of:
+        for args, locale in [(a, l) for a in runs_of for l in ("C.UTF-8", "C")]:
             runs += 1
-            r = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+            env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+            env["LANG"] = locale
+            r = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=30, env=env)
             for stream, out in (("standard output", r.stdout), ("standard error", r.stderr)):
-                why = bad_bytes(out)
+                why = bad_bytes(out, locale == "C")
                 if why:
                     failures += 1
-                    print("FAIL %s: %s: %s in %r" % (what, b" ".join(a.rsplit(b"/", 1)[-1] for a in args), stream,
-                                                    why), file=sys.stderr)
+                    print("FAIL %s (LANG=%s): %s: %s in %r" % (what, locale, b" ".join(a.rsplit(b"/", 1)[-1] for a in args),
+                                                              stream, why), file=sys.stderr)
                     print("     %r" % out[:200], file=sys.stderr)
     print("%d runs of the three programs with %d hostile texts: %s" % (runs, len(HOSTILE),
                                                                      "%d leaks" % failures if failures else "ok"))

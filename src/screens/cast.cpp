@@ -30,13 +30,21 @@ void append_json(std::string& out, const unsigned char* p, size_t size)
                 i++;
             } else {
                 // A byte that is not part of a well-formed character is one
-                // U+FFFD, as players and browsers show it.
+                // U+FFFD, as players and browsers show it; a C1 control code
+                // is escaped as C0 ones are, never written as it is.
                 char32_t u;
                 const size_t len = utf8_char(p, size, i, &u);
                 if (u == utf8_bad) {
                     std::memcpy(piece + n, "\\ufffd", 6);
                     n += 6;
                     i++;
+                } else if (u <= 0x9F) {
+                    static const char hex[] = "0123456789abcdef";
+                    std::memcpy(piece + n, "\\u00", 4);
+                    piece[n + 4] = hex[u >> 4];
+                    piece[n + 5] = hex[u & 15];
+                    n += 6;
+                    i += len;
                 } else {
                     for (size_t k = 0; k < len; k++)
                         piece[n++] = static_cast<char>(p[i++]);

@@ -11,5 +11,8 @@
 // otherwise quoted as a shell takes it back, $'...', with each byte of a
 // control code or of what is not a well-formed character written \xHH, and
 // \ and ' as \\ and \'. (Quoted text with a ' of its own takes that form
-// too.) The result holds no control code and is well-formed UTF-8.
+// too.) Where the environment's locale is not UTF-8, a character whose
+// UTF-8 holds a byte 0x80..0x9F (which an 8-bit terminal takes for a C1
+// control code) is escaped as well. The result holds no control code, as a
+// UTF-8 terminal or an 8-bit one reads it, and is well-formed UTF-8.
 std::string shown(const std::string& text, bool quoted = false);
