@@ -7,6 +7,7 @@
 "use strict";
 
 var Module = (function () {
+    // The screen the page draws, the size of the program's (start checks).
     const cols = 80;
     const rows = 25;
     const cellCount = cols * rows;
@@ -31,7 +32,6 @@ var Module = (function () {
     const faces = { 1: false, 2: true };
     const blank = new Set([0, 32, 255]);
     const ring = 4;                 // CSS pixels around the screen for its focus ring
-    const keyNameCap = 31;          // bytes of a key's name that web_key_name holds
     const fileCap = 1024 * 1024;    // far more than any page file
     const readerPause = 400;        // ms at least between two updates of the screen's text
     const storageWait = 5000;       // ms before a storage that does not answer is given up
@@ -40,7 +40,6 @@ var Module = (function () {
     const recordingPath = "/recording.keys";
     const endLine = "# end\n";      // the last line of a whole recording
     const watchDir = "/watch";
-    const watchPathCap = 511;       // bytes of a path that web_watch_path holds
     const watchCap = 32 * 1024 * 1024;  // far more than hours of play
 
     const page = document.getElementById("page");
@@ -83,6 +82,7 @@ var Module = (function () {
     let cursor = { at: 0, size: 25, visible: false };
     let cell = { w: 9, h: 18, baseline: 14 };
     let fs = null;
+    let memory = null;  // how the program's screen buffer lies in its memory (start)
     let dir = "";
     let started = false;
     let isReady = false;
@@ -252,24 +252,30 @@ var Module = (function () {
 
     // --- presenting ------------------------------------------------------------
 
-    // Copies the program's screen buffer at ptr into nextGlyph and nextAttr.
-    // The one place that knows how a cell lies in the program's memory: a
-    // tsym is 8 bytes, the glyph's byte, then the attribute as a 32-bit
-    // number at byte 4 (its low 16 bits are read).
-    const cellBytes = 8;
+    // The view of the program's memory that reads a number of so many bytes,
+    // and how far to shift a byte address for its index.
+    function heapOf(bytes) {
+        const views = { 1: [Module.HEAPU8, 0], 2: [Module.HEAPU16, 1], 4: [Module.HEAPU32, 2] };
+        if (!views[bytes])
+            throw new Error("a cell's field of " + bytes + " bytes");
+        return views[bytes];
+    }
+
+    // Copies the program's screen buffer at ptr into nextGlyph and nextAttr,
+    // each cell as the program says it lies in its memory (start).
     function readScreen(ptr) {
-        const bytes = Module.HEAPU8;
-        const halves = Module.HEAPU16;
-        for (let i = 0, at = ptr; i < cellCount; i++, at += cellBytes) {
-            nextGlyph[i] = bytes[at];
-            nextAttr[i] = halves[(at + 4) >> 1];
+        const [glyphHeap, glyphShift] = heapOf(memory.symBytes);
+        const [attrHeap, attrShift] = heapOf(memory.attrBytes);
+        for (let i = 0, at = ptr; i < cellCount; i++, at += memory.cellBytes) {
+            nextGlyph[i] = glyphHeap[(at + memory.symAt) >> glyphShift];
+            nextAttr[i] = attrHeap[(at + memory.attrAt) >> attrShift];
         }
     }
 
     function titleText(ptr) {
         const heap = Module.HEAPU8;
         let text = "";
-        for (let i = 0; i < 256 && heap[ptr + i]; i++)
+        for (let i = 0; i < memory.titleBytes && heap[ptr + i]; i++)
             text += glyphs[heap[ptr + i]];
         return text;
     }
@@ -456,7 +462,7 @@ var Module = (function () {
     // key gave codes (and so is the program's, not the browser's).
     function press(key, mods) {
         const name = encoder.encode(key);
-        if (name.length > keyNameCap)
+        if (name.length >= memory.keyNameBytes)
             return false;  // no key of the table has so long a name
         const at = Module._web_key_name();
         Module.HEAPU8.set(name, at);
@@ -888,7 +894,7 @@ var Module = (function () {
             return;
         const bytes = new Uint8Array(await file.arrayBuffer());
         let path = watchDir + "/" + (file.name === "." || file.name === ".." || file.name === "" ? "recording.keys" : file.name);
-        if (encoder.encode(path).length > watchPathCap)
+        if (encoder.encode(path).length >= memory.watchPathBytes)
             path = watchDir + "/recording.keys";
         for (const old of fs.readdir(watchDir))
             if (old !== "." && old !== "..")
@@ -1002,7 +1008,14 @@ var Module = (function () {
 
     // --- start and end -------------------------------------------------------
 
-    function start(theFs, glyphsPtr) {
+    // The program starts: its file system, the Unicode text of its glyphs, and
+    // how its screen buffer lies in its memory (the screen's size, a cell's
+    // bytes, and the place and width of its glyph and attribute) with the
+    // sizes of the buffers the page writes and reads.
+    function start(theFs, glyphsPtr, given) {
+        if (given.cols !== cols || given.rows !== rows)
+            throw new Error("a screen of " + given.cols + " x " + given.rows + " cells, not " + cols + " x " + rows);
+        memory = given;
         fs = theFs;
         fs.mkdir(watchDir);
         glyphs = [];

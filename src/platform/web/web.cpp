@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -58,8 +59,15 @@ static struct {
 
 // --- the page's side (page.js) -------------------------------------------------
 
-EM_JS(void, page_start, (const char16_t* glyphs), {
-    Module.dweller.start(FS, glyphs);
+// The page reads the screen buffer in the layout given here, and writes
+// the buffers of a key's name and a recording's path no further than their
+// sizes: it knows none of them itself.
+EM_JS(void, page_start, (const char16_t* glyphs, int cols, int rows, int cell_bytes, int sym_at, int sym_bytes,
+                         int attr_at, int attr_bytes, int title_bytes, int key_name_bytes, int watch_path_bytes), {
+    Module.dweller.start(FS, glyphs, {
+        cols: cols, rows: rows, cellBytes: cell_bytes, symAt: sym_at, symBytes: sym_bytes, attrAt: attr_at,
+        attrBytes: attr_bytes, titleBytes: title_bytes, keyNameBytes: key_name_bytes, watchPathBytes: watch_path_bytes,
+    });
 });
 EM_JS(void, page_ready, (), {
     Module.dweller.ready();
@@ -197,7 +205,9 @@ static int web_open()
     // file saved unreadable; this is the usual one.
     umask(022);
     screen_reset();
-    page_start(cp437_unicode);
+    page_start(cp437_unicode, screenw, screenh, sizeof(tsym), offsetof(tsym, sym), sizeof(tsym::sym),
+               offsetof(tsym, attr), sizeof(tsym::attr), sizeof screen.title, sizeof web.key_name,
+               sizeof web.watch_path);
     // Without the browser's storage (a private window may refuse it) the
     // program still runs; the page says that saved pages will not last.
     page_open_storage(storage_dir);
