@@ -9,6 +9,10 @@
 // into the working directory at the start and writes them back after every
 // save.
 //
+// The page's live region says the screen in words: it asks the program
+// (web_speech) at its own pace, and the words are those of the describer main
+// set (backend_speech), of the screen as last presented.
+//
 // The page starts the program with --record, so that each run is recorded
 // from its start in memory for the page to offer as a download. Its Watch
 // control puts a recording into memory and asks for it to be watched: the
@@ -55,6 +59,8 @@ static struct {
     bool watch_asked;
     bool watching;      // a recording is being watched: the page's seek bar is its
     double last_turn;   // when the browser last had its turn
+    screen_state shown;  // the screen as last presented, which the page's words are of
+    bool editing;        // the words last asked were of a page being edited
 } web;
 
 // --- the page's side (page.js) -------------------------------------------------
@@ -115,6 +121,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods)
     return n;
 }
 
+// --- the screen in words ------------------------------------------------------------
+
+// Called by the page at its own pace (at most every 0.4 s, once the screen
+// changed): what its live region says now of the screen as last presented,
+// UTF-8, "" if nothing a listener must know changed. Runs while the program
+// is suspended. The buffer itself may hold a newer screen than the one
+// presented meanwhile (the watcher's seek), so the words are of the copy.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speech()
+{
+    if (!backend_speech)
+        return "";
+    tspoken said = backend_speech(web.shown);
+    web.editing = said.editing;
+    return said.words;
+}
+
+// Whether the screen last said was of a page being edited, which leaving for
+// a watched recording would lose: the page asks first.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_editing()
+{
+    return web.editing;
+}
+
 // --- watching ------------------------------------------------------------------
 
 // Where the page writes the path of a recording (UTF-8, zero-terminated)
@@ -168,6 +197,7 @@ static void web_present()
 {
     if (!web.ever_presented || screen.version != web.presented) {
         page_present(&screen.cells[0][0], screen.title, screen.cursor, screen.cursor_size, screen.cursor_visible);
+        web.shown = screen;
         web.presented = screen.version;
         web.ever_presented = true;
     }
