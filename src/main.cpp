@@ -14,6 +14,7 @@
 #include "runner.h"
 #include "screen.h"
 #include "shown.h"
+#include "speech.h"
 #include "watch.h"
 
 namespace {
@@ -113,6 +114,15 @@ struct {
     int status;
 } live;
 
+// The one listener of the console's words (backend_speech).
+tlistener listener;
+
+tspoken speak(const screen_state& shown)
+{
+    const char* words = speech_next(listener, shown);
+    return tspoken{words, speech_editing(listener)};
+}
+
 void live_body()
 {
     live.status = main_menu();
@@ -208,6 +218,7 @@ int main(int argc, char** argv)
     if (follow && !watch)
         return cmd_refuse(program, "--follow is for --watch");
     input_use(&console_backend, &disk_files);
+    backend_speech = speak;
     if (watch) {
         if (open_watch(watch, follow) != result_ok)
             return 2;

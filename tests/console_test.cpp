@@ -1,7 +1,9 @@
 // The console primitives and the page output, on the virtual screen buffer.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console.h"
@@ -167,6 +169,41 @@ TEST_F(ConsoleTest, ClearBlanksTheScreenAndHomesTheCursor)
     EXPECT_EQ(row(10), "");
     EXPECT_EQ(attr_at(10, 10), 7);
     EXPECT_EQ(screen.cursor, 0);
+}
+
+// Whatever writes the screen leaves the bytes between a cell's fields zero
+// (cell.h), also from a page whose cells hold something else there, so that
+// rows of the screen compare as bytes.
+TEST_F(ConsoleTest, EveryWriteKeepsTheCellsPaddingZero)
+{
+    static tpage page;
+    std::memset(&page, 0xA5, sizeof page);
+    for (auto& r : page)
+        for (auto& c : r) {
+            c.sym = 'p';
+            c.attr = -2;
+        }
+    auto padding_zero = [] {
+        for (const auto& r : screen.cells)
+            for (const tsym& c : r) {
+                unsigned char bytes[sizeof c];
+                std::memcpy(bytes, &c, sizeof c);
+                for (size_t i = sizeof c.sym; i < offsetof(tsym, attr); i++)
+                    if (bytes[i] != 0)
+                        return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(padding_zero());
+    PageOut2(page);
+    EXPECT_TRUE(padding_zero()) << "PageOut2";
+    EXPECT_EQ(attr_at(3, 3), 0xFFFE);
+    PageOut(page);
+    EXPECT_TRUE(padding_zero()) << "PageOut";
+    PutsXY(70, 24, "past the end", 12);
+    EXPECT_TRUE(padding_zero()) << "PutsXY";
+    con_clear();
+    EXPECT_TRUE(padding_zero()) << "con_clear";
 }
 
 // The dump of dweller-replay and the golden screens: every glyph byte as its

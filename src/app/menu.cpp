@@ -10,9 +10,8 @@ int main_menu()
     while (key != key_escape) {
         con_clear();
         SetCursor(1, false);
-        PutsXY(4, 4, "1 - New game", 7);
-        PutsXY(4, 5, "e - Graphic editor", 7);
-        PutsXY(4, 7, "Esc - exit", 7);
+        for (const tlabel& line : main_menu_lines)
+            PutsXY(line.x, line.y, line.text, 7);
         key = key_read();
         if (key == '1')
             game_run();

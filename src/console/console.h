@@ -4,6 +4,16 @@
 #include "cell.h"  // tsym, the page (tpage), screenw and screenh
 #include "platform.h"
 
+// A text the system writes at a fixed place of the screen: a line of a menu
+// or of the help page, a prompt, a label of the game's status panel. Named
+// once, where the system writes it, so that what reads the screen back (the
+// browser page's words for it, src/app/speech.h) changes with its wording.
+struct tlabel {
+    int x;
+    int y;
+    const char* text;
+};
+
 // Moves the console cursor; false (and nothing done) outside x 0..80, y 0..24.
 bool gotoXY(int x, int y);
 // Sets the attribute of text written next; 0 (and nothing done) outside 0..255.

@@ -42,9 +42,8 @@ int menu()
 {
     con_clear();
     SetCursor(1, false);
-    PutsXY(4, 4, "1 - Open File", 7);
-    PutsXY(4, 5, "Esc - Exit", 7);
-    PutsXY(4, 6, "h - help", 7);
+    for (const tlabel& line : editor_menu_lines)
+        PutsXY(line.x, line.y, line.text, 7);
     switch (key_read()) {
     case '1':
         return st_prompt;
@@ -67,8 +66,8 @@ int prompt(tedit& e)
         std::memset(e.name, 0, sizeof e.name);
         // Before the prompt, so that the typing is echoed after the prompt.
         if (too_long)
-            PutsXY(4, 5, "File name too long (at most 31 characters)", 7);
-        PutsXY(4, 4, "Input File Name (e - return to menu)", 7);
+            PutsXY(editor_name_too_long.x, editor_name_too_long.y, editor_name_too_long.text, 7);
+        PutsXY(editor_prompt.x, editor_prompt.y, editor_prompt.text, 7);
         int n = read_word(e.name, sizeof e.name);
         too_long = n > name_cap - 1;
         if (!too_long)
@@ -109,7 +108,7 @@ void show_title(const tedit& e)
 {
     char title[32];
     // A glyph 0 ends the text right after "s:".
-    std::snprintf(title, sizeof title, "X:%d Y:%d attr:%d s:%c ", e.x, e.y, e.cursor.attr, e.cursor.sym);
+    std::snprintf(title, sizeof title, editor_title, e.x, e.y, e.cursor.attr, e.cursor.sym);
     con_title(title);
 }
 
@@ -206,9 +205,7 @@ void show_at_bottom(const char* text, int n)
 void show_save_failure(const char* name, int error)
 {
     char text[256];
-    int n = std::snprintf(text, sizeof text,
-                          "Cannot save %s: %s. Esc - leave without saving, any other key - back to editing",
-                          name, result_text(error));
+    int n = std::snprintf(text, sizeof text, editor_save_failed, name, result_text(error));
     show_at_bottom(text, n);
 }
 
@@ -218,9 +215,8 @@ int tell_recovery(tedit& e)
 {
     PageOut2(e.page);
     char text[256];
-    int n = std::snprintf(text, sizeof text, "A save of %s was cut off midway: %s. Any key - go on", e.name,
-                          e.found == sys_recover_restored ? "its old page is put back"
-                                                          : "its old page could not be put back");
+    int n = std::snprintf(text, sizeof text, editor_cut_off, e.name,
+                          e.found == sys_recover_restored ? editor_cut_off_restored : editor_cut_off_lost);
     show_at_bottom(text, n);
     key_read();
     return e.next;
@@ -232,10 +228,7 @@ int tell_recovery(tedit& e)
 int ask_before_saving(tedit& e)
 {
     char text[256];
-    int n = std::snprintf(text, sizeof text,
-                          "%s is not a page file; saving replaces what it holds. y - save over it, "
-                          "Esc - leave without saving, any other key - back to editing",
-                          e.name);
+    int n = std::snprintf(text, sizeof text, editor_not_a_page, e.name);
     show_at_bottom(text, n);
     switch (key_read()) {
     case 'y':

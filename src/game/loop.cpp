@@ -18,9 +18,9 @@ static void clear_page(tpage& page)
 // A status line: the label, then the number and four blanks at the cursor in
 // the attribute 7 that PutsXY leaves; the blanks wipe the tail of a longer
 // number written there before.
-static void status_line(int y, const char* label, int label_attr, long long value)
+static void status_line(const tlabel& label, int label_attr, long long value)
 {
-    PutsXY(62, y, label, label_attr);
+    PutsXY(label.x, label.y, label.text, label_attr);
     // to_chars, not snprintf: this runs three times a tick, and snprintf's
     // format parsing was a twentieth of a replay.
     char text[32];
@@ -72,7 +72,7 @@ int game_run()
             spawn_counter++;
             game_draw(g, anim_step, g.chars[0].level, true);
             g.gtime += 100;
-            status_line(1, "Gold: ", 14, g.chars[0].gold);
+            status_line(game_gold_label, 14, g.chars[0].gold);
         }
         draw_divider++;
         if (draw_divider == 4)
@@ -83,12 +83,12 @@ int game_run()
             // The last frame stays, then the whole level is shown.
             sys_sleep(2000);
             game_draw(g, anim_step, g.chars[0].level, false);
-            PutsXY(16, 10, "Game Over", 4);
+            PutsXY(game_over_label.x, game_over_label.y, game_over_label.text, 4);
             key = key_escape;
             sys_sleep(2000);
         }
-        status_line(2, "ctime: ", 7, g.chars[0].ctime);
-        status_line(3, "gtime: ", 7, g.gtime);
+        status_line(game_ctime_label, 7, g.chars[0].ctime);
+        status_line(game_gtime_label, 7, g.gtime);
         sys_sleep(50);
     }
     return 0;

@@ -68,8 +68,7 @@ void sys_sleep(int ms)
 
 void con_pause()
 {
-    static const char prompt[] = "Press any key to continue . . . ";
-    con_write(prompt, sizeof prompt - 1);
+    con_write(con_pause_prompt, sizeof con_pause_prompt - 1);
     key_read();
 }
 

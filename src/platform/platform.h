@@ -72,6 +72,7 @@ void con_clear();
 // "PAUSE": writes its prompt at the cursor and waits for one key code
 // (key_read), which presents the screen. The editor's help page calls it.
 void con_pause();
+inline constexpr char con_pause_prompt[] = "Press any key to continue . . . ";
 
 // --- keys (menu, game loop, editor, the line reader) ---------------------------
 //

@@ -8,6 +8,8 @@
 // writes it at once, and a backend presents it when asked.
 #pragma once
 
+struct screen_state;
+
 struct tbackend {
     // --- start and end ---------------------------------------------------------
 
@@ -98,3 +100,13 @@ const char* system_data_file(const char* name, char* out, int cap);
 // last line): set by the input layer while there is such a thing, and run by
 // a backend that ends the program from a signal, once its console is back.
 extern void (*backend_on_quit)();
+
+// What a listener is told of a screen (src/app/speech.h says how).
+struct tspoken {
+    const char* words;  // UTF-8: what changed since the last ask, "" if nothing did
+    bool editing;       // a page is being edited, which leaving the run would lose
+};
+// The screen in words, asked of the screen as presented: set by main, for a
+// console that says it to a listener at its own pace (the browser page's
+// live region). Null until then.
+extern tspoken (*backend_speech)(const screen_state& shown);

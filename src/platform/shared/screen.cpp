@@ -108,10 +108,9 @@ void con_block(const tsym* cells, con_rect r)
     if (bottom > r.top + screenh - 1)
         bottom = r.top + screenh - 1;
     // The console's cell keeps the low 16 bits of an attribute. A cell is
-    // copied as one 64-bit word and masked, which the compiler makes a few
-    // vector instructions a row; the mask is made from a cell whose padding
-    // is zero, so it fits either byte order and clears the padding too.
-    static_assert(sizeof(tsym) == sizeof(uint64_t));
+    // copied as one 64-bit word (cell.h) and masked, which the compiler makes
+    // a few vector instructions a row; the mask is made from a cell whose
+    // padding is zero, so it fits either byte order and clears the padding too.
     tsym keep;
     std::memset(&keep, 0, sizeof keep);
     keep.sym = 0xFF;

@@ -7,6 +7,7 @@
 "use strict";
 
 var Module = (function () {
+    // The screen the page draws, the size of the program's (start checks).
     const cols = 80;
     const rows = 25;
     const cellCount = cols * rows;
@@ -31,7 +32,6 @@ var Module = (function () {
     const faces = { 1: false, 2: true };
     const blank = new Set([0, 32, 255]);
     const ring = 4;                 // CSS pixels around the screen for its focus ring
-    const keyNameCap = 31;          // bytes of a key's name that web_key_name holds
     const fileCap = 1024 * 1024;    // far more than any page file
     const readerPause = 400;        // ms at least between two updates of the screen's text
     const storageWait = 5000;       // ms before a storage that does not answer is given up
@@ -40,7 +40,6 @@ var Module = (function () {
     const recordingPath = "/recording.keys";
     const endLine = "# end\n";      // the last line of a whole recording
     const watchDir = "/watch";
-    const watchPathCap = 511;       // bytes of a path that web_watch_path holds
     const watchCap = 32 * 1024 * 1024;  // far more than hours of play
 
     const page = document.getElementById("page");
@@ -83,6 +82,7 @@ var Module = (function () {
     let cursor = { at: 0, size: 25, visible: false };
     let cell = { w: 9, h: 18, baseline: 14 };
     let fs = null;
+    let memory = null;  // how the program's screen buffer lies in its memory (start)
     let dir = "";
     let started = false;
     let isReady = false;
@@ -252,26 +252,42 @@ var Module = (function () {
 
     // --- presenting ------------------------------------------------------------
 
-    // Copies the program's screen buffer at ptr into nextGlyph and nextAttr.
-    // The one place that knows how a cell lies in the program's memory: a
-    // tsym is 8 bytes, the glyph's byte, then the attribute as a 32-bit
-    // number at byte 4 (its low 16 bits are read).
-    const cellBytes = 8;
+    // The view of the program's memory that reads a number of so many bytes,
+    // and how far to shift a byte address for its index.
+    function heapOf(bytes) {
+        const views = { 1: [Module.HEAPU8, 0], 2: [Module.HEAPU16, 1], 4: [Module.HEAPU32, 2] };
+        if (!views[bytes])
+            throw new Error("a cell's field of " + bytes + " bytes");
+        return views[bytes];
+    }
+
+    // Copies the program's screen buffer at ptr into nextGlyph and nextAttr,
+    // each cell as the program says it lies in its memory (start).
     function readScreen(ptr) {
-        const bytes = Module.HEAPU8;
-        const halves = Module.HEAPU16;
-        for (let i = 0, at = ptr; i < cellCount; i++, at += cellBytes) {
-            nextGlyph[i] = bytes[at];
-            nextAttr[i] = halves[(at + 4) >> 1];
+        const [glyphHeap, glyphShift] = heapOf(memory.symBytes);
+        const [attrHeap, attrShift] = heapOf(memory.attrBytes);
+        for (let i = 0, at = ptr; i < cellCount; i++, at += memory.cellBytes) {
+            nextGlyph[i] = glyphHeap[(at + memory.symAt) >> glyphShift];
+            nextAttr[i] = attrHeap[(at + memory.attrAt) >> attrShift];
         }
     }
 
     function titleText(ptr) {
         const heap = Module.HEAPU8;
         let text = "";
-        for (let i = 0; i < 256 && heap[ptr + i]; i++)
+        for (let i = 0; i < memory.titleBytes && heap[ptr + i]; i++)
             text += glyphs[heap[ptr + i]];
         return text;
+    }
+
+    // The zero-terminated UTF-8 text at ptr in the program's memory.
+    const decoder = new TextDecoder();
+    function utf8Text(ptr) {
+        const heap = Module.HEAPU8;
+        let end = ptr;
+        while (heap[end])
+            end++;
+        return decoder.decode(heap.subarray(ptr, end));
     }
 
     // The program is about to block: shows what changed since last time.
@@ -312,9 +328,10 @@ var Module = (function () {
     // --- the screen for assistive technology -----------------------------------
     //
     // The 25 rows are text in a hidden element, and a polite live region says
-    // what a listener must know of a new screen. Both follow the screen at
-    // most every readerPause ms, so that a game's 20 frames a second cost
-    // little and do not flood a reader.
+    // what a listener must know of a new screen, in the program's words
+    // (web_speech: it tells what the screen is and what changed since it was
+    // last asked). Both follow the screen at most every readerPause ms, so
+    // that a game's 20 frames a second cost little and do not flood a reader.
 
     const rowNodes = [];
     const readerRows = [];
@@ -324,7 +341,6 @@ var Module = (function () {
     }
     let readerTimer = 0;
     let readerLast = -Infinity;
-    let scene = { id: "" };
     const spoken = [];   // the last announcements, for the test
     const reader = { updates: 0, ms: 0 };
 
@@ -349,101 +365,20 @@ var Module = (function () {
         return String.fromCharCode.apply(null, rowCodes);
     }
 
-    // Whether text is on the screen at column x of row y.
-    function on(s, x, y, text) {
-        return s.rows[y].startsWith(text, x);
-    }
-
-    function panel(s) {
-        return [1, 2, 3].map(y => s.rows[y].slice(62).trim()).join(", ");
-    }
-
-    // The screens of the editor: only there is a title "X:..." the editor's.
-    const editorScenes = new Set(["editor-menu", "prompt", "name-too-long", "editing", "number", "help", "pause",
-                                  "ask", "save-failed"]);
-
-    // What a listener is told of a screen, the first that fits: the text said
-    // when the screen comes, and a detail said again whenever it changes.
-    const scenes = [
-        { id: "save-failed", text: s => (s.tail.match(/Cannot save .*?back to editing/) || [""])[0] },
-        { id: "ask", text: s => (s.tail.match(/\S+ is not a page file; .*?back to editing/) || [""])[0] },
-        { id: "pause", text: s => s.rows.some(r => r.includes("Press any key to continue . . .")) && "Press any key to continue" },
-        {
-            id: "help",
-            text: s => on(s, 4, 12, "press any key to return") &&
-                "Editor help: " + s.rows.slice(4, 13).map(r => r.trim()).filter(r => r).join(". "),
-        },
-        {
-            id: "menu",
-            text: s => on(s, 4, 4, "1 - New game") && on(s, 4, 5, "e - Graphic editor") && on(s, 4, 7, "Esc - exit") &&
-                "Main menu: 1 - New game, e - Graphic editor, Esc - exit",
-        },
-        {
-            id: "editor-menu",
-            text: s => on(s, 4, 4, "1 - Open File") && on(s, 4, 5, "Esc - Exit") && on(s, 4, 6, "h - help") &&
-                "Editor menu: 1 - Open File, Esc - Exit, h - help",
-        },
-        {
-            id: "name-too-long",
-            text: s => on(s, 4, 4, "Input File Name") && on(s, 4, 5, "File name too long") &&
-                "File name too long (at most 31 characters). Input File Name (e - return to menu): type the name, then Enter",
-        },
-        {
-            id: "prompt",
-            text: s => on(s, 4, 4, "Input File Name (e - return to menu)") &&
-                "Input File Name (e - return to menu): type the name, then Enter",
-        },
-        { id: "game-over", text: s => on(s, 62, 3, "gtime: ") && on(s, 16, 10, "Game Over") && "Game Over. " + panel(s) },
-        {
-            id: "game",
-            text: s => on(s, 62, 3, "gtime: ") && "A new game: the arrow keys walk, Esc goes back to the menu. " + panel(s),
-            detail: s => s.rows[1].slice(62).trim(),
-        },
-        {
-            id: "number",
-            text: s => editorScenes.has(s.last) && s.title.startsWith("X:") && s.cursorVisible && "Type the number, then Enter",
-        },
-        {
-            id: "editing",
-            text: s => editorScenes.has(s.last) && s.title.startsWith("X:") &&
-                "Editing the page: the arrow keys move, h help, Esc saves and leaves. " + s.title,
-            detail: s => s.title,
-        },
-    ];
-
-    function sceneOf(s) {
-        for (const kind of scenes) {
-            const text = kind.text(s);
-            if (text)
-                return { id: kind.id, text: text, detail: kind.detail ? kind.detail(s) : "" };
-        }
-        return { id: "other" };
-    }
-
     function readerNow() {
         readerTimer = 0;
         const t0 = performance.now();
         readerLast = t0;
-        const lines = [];
         for (let y = 0; y < rows; y++) {
-            const line = rowText(y);
-            lines.push(line);
-            const text = line.trimEnd();
+            const text = rowText(y).trimEnd();
             if (text !== readerRows[y]) {
                 readerRows[y] = text;
                 rowNodes[y].data = text;
             }
         }
-        // The editor's messages end on the last row, broken between words.
-        const tail = lines.slice(rows - 4).join("").replace(/ +/g, " ");
-        const now = sceneOf({ rows: lines, tail: tail, title: programTitle, cursorVisible: cursor.visible, last: scene.id });
-        if (now.id !== scene.id) {
-            if (now.text)
-                announce(now.text);
-        } else if (now.detail && now.detail !== scene.detail) {
-            announce(now.detail);
-        }
-        scene = now;
+        const said = utf8Text(Module._web_speech());
+        if (said)
+            announce(said);
         reader.updates++;
         reader.ms += performance.now() - t0;
     }
@@ -456,7 +391,7 @@ var Module = (function () {
     // key gave codes (and so is the program's, not the browser's).
     function press(key, mods) {
         const name = encoder.encode(key);
-        if (name.length > keyNameCap)
+        if (name.length >= memory.keyNameBytes)
             return false;  // no key of the table has so long a name
         const at = Module._web_key_name();
         Module.HEAPU8.set(name, at);
@@ -867,9 +802,10 @@ var Module = (function () {
             document.title = title;
     }
 
-    // A page being edited, which leaving would lose.
+    // A page being edited, which leaving would lose: so the program's words
+    // of the screen last said.
     function editing() {
-        return ["editing", "number", "help", "ask", "save-failed"].includes(scene.id);
+        return Module._web_editing() !== 0;
     }
 
     async function watchFile() {
@@ -888,7 +824,7 @@ var Module = (function () {
             return;
         const bytes = new Uint8Array(await file.arrayBuffer());
         let path = watchDir + "/" + (file.name === "." || file.name === ".." || file.name === "" ? "recording.keys" : file.name);
-        if (encoder.encode(path).length > watchPathCap)
+        if (encoder.encode(path).length >= memory.watchPathBytes)
             path = watchDir + "/recording.keys";
         for (const old of fs.readdir(watchDir))
             if (old !== "." && old !== "..")
@@ -1002,7 +938,14 @@ var Module = (function () {
 
     // --- start and end -------------------------------------------------------
 
-    function start(theFs, glyphsPtr) {
+    // The program starts: its file system, the Unicode text of its glyphs, and
+    // how its screen buffer lies in its memory (the screen's size, a cell's
+    // bytes, and the place and width of its glyph and attribute) with the
+    // sizes of the buffers the page writes and reads.
+    function start(theFs, glyphsPtr, given) {
+        if (given.cols !== cols || given.rows !== rows)
+            throw new Error("a screen of " + given.cols + " x " + given.rows + " cells, not " + cols + " x " + rows);
+        memory = given;
         fs = theFs;
         fs.mkdir(watchDir);
         glyphs = [];

@@ -9,6 +9,10 @@
 // into the working directory at the start and writes them back after every
 // save.
 //
+// The page's live region says the screen in words: it asks the program
+// (web_speech) at its own pace, and the words are those of the describer main
+// set (backend_speech), of the screen as last presented.
+//
 // The page starts the program with --record, so that each run is recorded
 // from its start in memory for the page to offer as a download. Its Watch
 // control puts a recording into memory and asks for it to be watched: the
@@ -21,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -54,12 +59,21 @@ static struct {
     bool watch_asked;
     bool watching;      // a recording is being watched: the page's seek bar is its
     double last_turn;   // when the browser last had its turn
+    screen_state shown;  // the screen as last presented, which the page's words are of
+    bool editing;        // the words last asked were of a page being edited
 } web;
 
 // --- the page's side (page.js) -------------------------------------------------
 
-EM_JS(void, page_start, (const char16_t* glyphs), {
-    Module.dweller.start(FS, glyphs);
+// The page reads the screen buffer in the layout given here, and writes
+// the buffers of a key's name and a recording's path no further than their
+// sizes: it knows none of them itself.
+EM_JS(void, page_start, (const char16_t* glyphs, int cols, int rows, int cell_bytes, int sym_at, int sym_bytes,
+                         int attr_at, int attr_bytes, int title_bytes, int key_name_bytes, int watch_path_bytes), {
+    Module.dweller.start(FS, glyphs, {
+        cols: cols, rows: rows, cellBytes: cell_bytes, symAt: sym_at, symBytes: sym_bytes, attrAt: attr_at,
+        attrBytes: attr_bytes, titleBytes: title_bytes, keyNameBytes: key_name_bytes, watchPathBytes: watch_path_bytes,
+    });
 });
 EM_JS(void, page_ready, (), {
     Module.dweller.ready();
@@ -105,6 +119,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods)
     int n = web_key_codes(web.key_name, mods, codes);
     key_push(codes, n);  // far ahead of the program, a key is dropped, still ours
     return n;
+}
+
+// --- the screen in words ------------------------------------------------------------
+
+// Called by the page at its own pace (at most every 0.4 s, once the screen
+// changed): what its live region says now of the screen as last presented,
+// UTF-8, "" if nothing a listener must know changed. Runs while the program
+// is suspended. The buffer itself may hold a newer screen than the one
+// presented meanwhile (the watcher's seek), so the words are of the copy.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speech()
+{
+    if (!backend_speech)
+        return "";
+    tspoken said = backend_speech(web.shown);
+    web.editing = said.editing;
+    return said.words;
+}
+
+// Whether the screen last said was of a page being edited, which leaving for
+// a watched recording would lose: the page asks first.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_editing()
+{
+    return web.editing;
 }
 
 // --- watching ------------------------------------------------------------------
@@ -160,6 +197,7 @@ static void web_present()
 {
     if (!web.ever_presented || screen.version != web.presented) {
         page_present(&screen.cells[0][0], screen.title, screen.cursor, screen.cursor_size, screen.cursor_visible);
+        web.shown = screen;
         web.presented = screen.version;
         web.ever_presented = true;
     }
@@ -197,7 +235,9 @@ static int web_open()
     // file saved unreadable; this is the usual one.
     umask(022);
     screen_reset();
-    page_start(cp437_unicode);
+    page_start(cp437_unicode, screenw, screenh, sizeof(tsym), offsetof(tsym, sym), sizeof(tsym::sym),
+               offsetof(tsym, attr), sizeof(tsym::attr), sizeof screen.title, sizeof web.key_name,
+               sizeof web.watch_path);
     // Without the browser's storage (a private window may refuse it) the
     // program still runs; the page says that saved pages will not last.
     page_open_storage(storage_dir);
