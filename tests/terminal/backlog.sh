@@ -56,28 +56,12 @@ status=$(wait_exit)
 expect_restored
 
 # Ctrl-Z behind the backlog suspends within a second, and Ctrl-C behind what
-# is left of it after the resume ends the program within a second. The
-# shell has job control, as a user's has, and outlives the job's Ctrl-C.
-new_server
-rm -f "$WORK/exit" "$WORK/stty.after"
-mkfifo "$WORK/resume"
-cat > "$WORK/job.sh" <<JOB
-set -m
-trap : INT
-stty -g > '$WORK/stty.before'
-'$DWELLER' &
-fg %1
-echo \$? > '$WORK/stopped'
-read -r _ < '$WORK/resume'
-fg %1
-echo \$? > '$WORK/exit'
-stty -g > '$WORK/stty.after'
-sleep 600
-JOB
-t new-session -d -x 80 -y 25 -c "$REPO" "bash '$WORK/job.sh'"
+# is left of it after the resume ends the program within a second.
+start_job
 game_behind_backlog
 acts_at_once C-z "$WORK/stopped" "Ctrl-Z behind the backlog"
 [ "$(cat "$WORK/stopped")" = 148 ] || fail "Ctrl-Z: status $(cat "$WORK/stopped")"
+cmp -s "$WORK/stty.before" "$WORK/stty.stopped" || fail "terminal modes not restored while suspended"
 echo > "$WORK/resume"
 wait_for "gtime: "
 acts_at_once C-c "$WORK/exit" "Ctrl-C after the resume"

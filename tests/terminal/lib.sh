@@ -57,6 +57,20 @@ start() {
         "trap '' INT; stty -g > '$WORK/stty.before'; ${DWELLER_PREFIX:-} '$DWELLER'$args 2> '$WORK/stderr'; echo \$? > '$WORK/exit'; stty -g > '$WORK/stty.after'; sleep 600"
 }
 
+# start_job: dweller as a job in the foreground of a new pane, as a user's
+# shell runs it: Ctrl-Z stops it, its status then in $WORK/stopped and the
+# terminal's modes in $WORK/stty.stopped; a line into the FIFO $WORK/resume
+# brings it back, its status at the end in $WORK/exit (job.py). Unlike a
+# shell's fg, which puts back the modes it found whenever the job stops or
+# ends, nothing there sets the modes: those seen are dweller's own.
+start_job() {
+    rm -f "$WORK/exit" "$WORK/stopped" "$WORK/stty.before" "$WORK/stty.stopped" "$WORK/stty.after" "$WORK/resume"
+    mkfifo "$WORK/resume"
+    new_server
+    t new-session -d -x 80 -y 25 -c "$REPO" \
+        "/usr/bin/python3 '$(dirname "$(realpath "${BASH_SOURCE[0]}")")/job.py' '$WORK' '$DWELLER' 2> '$WORK/stderr'; sleep 600"
+}
+
 screen() { t capture-pane -p; }
 
 # wait_for TEXT [SECONDS]: until the screen shows TEXT.
@@ -127,7 +141,8 @@ dweller_pid() { pgrep -P "$(t display -p '#{pane_pid}')" -x dweller || true; }
 # The terminal is as it was: same modes, cursor visible, main screen, keypad
 # mode off.
 expect_restored() {
-    cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes not restored"
+    cmp -s "$WORK/stty.before" "$WORK/stty.after" ||
+        fail "terminal modes not restored: $(cat "$WORK/stty.before") before, $(cat "$WORK/stty.after") after"
     [ "$(t display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
     [ "$(t display -p '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
     [ "$(t display -p '#{keypad_cursor_flag}#{keypad_flag}')" = 00 ] || fail "keypad mode left on"

@@ -26,10 +26,7 @@ done
 
 # Suspending needs a shell with job control, as a user's has: it stops the
 # job, then brings it back to the foreground.
-new_server
-rm -f "$WORK/exit" "$WORK/stty.after"
-mkfifo "$WORK/resume"
-t new-session -d -x 80 -y 25 -c "$REPO" "bash -c 'set -m; stty -g > $WORK/stty.before; $DWELLER & fg %1; echo \$? > $WORK/stopped; read -r _ < $WORK/resume; fg %1; echo \$? > $WORK/exit; stty -g > $WORK/stty.after; sleep 600'"
+start_job
 wait_for "Esc - exit"
 t send-keys C-z
 for ((i = 0; i < 100; i++)); do

@@ -44,18 +44,42 @@ check_now() {
     fail "a watched screen not in the trace: $(cat "$WORK/why")"
 }
 
+ms_now() { echo $(($(date +%s%N) / 1000000)); }
+
+# lands KEY TARGET: KEY typed, and the screen becomes the trace record at
+# TARGET (the last at or before it).
+lands() {
+    local i
+    t send-keys "$1"
+    for ((i = 0; i < 40; i++)); do
+        capture
+        $CHECK "$WORK/game.trace" "$WORK/shot" --at "$2" > /dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    $CHECK "$WORK/game.trace" "$WORK/shot" --at "$2" > /dev/null || fail "$1 did not land on $2"
+}
+
 start 80 26 "$DIR" --watch game.keys --speed 2
 wait_for "gtime:" 10
+start_first=$(ms_now)
 first=$(check_now)
+end_first=$(ms_now)
 sleep 1
 for ((i = 0; i < 6; i++)); do
     check_now > /dev/null
     sleep 0.3
 done
+start_second=$(ms_now)
 second=$(check_now)
-# About 3 s of real time have passed: some 6 s of the recording at 2x.
+end_second=$(ms_now)
+# The recording's clock went on at twice the real one between the two
+# screens, each caught at some moment of its check; at least 1.5 times, for
+# a watcher held up by the machine goes on from where it is instead of
+# racing to catch up.
 passed=$((second - first))
-[ "$passed" -gt 3500 ] && [ "$passed" -lt 12000 ] || fail "at 2x, $passed ms of the recording in about 3 s"
+least=$((start_second - end_first)) most=$((end_second - start_first))
+[ "$passed" -ge $((least * 3 / 2)) ] && [ "$passed" -le $((most * 2 + 500)) ] ||
+    fail "at 2x, $passed ms of the recording in $least to $most ms"
 
 # Space stops the clock, and starts it again.
 t send-keys Space
@@ -69,26 +93,22 @@ sleep 1
 [ "$(check_now)" = "$paused" ] || fail "the clock went on while paused"
 
 # A seek forward lands on the frame at its target, paused still; a seek back
-# lands on the one it came from.
-t send-keys Right
-target=$((paused + 10000))
+# lands on the one it came from. From the start, so that the targets are
+# those of the recording whatever the real time the checks above took, and
+# in its game (the player is caught at 22 s).
+t send-keys Home
 for ((i = 0; i < 40; i++)); do
-    capture
-    $CHECK "$WORK/game.trace" "$WORK/shot" --at "$target" > /dev/null 2>&1 && break
+    title | grep -q "watch 0:00 / .* paused" && break
     sleep 0.05
 done
-$CHECK "$WORK/game.trace" "$WORK/shot" --at "$target" > /dev/null || fail "the seek forward did not land on $target"
-t send-keys Left
-for ((i = 0; i < 40; i++)); do
-    capture
-    $CHECK "$WORK/game.trace" "$WORK/shot" --at "$paused" > /dev/null 2>&1 && break
-    sleep 0.05
-done
-$CHECK "$WORK/game.trace" "$WORK/shot" --at "$paused" > /dev/null || fail "the seek back did not land on $paused"
+title | grep -q "watch 0:00 / .* paused" || fail "Home: the title is '$(title)'"
+lands Right 10000
+lands Right 20000
+lands Left 10000
 t send-keys Space
 sleep 0.6
 after=$(check_now)
-[ "$after" -gt "$paused" ] || fail "the clock did not start again"
+[ "$after" -gt 10000 ] || fail "the clock did not start again"
 
 # The end: the last screen stays and the state says so; q leaves.
 t send-keys End
