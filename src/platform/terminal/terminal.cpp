@@ -130,6 +130,9 @@ static void suspend()
 {
     curs_set(1);
     endwin();
+    // curses gives back the modes it found, which flow control off before it
+    // started (start_curses) are not: the terminal's own come back instead.
+    restore_modes();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     // Resumed: curses takes the terminal back at the next refresh.
