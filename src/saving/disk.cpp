@@ -83,8 +83,8 @@ std::string folder_of(const std::string& path)
 // The file a save of name replaces (*target, through symbolic links) and
 // what is there (*st). 0 when a save may go ahead, else why not: a folder, a
 // device, FIFO or socket, a name that cannot be looked at (a loop of links),
-// a file the user may not write to (which a rename would replace, but a
-// save leaves as it is, as a write in place would).
+// a file the user may not write to (which a rename would replace, but a save
+// leaves as it is, as a write in place would).
 int look_at_target(const std::string& name, std::string* target, tfs_info* st)
 {
     if (int error = fs_target(name, target))
@@ -98,16 +98,15 @@ int look_at_target(const std::string& name, std::string* target, tfs_info* st)
 
 // --- the journal of a rewrite in place ----------------------------------------------
 
-// Where the journals of the file at target (st) lie: in the user's state
-// folder (made with make), named for the file's device and inode (volume and
-// index) so that every name of the file finds it, and beside the file as
-// .NAME.journal; "" for a place there is not (or too long a name).
+// Where a journal of the file at target (st) lies: in the user's state folder
+// (made with make), named for the file's device and inode (volume and index)
+// so that every name of the file finds it, or beside it as .NAME.journal;
+// "" where there is no state folder.
 std::string journal_path(const std::string& target, const tfs_info& st, bool beside, bool make = false)
 {
     std::string folder = beside ? folder_of(target) : fs_state_folder(make);
-    std::string base = target.substr(folder_of(target).size());
     if (beside)
-        return base.size() + 9 > fs_name_max ? "" : folder + "." + base + ".journal";
+        return folder + "." + target.substr(folder.size()) + ".journal";
     return folder.empty() ? "" : folder + fs_slash + std::to_string(st.device) + "-" + std::to_string(st.inode) +
                                      ".journal";
 }
@@ -125,11 +124,8 @@ int write_journal(const std::string& target, const tfs_info& st, const std::stri
     for (bool beside : {false, true}) {
         tfs_file file;
         *journal = journal_path(target, st, beside, true);
-        if (journal->empty()) {
-            error = fs_error_long_name;
-            continue;
-        }
-        if ((error = fs_open(*journal, fs_writing | fs_new | fs_no_link | (beside ? fs_hidden : 0), &file)))
+        int how = fs_writing | fs_new | fs_no_link | (beside ? fs_hidden : 0);
+        if (journal->empty() || (error = fs_open(*journal, how, &file)))
             continue;
         error = fs_write(file, text.data(), text.size(), 0);
         if (!error && !(error = fs_write(file, data, n, static_cast<int64_t>(text.size()))))
@@ -143,6 +139,23 @@ int write_journal(const std::string& target, const tfs_info& st, const std::stri
     return error;
 }
 
+// Reads the journal at path: journal_whole (into *j), journal_cut or
+// journal_foreign; -1 when there is none or it cannot be read.
+int read_journal(const std::string& path, tjournal* j)
+{
+    tfs_file file;
+    tfs_info st;
+    std::string text;
+    if (fs_open(path, fs_reading | fs_no_link, &file) != 0)
+        return -1;
+    int kind = fs_info(file, &st) != 0 || st.kind != sys_file_regular ? -1
+               : st.size > journal_limit                                ? journal_foreign
+               : read_all(file, st.size, &text) == 0                    ? journal_read(text, j)
+                                                                        : -1;
+    fs_close(file);
+    return kind;
+}
+
 // What the journal at path says became of a save of the open file, whose
 // lock is held. With change, a torn file gets its old bytes back, and a
 // journal that is done with (also one about another file, or about a file
@@ -151,16 +164,9 @@ int write_journal(const std::string& target, const tfs_info& st, const std::stri
 int settle_journal(tfs_file file, bool writable, const std::string& path, bool change, std::string* old)
 {
     tjournal j;
-    tfs_file opened;
     tfs_info st;
-    std::string text;
-    if (fs_open(path, fs_reading | fs_no_link, &opened) != 0)
-        return sys_recover_none;
-    int kind = fs_info(opened, &st) != 0 || st.kind != sys_file_regular ? -1
-               : st.size > journal_limit                                  ? journal_foreign
-               : read_all(opened, st.size, &text) == 0                    ? journal_read(text, &j)
-                                                                          : -1;
-    fs_close(opened);
+    std::string now;
+    int kind = read_journal(path, &j);
     if (kind < 0 || kind == journal_foreign)
         return sys_recover_none;
     int found = sys_recover_undone;  // a journal cut short: its save never began the rewrite
@@ -168,10 +174,11 @@ int settle_journal(tfs_file file, bool writable, const std::string& path, bool c
         if (fs_info(file, &st) != 0)
             return sys_recover_none;
         found = sys_recover_none;  // unless it is this file, and no longer than either
-        if (j.device == st.device && j.inode == st.inode && st.size <= std::max(j.old_bytes.size(), j.new_bytes.size())) {
-            if (read_all(file, st.size, &text) != 0)
+        size_t longest = std::max(j.old_bytes.size(), j.new_bytes.size());
+        if (j.device == st.device && j.inode == st.inode && st.size <= longest) {
+            if (read_all(file, st.size, &now) != 0)
                 return sys_recover_none;
-            found = journal_verdict(j, text);
+            found = journal_verdict(j, now);
         }
         if (found == sys_recover_restored && old)
             *old = j.old_bytes;
@@ -208,10 +215,8 @@ int recover(const std::string& name, bool change, std::string* old)
     if (fs_target(name, &target) != 0 || fs_look(target, true, &st) != 0 || st.kind != sys_file_regular)
         return sys_recover_none;
     bool any = false;
-    for (bool beside : {true, false}) {
-        std::string path = journal_path(target, st, beside);
+    for (const std::string& path : {journal_path(target, st, true), journal_path(target, st, false)})
         any = any || (!path.empty() && fs_look(path, false, &journal) == 0 && journal.kind != sys_file_missing);
-    }
     bool writable = any && change && fs_open(target, fs_reading | fs_writing | fs_held, &file) == 0;
     if (!any || (!writable && fs_open(target, fs_reading | fs_held, &file) != 0))
         return sys_recover_none;

@@ -1,7 +1,7 @@
-// The plain file calls of the system the program runs on, each one system
-// call or nearly (files_posix.cpp, files_win32.cpp): what saving is written
-// over (src/saving). Paths are spelled as filename.h spells them. A call that
-// can fail gives 0 or an error code for sys_error_text.
+// The plain file calls of the system the program runs on (files_posix.cpp,
+// files_win32.cpp), each one system call or nearly: what saving is written
+// over. Paths are spelled as filename.h spells them; a call that can fail
+// gives 0 or an error code for sys_error_text.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +25,12 @@ int fs_look(const std::string& path, bool follow, tfs_info* info);
 int fs_target(const std::string& name, std::string* target);
 #ifdef _WIN32
 constexpr char fs_slashes[] = "\\/", fs_slash[] = "\\";  // what ends a folder's part of a path; what joins one
+typedef intptr_t tfs_file;                               // an open file: a handle, or a descriptor
 #else
 constexpr char fs_slashes[] = "/", fs_slash[] = "/";
-#endif
-extern const size_t fs_name_max;  // the longest name in a folder (Windows: its own to refuse)
-
-// An open file: a descriptor (POSIX) or a handle (Windows).
-#ifdef _WIN32
-typedef intptr_t tfs_file;
-#else
 typedef int tfs_file;
 #endif
+
 constexpr tfs_file fs_none = -1;
 enum {
     fs_reading = 1,
@@ -81,20 +76,18 @@ int fs_make_new(const std::string& target, const tfs_info* old, tfs_new* f);  //
 // Gives an unnamed f the target's name if it is free, else a temporary one,
 // and *lock a second descriptor that keeps f's lock once it is closed (fs_none on Windows).
 int fs_name_new(tfs_new* f, const std::string& target, tfs_file* lock);
-// The temporary names of saves of target in its folder.
-void fs_temporaries(const std::string& target, std::vector<std::string>* paths);
+void fs_temporaries(const std::string& target, std::vector<std::string>* paths);  // all such names of target
 int fs_set_mode(tfs_file file, const tfs_info* old);  // old's owner and permission bits, or a new file's
 
 // The codes saving gives itself, and every code's text.
 extern const int fs_error_no_name, fs_error_no_folder, fs_error_folder, fs_error_denied, fs_error_not_permitted,
-    fs_error_exists, fs_error_too_large, fs_error_long_name, fs_error_io;
+    fs_error_exists, fs_error_too_large, fs_error_io;
 const char* fs_error_text(int code);
 
-// Opens a new file at path, named as the command line names it (the
-// system's own spelling, not glyph bytes), for writing bytes as they are (no
-// line break translation); null if it cannot, with *exists set when a file
-// (or a link) is there already, which is left untouched, and *error to an
-// error code for sys_error_text otherwise. The recorder's (--record).
+// Opens a new file at path, named as the command line names it, for writing
+// bytes as they are (no line break translation); null if it cannot, with
+// *exists set when a file (or a link) is there already, which is left
+// untouched, and *error otherwise. The recorder's (--record).
 std::FILE* file_create_new(const char* path, bool* exists, int* error);
 // Removes the file that file_create_new made at path (a recording that could
 // not even take its first line).

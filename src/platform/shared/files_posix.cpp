@@ -19,10 +19,9 @@
 
 const char sys_newline[] = "\n";
 void (*backend_take_signals)() = nullptr;
-const size_t fs_name_max = NAME_MAX;
 const int fs_error_no_name = ENOENT, fs_error_no_folder = ENOTDIR, fs_error_folder = EISDIR,
           fs_error_denied = EACCES, fs_error_not_permitted = EPERM, fs_error_exists = EEXIST,
-          fs_error_too_large = EFBIG, fs_error_long_name = ENAMETOOLONG, fs_error_io = EIO;
+          fs_error_too_large = EFBIG, fs_error_io = EIO;
 
 namespace {
 
@@ -37,22 +36,43 @@ std::string directory_of(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What a stat call that gave got found (st), in *info.
 int info_of(int got, const struct stat& st, tfs_info* info)
 {
+    if (got != 0)
+        return result(false);
     int kind = S_ISDIR(st.st_mode) ? sys_file_directory : S_ISREG(st.st_mode) ? sys_file_regular : sys_file_special;
-    if (got == 0)
-        *info = {kind, st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), static_cast<uint32_t>(st.st_nlink),
-                 st.st_mode & 07777u, st.st_uid, st.st_gid, st.st_uid == geteuid(), false};
-    return result(got == 0);
+    *info = {kind, st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), static_cast<uint32_t>(st.st_nlink),
+             st.st_mode & 07777u, st.st_uid, st.st_gid, st.st_uid == geteuid(), false};
+    return 0;
 }
 
 // What a temporary name of a save of base starts with; six letters follow.
 // The name is kept short enough that a long target name still leaves room.
-std::string temporary_prefix(const std::string& base)
+std::string temporary_prefix(const std::string& target)
 {
-    std::string prefix = ".";
-    prefix.append(base, 0, 200);
+    size_t base = target.rfind('/') + 1;  // 0 without a slash
+    std::string prefix = target.substr(0, base) + ".";
+    prefix.append(target, base, 200);
     return prefix + ".saving.";
+}
+
+// A fresh temporary name of a save of target.
+std::string temporary_name(const std::string& target)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static unsigned long long seed = 0;
+    if (seed == 0) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        seed = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(getpid()) << 32);
+    }
+    std::string name = temporary_prefix(target);
+    for (int i = 0; i < 6; i++) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        name += letters[(seed >> 33) % (sizeof letters - 1)];
+    }
+    return name;
 }
 
 }  // namespace
@@ -199,13 +219,10 @@ std::string fs_state_folder(bool make)
 
 int fs_make_new(const std::string& target, const tfs_info*, tfs_new* f)
 {
-    size_t base = target.rfind('/') + 1;  // 0 without a slash
-    std::string name = target.substr(0, base) + temporary_prefix(target.substr(base)) + "XXXXXX";
     f->unnamed = false;
 #ifdef O_TMPFILE
     // The name is given through /proc; without it the file could not get one.
     if (access("/proc/self/fd", X_OK) == 0) {
-        f->name = name;
         f->file = open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if ((f->unnamed = f->file >= 0) && fs_lock(f->file, fs_exclusive))
             return 0;
@@ -216,8 +233,10 @@ int fs_make_new(const std::string& target, const tfs_info*, tfs_new* f)
 #endif
     // A clean-up that got the lock first has removed the name: then another.
     for (int tries = 0; tries < 100; tries++) {
-        f->name = name;
-        if ((f->file = mkstemp(f->name.data())) < 0)
+        f->name = temporary_name(target);
+        if ((f->file = open(f->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) < 0 && errno == EEXIST)
+            continue;
+        if (f->file < 0)
             return result(false);
         fs_lock(f->file, fs_exclusive);
         struct stat held, named;
@@ -233,36 +252,22 @@ int fs_name_new(tfs_new* f, const std::string& target, tfs_file* lock)
 {
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", f->file);
-    std::string name = f->name;
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned long long seed = 0;
-    for (int tries = -1; f->unnamed && tries < 100; tries++) {  // the target's own name first
-        if (tries == 0) {
-            timespec now;
-            clock_gettime(CLOCK_REALTIME, &now);
-            seed = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(getpid()) << 32);
-        }
-        f->name = tries < 0 ? target : name;
-        for (size_t i = f->name.size() - 6; tries >= 0 && i < f->name.size(); i++) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            f->name[i] = letters[(seed >> 33) % (sizeof letters - 1)];
-        }
+    for (int tries = 0; f->unnamed && tries <= 100; tries++) {  // the target's own name first
+        f->name = tries == 0 ? target : temporary_name(target);
         f->unnamed = linkat(AT_FDCWD, proc, AT_FDCWD, f->name.c_str(), AT_SYMLINK_FOLLOW) != 0;
         if (f->unnamed && errno != EEXIST)
             return result(false);
     }
-    *lock = f->unnamed ? -1 : dup(f->file);
+    *lock = f->unnamed ? fs_none : dup(f->file);
     return f->unnamed ? EEXIST : result(*lock >= 0);
 }
 
 void fs_temporaries(const std::string& target, std::vector<std::string>* paths)
 {
-    size_t base = target.rfind('/') + 1;  // 0 without a slash
-    std::string folder = target.substr(0, base), prefix = temporary_prefix(target.substr(base));
+    std::string prefix = temporary_prefix(target), folder = target.substr(0, target.rfind('/') + 1);
     if (DIR* d = opendir(folder.empty() ? "." : folder.c_str())) {
         while (dirent* entry = readdir(d))
-            if (std::strlen(entry->d_name) == prefix.size() + 6 && prefix.compare(0, prefix.size(), entry->d_name,
-                                                                                   prefix.size()) == 0)
+            if ((folder + entry->d_name).size() == prefix.size() + 6 && (folder + entry->d_name).rfind(prefix, 0) == 0)
                 paths->push_back(folder + entry->d_name);
         closedir(d);
     }

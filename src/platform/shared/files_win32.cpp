@@ -19,12 +19,10 @@
 #include "platform.h"
 
 const char sys_newline[] = "\r\n";
-const size_t fs_name_max = SIZE_MAX / 2;
 const int fs_error_no_name = ERROR_INVALID_NAME, fs_error_no_folder = ERROR_PATH_NOT_FOUND,
           fs_error_folder = ERROR_ACCESS_DENIED, fs_error_denied = ERROR_ACCESS_DENIED,
           fs_error_not_permitted = ERROR_ACCESS_DENIED, fs_error_exists = ERROR_FILE_EXISTS,
-          fs_error_too_large = ERROR_FILE_TOO_LARGE, fs_error_long_name = ERROR_FILENAME_EXCED_RANGE,
-          fs_error_io = ERROR_WRITE_FAULT;
+          fs_error_too_large = ERROR_FILE_TOO_LARGE, fs_error_io = ERROR_WRITE_FAULT;
 
 namespace {
 
@@ -50,21 +48,17 @@ OVERLAPPED at_offset(int64_t at)
 
 int fs_look(const std::string& path, bool, tfs_info* info)
 {
-    std::wstring name = fs_wide(path);
-    DWORD attributes = GetFileAttributesW(name.c_str()), error = GetLastError();
-    *info = {};
-    if (name.empty() || (attributes == INVALID_FILE_ATTRIBUTES &&
-                         (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)))
-        return 0;
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *info = {sys_file_directory, 0, 0, 0, 1, attributes, 0, 0, true, false};
-        return 0;
-    }
     // Only what it is is asked for: no device is read.
-    HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(fs_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD error = GetLastError();
+    *info = {};
     if (h == INVALID_HANDLE_VALUE)
-        return result(false);
+        return path.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_INVALID_NAME
+                   ? 0
+                   : static_cast<int>(error);
     int got = fs_info(reinterpret_cast<tfs_file>(h), info);
     CloseHandle(h);
     return got;
