@@ -119,7 +119,7 @@ std::string journal_path(const std::string& target, const tfs_info& st, bool bes
 int write_journal(const std::string& target, const tfs_info& st, const std::string& old, const char* data, size_t n,
                   std::string* journal)
 {
-    std::string text = journal_head(st.device, st.inode, old, data, n) + old;
+    std::string head = journal_head(st.device, st.inode, old, data, n);
     int error = 0;
     for (bool beside : {false, true}) {
         tfs_file file;
@@ -127,8 +127,10 @@ int write_journal(const std::string& target, const tfs_info& st, const std::stri
         int how = fs_writing | fs_new | fs_no_link | (beside ? fs_hidden : 0);
         if (journal->empty() || (error = fs_open(*journal, how, &file)))
             continue;
-        error = fs_write(file, text.data(), text.size(), 0);
-        if (!error && !(error = fs_write(file, data, n, static_cast<int64_t>(text.size()))))
+        error = fs_write(file, head.data(), head.size(), 0);
+        if (!error)
+            error = fs_write(file, old.data(), old.size(), static_cast<int64_t>(head.size()));
+        if (!error && !(error = fs_write(file, data, n, static_cast<int64_t>(head.size() + old.size()))))
             error = fs_sync(file);
         int closing = fs_close(file);
         if (!error && !(error = closing) && !(error = fs_sync_folder(folder_of(*journal))))
@@ -190,14 +192,12 @@ int settle_journal(tfs_file file, bool writable, const std::string& path, bool c
     return found;
 }
 
-// Settles the journals of the open file at target, beside it and in the
+// Settles the journals of the open file at target (st), beside it and in the
 // state folder, holding its lock; the most serious of what they say.
-int settle_journals(tfs_file file, bool writable, const std::string& target, bool change, std::string* old)
+int settle_journals(tfs_file file, bool writable, const std::string& target, const tfs_info& st, bool change,
+                    std::string* old)
 {
-    tfs_info st;
     int found = sys_recover_none;
-    if (fs_info(file, &st) != 0 || st.kind != sys_file_regular)
-        return found;
     for (const std::string& path : {journal_path(target, st, true), journal_path(target, st, false)})
         if (!path.empty())
             found = std::max(found, settle_journal(file, writable, path, change, old));
@@ -222,7 +222,9 @@ int recover(const std::string& name, bool change, std::string* old)
         return sys_recover_none;
     // A save going on holds the lock: its journal is judged once it is done.
     fs_lock(file, change ? fs_exclusive : fs_shared);
-    int found = settle_journals(file, writable, target, change, old);
+    int found = sys_recover_none;
+    if (fs_info(file, &st) == 0 && st.kind == sys_file_regular)
+        found = settle_journals(file, writable, target, st, change, old);
     fs_close(file);
     return found;
 }
@@ -248,8 +250,9 @@ int replace_in_place(const std::string& target, const char* data, size_t n)
         return error ? error : sys_error_not_regular;
     }
     fs_lock(file, fs_exclusive);
-    settle_journals(file, true, target, true, nullptr);
-    if (!(error = fs_info(file, &st)) && st.size > in_place_limit)
+    if (!(error = fs_info(file, &st)))
+        settle_journals(file, true, target, st, true, nullptr);
+    if (!error && !(error = fs_info(file, &st)) && st.size > in_place_limit)
         error = fs_error_too_large;
     if (!error)
         error = read_all(file, st.size, &old);

@@ -42,8 +42,9 @@ int info_of(int got, const struct stat& st, tfs_info* info)
     if (got != 0)
         return result(false);
     int kind = S_ISDIR(st.st_mode) ? sys_file_directory : S_ISREG(st.st_mode) ? sys_file_regular : sys_file_special;
+    static const uid_t user = geteuid();
     *info = {kind, st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), static_cast<uint32_t>(st.st_nlink),
-             st.st_mode & 07777u, st.st_uid, st.st_gid, st.st_uid == geteuid(), false};
+             st.st_mode & 07777u, st.st_uid, st.st_gid, st.st_uid == user, false};
     return 0;
 }
 
