@@ -130,10 +130,14 @@ int write_journal(const std::string& target, const tfs_info& st, const std::stri
         error = fs_write(file, head.data(), head.size(), 0);
         if (!error)
             error = fs_write(file, old.data(), old.size(), static_cast<int64_t>(head.size()));
-        if (!error && !(error = fs_write(file, data, n, static_cast<int64_t>(head.size() + old.size()))))
+        if (!error)
+            error = fs_write(file, data, n, static_cast<int64_t>(head.size() + old.size()));
+        if (!error)
             error = fs_sync(file);
         int closing = fs_close(file);
-        if (!error && !(error = closing) && !(error = fs_sync_folder(folder_of(*journal))))
+        if (!error)
+            error = closing ? closing : fs_sync_folder(folder_of(*journal));
+        if (!error)
             return 0;
         fs_unlink(*journal);
     }
@@ -250,9 +254,12 @@ int replace_in_place(const std::string& target, const char* data, size_t n)
         return error ? error : sys_error_not_regular;
     }
     fs_lock(file, fs_exclusive);
-    if (!(error = fs_info(file, &st)))
+    error = fs_info(file, &st);
+    if (!error)
         settle_journals(file, true, target, st, true, nullptr);
-    if (!error && !(error = fs_info(file, &st)) && st.size > in_place_limit)
+    if (!error)
+        error = fs_info(file, &st);
+    if (!error && st.size > in_place_limit)
         error = fs_error_too_large;
     if (!error)
         error = read_all(file, st.size, &old);
@@ -325,7 +332,9 @@ int finish_new_file(const std::string& target, const tfs_info* old, tfs_new* f, 
     int close_error = step();  // closed all the same
     if (int closing = fs_close(f->file))
         close_error = closing;
-    if (!error && !(error = close_error) && !(error = step()))
+    if (!error)
+        error = close_error;
+    if (!error && !(error = step()))
         error = fs_rename(f->name, target);
     if (error && !f->unnamed)
         fs_unlink(f->name);  // also a new target whose save failed

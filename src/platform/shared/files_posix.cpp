@@ -153,7 +153,7 @@ int fs_truncate(tfs_file file, uint64_t size)
 
 int fs_sync(tfs_file file, bool wait)
 {
-#ifdef SYNC_FILE_RANGE_WRITE
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)  // whose C library names it but has no such call
     if (!wait)
         return result(sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE) == 0);
 #endif
