@@ -1,7 +1,8 @@
 // The plain file calls of the system the program runs on (files_posix.cpp,
-// files_win32.cpp), each one system call or nearly: what saving is written
-// over. Paths are spelled as filename.h spells them; a call that can fail
-// gives 0 or an error code for sys_error_text.
+// files_win32.cpp), each one system call or nearly: what saving (disk.cpp)
+// is written over, and the recorder's file. Paths are spelled as filename.h
+// spells them; a call that can fail gives 0 or an error code for
+// sys_error_text.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ constexpr tfs_file fs_none = -1;
 enum {
     fs_reading = 1,
     fs_writing = 2,
-    fs_new = 4,       // made for the user alone; an error if the name is there
+    fs_new = 4,       // made, only if the name is free: the user's alone (POSIX), no one else's while open (Windows)
     fs_no_link = 8,   // not through a symbolic link
     fs_hidden = 16,   // a new file hidden in listings (Windows; elsewhere the name's dot does it)
     fs_held = 32,     // kept from other writers while open (Windows; elsewhere fs_lock does it)
