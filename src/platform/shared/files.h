@@ -1,8 +1,8 @@
 // The plain file calls of the system the program runs on (files_posix.cpp,
 // files_win32.cpp), each one system call or nearly: what saving (disk.cpp)
 // is written over, and the recorder's file. Paths are spelled as filename.h
-// spells them; a call that can fail gives 0 or an error code for
-// sys_error_text.
+// spells them; a call that can fail gives a result (result.h): 0, or the
+// system's number for what went wrong.
 #pragma once
 
 #include <cstdint>
