@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tfont font;
     std::string error;
-    if (!psf_read(data, size, font, &error)) {
+    if (psf_read(data, size, font, &error) != result_ok) {
         expect(!error.empty(), "a refused font has a reason");
         return 0;
     }

@@ -97,9 +97,8 @@ struct CastFileTest : TempDirTest {
 // Writes pieces to path through a stream; 0 or the first error.
 int stream_to(const char* path, const std::string pieces[], int n)
 {
-    int error = 0;
-    disk_stream* s = disk_stream_open(path, &error);
-    if (!s)
+    disk_stream* s = nullptr;
+    if (int error = disk_stream_open(path, &s))
         return error;
     for (int i = 0; i < n; i++)
         if (int e = disk_stream_write(s, pieces[i].data(), pieces[i].size())) {
@@ -117,8 +116,8 @@ TEST_F(CastFileTest, ReplacesTheFileALinkNamesOnlyOnceWholeAndKeepsItsMode)
     spit("real.cast", "old");
     ASSERT_EQ(chmod("real.cast", 0640), 0);
     fs::create_symlink("real.cast", "link.cast");
-    int error = 0;
-    disk_stream* s = disk_stream_open("link.cast", &error);
+    disk_stream* s = nullptr;
+    int error = disk_stream_open("link.cast", &s);
     ASSERT_NE(s, nullptr) << error;
     std::string whole;
     for (int i = 0; i < 5; i++) {
@@ -167,9 +166,8 @@ TEST_F(CastFileTest, FailureAtAnyStepLeavesTheOldFileAndNothingElse)
 TEST_F(CastFileTest, AnAbandonedOrKilledRunLeavesNothing)
 {
     spit("old.cast", "old");
-    int error = 0;
-    disk_stream* s = disk_stream_open("old.cast", &error);
-    ASSERT_NE(s, nullptr);
+    disk_stream* s = nullptr;
+    ASSERT_EQ(disk_stream_open("old.cast", &s), 0);
     ASSERT_EQ(disk_stream_write(s, "new", 3), 0);
     disk_stream_abandon(s);
     EXPECT_EQ(slurp("old.cast"), "old");
@@ -177,9 +175,8 @@ TEST_F(CastFileTest, AnAbandonedOrKilledRunLeavesNothing)
     for (const char* name : {"old.cast", "new.cast"}) {
         pid_t child = fork();
         if (child == 0) {
-            int e = 0;
-            disk_stream* c = disk_stream_open(name, &e);
-            if (c)
+            disk_stream* c = nullptr;
+            if (disk_stream_open(name, &c) == 0)
                 disk_stream_write(c, "half", 4);
             raise(SIGKILL);
         }
@@ -215,19 +212,17 @@ TEST_F(CastFileTest, DevicesAreWrittenAsTheyAreAndWhatCannotBeIsRefused)
     ASSERT_EQ(unlink("pipe"), 0);
 
     fs::create_directory("folder");
-    int error = 0;
-    EXPECT_EQ(disk_stream_open("folder", &error), nullptr);
-    EXPECT_EQ(error, EISDIR);
-    EXPECT_EQ(disk_stream_open("no/such/folder.cast", &error), nullptr);
-    EXPECT_EQ(error, ENOENT);
-    EXPECT_EQ(disk_stream_open("", &error), nullptr);
-    EXPECT_EQ(error, ENOENT);
+    disk_stream* s = nullptr;
+    EXPECT_EQ(disk_stream_open("folder", &s), EISDIR);
+    EXPECT_EQ(disk_stream_open("no/such/folder.cast", &s), ENOENT);
+    EXPECT_EQ(disk_stream_open("", &s), ENOENT);
+    EXPECT_EQ(s, nullptr);
     spit("read-only.cast", "old");
     ASSERT_EQ(chmod("read-only.cast", 0444), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
     EXPECT_TRUE(as_ordinary_user([] {
-        int e = 0;
-        return disk_stream_open("read-only.cast", &e) == nullptr && e == EACCES;
+        disk_stream* s = nullptr;
+        return disk_stream_open("read-only.cast", &s) == EACCES && !s;
     }));
     EXPECT_EQ(slurp("read-only.cast"), "old");
     EXPECT_EQ(names(), (std::set<std::string>{"folder", "read-only.cast"}));

@@ -59,7 +59,8 @@ std::string jpeg_bytes(int width, int height, int components, J_COLOR_SPACE spac
 
 bool read_jpeg(const std::string& file, tpicture& picture, std::string* error, uint64_t max_pixels = picture_max_pixels)
 {
-    return jpeg_read(reinterpret_cast<const unsigned char*>(file.data()), file.size(), picture, error, max_pixels);
+    return jpeg_read(reinterpret_cast<const unsigned char*>(file.data()), file.size(), picture, error, max_pixels) ==
+           result_ok;
 }
 
 void expect_near(const tpicture& p, int x, int y, std::vector<int> want, const std::string& what)

@@ -79,7 +79,7 @@ bool read_png(const std::string& file, tpicture& picture, std::string* error, ui
               uint64_t max_pixels = picture_max_pixels)
 {
     return png_read(reinterpret_cast<const unsigned char*>(file.data()), file.size(), background, picture, error,
-                    max_pixels);
+                    max_pixels) == result_ok;
 }
 
 std::vector<int> pixel(const tpicture& p, int x, int y)

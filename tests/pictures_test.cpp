@@ -78,7 +78,7 @@ std::string gzip(const std::string& s)
 
 bool read_font(const std::string& s, tfont& font, std::string* error)
 {
-    return psf_read(reinterpret_cast<const unsigned char*>(s.data()), s.size(), font, error);
+    return psf_read(reinterpret_cast<const unsigned char*>(s.data()), s.size(), font, error) == result_ok;
 }
 
 TEST(Fonts, GlyphsArePickedByTheUnicodeTableOrByPosition)
@@ -162,11 +162,11 @@ TEST(Fonts, OneFontFillsInTheGlyphsAnotherLacks)
     tpage page;
     fill_page(page, tsym{219, 0x1E});
     std::string png;
-    EXPECT_FALSE(png_write(page, c, 9, png, &error));
+    EXPECT_EQ(png_write(page, c, 9, png, &error), result_bad);
     EXPECT_NE(error.find("8 pixels wide"), std::string::npos);
-    ASSERT_TRUE(png_write(page, c, 0, png, &error)) << error;
+    ASSERT_EQ(png_write(page, c, 0, png, &error), result_ok) << error;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    ASSERT_TRUE(png_write(page, a, 9, png, &error)) << error;
+    ASSERT_EQ(png_write(page, a, 9, png, &error), result_ok) << error;
 }
 
 }  // namespace

@@ -416,7 +416,7 @@ bool load_font(const std::string& path, tfont& font, std::string* error)
     std::string data;
     if (!read_input(path, data, error))
         return false;
-    return psf_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), font, error);
+    return psf_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), font, error) == result_ok;
 }
 
 // The font for pictures: --font, or the first default found, with the other
@@ -561,9 +561,9 @@ int info(const toptions& o)
         tpicture picture;
         std::string error;
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
-        bool read = format == format_named("png") ? png_read(bytes, data.size(), o.background, picture, &error)
-                                                  : jpeg_read(bytes, data.size(), picture, &error);
-        if (!read)
+        int read = format == format_named("png") ? png_read(bytes, data.size(), o.background, picture, &error)
+                                                 : jpeg_read(bytes, data.size(), picture, &error);
+        if (read != result_ok)
             return fail(shown(o.files[0]) + ": " + error);
         for (const std::string& w : picture.warnings)
             warn(o.files[0], w);

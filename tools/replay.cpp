@@ -268,9 +268,7 @@ int main(int argc, char** argv)
     if (cast_path) {
         // Refused at once where the file could never be written, before the
         // run; written as the run goes, and put in place at the end.
-        int code = 0;
-        cast.file = disk_stream_open(cast_path, &code);
-        if (!cast.file) {
+        if (int code = disk_stream_open(cast_path, &cast.file)) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
             return 2;
         }

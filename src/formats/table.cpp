@@ -122,16 +122,16 @@ int page_of_picture(tpicture& picture, const tformat_options& o, tart& art)
 int read_png(const std::string& data, const tformat_options& o, tart& art)
 {
     tpicture picture;
-    if (!png_read(bytes_of(data), data.size(), o.background, picture, &art.error))
-        return result_bad;
+    if (int failed = png_read(bytes_of(data), data.size(), o.background, picture, &art.error))
+        return failed;
     return page_of_picture(picture, o, art);
 }
 
 int read_jpg(const std::string& data, const tformat_options& o, tart& art)
 {
     tpicture picture;
-    if (!jpeg_read(bytes_of(data), data.size(), picture, &art.error))
-        return result_bad;
+    if (int failed = jpeg_read(bytes_of(data), data.size(), picture, &art.error))
+        return failed;
     return page_of_picture(picture, o, art);
 }
 
@@ -192,8 +192,8 @@ int write_html(const tpage& page, const tformat_options& o, std::string& out, tw
 
 int write_png(const tpage& page, const tformat_options& o, std::string& out, twritten& w)
 {
-    if (!png_write(page, *o.font, o.cell_width, out, &w.why))
-        return result_bad;
+    if (int failed = png_write(page, *o.font, o.cell_width, out, &w.why))
+        return failed;
     w.wide_attrs = wide_attributes(page);
     return result_ok;
 }

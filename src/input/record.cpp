@@ -144,11 +144,9 @@ long long record_clock()
 
 int key_record(const char* path, const char* what)
 {
-    bool exists = false;
-    int error = 0;
-    std::FILE* file = file_create_new(path, &exists, &error);
-    if (!file)
-        return exists ? result_exists : error;
+    std::FILE* file = nullptr;
+    if (int failed = file_create_new(path, &file))
+        return failed;
     char date[64];
     std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));

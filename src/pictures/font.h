@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell.h"
+#include "result.h"
 
 
 // The 256 code page 437 glyphs of a font, as rows of pixels, bit 7 of
@@ -21,11 +22,13 @@ struct tfont {
 
 // Reads a PSF font (version 1 or 2, gzip-compressed or not) and picks its
 // glyph for each code page 437 character: by its Unicode table when it has
-// one, by position otherwise. False with the reason in *error.
-bool psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error);
+// one, by position otherwise. A result: result_ok, or result_bad with the
+// reason in *error.
+int psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error);
 // Takes from extra the glyphs font lacks, when both have the same size.
 void font_merge(tfont& font, const tfont& extra);
 
 // The page as a PNG of cells font.width (or cell_width, 9 for the VGA's
-// column 9 rule) by font.height pixels. False with the reason in *error.
-bool png_write(const tpage& page, const tfont& font, int cell_width, std::string& png, std::string* error);
+// column 9 rule) by font.height pixels. A result: result_ok, or result_bad
+// with the reason in *error.
+int png_write(const tpage& page, const tfont& font, int cell_width, std::string& png, std::string* error);

@@ -5,7 +5,8 @@
 // The readers are plain functions from the bytes of a whole file, as those of
 // formats.h are: they never read past size, refuse a picture of more than
 // max_pixels from its header before decoding any of it, and end in a picture
-// (true) or a reason (false, in *error) for any input at all.
+// (result_ok) or a reason (result_bad, with the reason in *error) for any
+// input at all.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cell.h"
+#include "result.h"
 #include "font.h"
 
 // A picture as 8-bit sRGB, 3 bytes a pixel, row after row from the top.
@@ -33,12 +35,12 @@ constexpr uint64_t picture_max_pixels = uint64_t(64) << 20;
 // Any PNG: every colour type and bit depth, palettes, transparency,
 // interlacing, gamma. What is transparent is composited over background
 // (0xRRGGBB) in linear light; 16-bit files without gamma are taken as sRGB.
-bool png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
+int png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
               uint64_t max_pixels = picture_max_pixels);
 // Any JPEG of libjpeg's: baseline, progressive, grey, CMYK; turned upright by
 // its EXIF orientation. Where the program was built without libjpeg, it
 // refuses every file and says so.
-bool jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::string* error,
+int jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::string* error,
                uint64_t max_pixels = picture_max_pixels);
 
 // --- EXIF orientation (picture_exif.cpp) ----------------------------------------

@@ -128,12 +128,12 @@ int decode(j_decompress_ptr cinfo, tpicture& picture, std::vector<unsigned char>
 
 }  // namespace
 
-bool jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::string* error, uint64_t max_pixels)
+int jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::string* error, uint64_t max_pixels)
 {
     picture = tpicture{};
     if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) {
         *error = "not a JPEG picture";
-        return false;
+        return result_bad;
     }
     jpeg_decompress_struct cinfo;
     terrors errors;
@@ -159,10 +159,10 @@ bool jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::s
         *error = how == too_large ? std::to_string(width) + " x " + std::to_string(height) + " pixels: more than " +
                                         std::to_string(max_pixels >> 20) + " Mpixel, the most a picture may have"
                                   : errors.message;
-        return false;
+        return result_bad;
     }
     if (errors.damage > 0)
         picture.warnings.push_back("damaged in places, read past (libjpeg: " + std::string(errors.first_damage) + ")");
     picture_orient(picture, orientation);
-    return true;
+    return result_ok;
 }

@@ -13,11 +13,11 @@
 
 namespace {
 
-bool refuse(png_image& image, std::string* error, const std::string& why)
+int refuse(png_image& image, std::string* error, const std::string& why)
 {
     png_image_free(&image);
     *error = why;
-    return false;
+    return result_bad;
 }
 
 // libpng's message, in the words of the rest of the program where it has a
@@ -54,17 +54,17 @@ bool chunks_fit(const unsigned char* data, size_t size)
 
 }  // namespace
 
-bool png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
+int png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
               uint64_t max_pixels)
 {
     picture = tpicture{};
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         *error = "not a PNG picture";
-        return false;
+        return result_bad;
     }
     if (!chunks_fit(data, size)) {
         *error = "the file ends inside the picture";
-        return false;
+        return result_bad;
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -89,5 +89,5 @@ bool png_read(const unsigned char* data, size_t size, uint32_t background, tpict
         return refuse(image, error, why);
     }
     png_image_free(&image);
-    return true;
+    return result_ok;
 }

@@ -26,12 +26,12 @@ bool ninth_column(unsigned char g)
 
 }  // namespace
 
-bool png_write(const tpage& page, const tfont& font, int cell_width, std::string& png, std::string* error)
+int png_write(const tpage& page, const tfont& font, int cell_width, std::string& png, std::string* error)
 {
     int cw = cell_width > 0 ? cell_width : font.width;
     if (cw != font.width && !(cw == 9 && font.width == 8)) {
         *error = "a cell width of 9 needs a font 8 pixels wide";
-        return false;
+        return result_bad;
     }
     int width = screenw * cw, height = screenh * font.height;
     std::vector<unsigned char> image(static_cast<size_t>(width) * height);
@@ -63,14 +63,14 @@ bool png_write(const tpage& page, const tfont& font, int cell_width, std::string
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&info, nullptr, &size, 0, image.data(), 0, colormap)) {
         *error = std::string("libpng: ") + info.message;
-        return false;
+        return result_bad;
     }
     png.assign(size, '\0');
     if (!png_image_write_to_memory(&info, png.data(), &size, 0, image.data(), 0, colormap)) {
         *error = std::string("libpng: ") + info.message;
         png_image_free(&info);
-        return false;
+        return result_bad;
     }
     png.resize(size);
-    return true;
+    return result_ok;
 }

@@ -124,20 +124,20 @@ void table_v2(tpick& pick, const unsigned char* p, size_t n, int glyphs)
     }
 }
 
-bool refuse(std::string* error, const char* why)
+int refuse(std::string* error, const char* why)
 {
     *error = why;
-    return false;
+    return result_bad;
 }
 
 }  // namespace
 
-bool psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error)
+int psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error)
 {
     std::vector<unsigned char> unpacked;
     if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
         if (!gunzip(data, size, unpacked, error))
-            return false;
+            return result_bad;
         data = unpacked.data();
         size = unpacked.size();
     }
@@ -197,7 +197,7 @@ bool psf_read(const unsigned char* data, size_t size, tfont& font, std::string* 
             std::memcpy(&font.glyphs[static_cast<size_t>(b) * glyph_bytes], data + offset + glyph_bytes * static_cast<size_t>(g),
                         glyph_bytes);
     }
-    return true;
+    return result_ok;
 }
 
 void font_merge(tfont& font, const tfont& extra)

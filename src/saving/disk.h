@@ -1,12 +1,16 @@
-// The file calls of platform.h as the disk does them (files_read_posix.cpp,
-// files_posix.cpp, files_win32.cpp). files_disk.cpp makes them the sys_
-// calls of every backend but the virtual one, whose own versions put a
-// replay's overlay in front of them (virtual_files.cpp).
+// The file calls of platform.h as the disk does them (disk.cpp),
+// written once over the machine layer's plain calls (files.h). files_disk.cpp
+// makes them the sys_ calls of every backend but the virtual one, whose own
+// versions put a replay's overlay in front of them (overlay.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+// The recorder's file_create_new, file_remove and file_deleted are the
+// machine layer's own.
+#include "files.h"
 
 int disk_file_kind(const char* path);
 int disk_open_file(const char* path);
@@ -36,20 +40,7 @@ int disk_recover_look(const char* path, std::string* old);
 // stands for (also through /dev/stdout) gets the n bytes written as they
 // are, and anything else is replaced as disk_replace_named does. A terminal
 // is refused (result_terminal): a page's bytes are not text for it. A result.
-// (POSIX.)
 int disk_write_output_named(const std::string& name, const char* data, int n);
-
-// Opens a new file at path, named as the command line names it (the
-// system's own spelling, not glyph bytes), for writing bytes as they are (no line break translation); null if it
-// cannot, with *exists set when a file (or a link) is there already, which is
-// left untouched, and *error to an error code for result_text otherwise.
-// The recorder's (--record).
-std::FILE* file_create_new(const char* path, bool* exists, int* error);
-// Removes the file that file_create_new made at path (a recording that could
-// not even take its first line).
-void file_remove(const char* path);
-// Has the open file lost its last name (deleted while it was written)?
-bool file_deleted(std::FILE* file);
 
 // A new file written a piece at a time, as its bytes are made, that takes the
 // place of the file at path only once it is whole (disk_stream_finish): the
@@ -66,10 +57,10 @@ bool file_deleted(std::FILE* file);
 // spells names (as a command line gives it), not in glyph bytes.
 struct disk_stream;
 
-// The stream, or null with *error set to an error code for result_text
-// (a folder, a file that may not be written, a folder not there...).
-disk_stream* disk_stream_open(const char* path, int* error);
-// Writes n bytes at the end; 0 or an error code (then only abandon it).
+// Opens the stream into *stream: a result (a folder, a file that may not be
+// written, a folder not there... leave *stream null).
+int disk_stream_open(const char* path, disk_stream** stream);
+// Writes n bytes at the end; a result (after a failure, only abandon it).
 int disk_stream_write(disk_stream* s, const char* data, size_t n);
 // Syncs the file and puts it in place; 0, or an error code with the old file
 // as it was and nothing left behind. Ends s.

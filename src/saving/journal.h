@@ -1,11 +1,10 @@
-// The journal of a save that rewrites a file in place (files_posix.cpp,
-// files_win32.cpp): the file's old bytes and its new ones, in a file of their
-// own that is whole and on disk before the first byte of the file changes,
-// and removed once the new bytes are. Whatever cut such a save off, the next
-// look at the file can tell from the journal what it had done: nothing yet
-// (the file is the old one), all of it (the new one), or part (a mix of the
-// two, which the old bytes then replace). The format is the same on every
-// platform; where a journal lies, and the file calls, are each platform's.
+// The journal of a save that rewrites a file in place (disk.cpp): the file's
+// old bytes and its new ones, in a file of their own that is whole and on
+// disk before the first byte of the file changes, and removed once the new
+// bytes are. Whatever cut such a save off, the next look at the file can tell
+// from the journal what it had done: nothing yet (the file is the old one),
+// all of it (the new one), or part (a mix of the two, which the old bytes
+// then replace). The format is the same on every system.
 #pragma once
 
 #include <cstddef>

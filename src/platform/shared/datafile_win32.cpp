@@ -42,7 +42,7 @@ const std::wstring& data_folder()
     if (slash == std::wstring::npos)
         return folder;
     exe.resize(slash);
-    folder = exe + L"\\" + fs_name(DWELLER_DATA_FROM_BIN);
+    folder = exe + L"\\" + fs_wide(fs_name(DWELLER_DATA_FROM_BIN));
     return folder;
 }
 

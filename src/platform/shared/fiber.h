@@ -21,10 +21,13 @@ void fiber_resume();
 // From inside the fiber: back to the caller of fiber_resume, until it is
 // resumed.
 void fiber_pause();
-// Is the fiber running its body and not paused? (Code that may run in it
-// or outside asks.)
+// Where the fiber stands, as each system's switches keep it (fiber.cpp).
+struct tfiber_now {
+    bool inside;  // running its body, not paused (code that may run in it or outside asks)
+    bool done;    // its body has returned
+};
+extern tfiber_now fiber_now;
 bool fiber_inside();
-// Has the fiber's body returned?
 bool fiber_done();
 
 // --- copies of a paused fiber (the watcher's seeks) ----------------------------

@@ -40,8 +40,6 @@ struct {
     ucontext_t fiber;    // where the fiber goes on when resumed
     ucontext_t caller;   // where fiber_resume goes on when the fiber pauses
     void (*body)();
-    bool inside;
-    bool done;
     unsigned char* deepest;  // a paused fiber's stack in use starts here
     // What AddressSanitizer is told at each switch: the fake stacks of the
     // two flows, and the caller's stack, learned when the fiber starts.
@@ -95,8 +93,8 @@ void run_body()
 {
     finish_switch(nullptr, true);
     f.body();
-    f.done = true;
-    f.inside = false;
+    fiber_now.done = true;
+    fiber_now.inside = false;
     start_switch(nullptr, f.caller_bottom, f.caller_size);  // this stack is left for good
     setcontext(&f.caller);
 }
@@ -112,8 +110,8 @@ void fiber_make(void (*body)())
         f.stack = static_cast<unsigned char*>(memory);
     }
     f.body = body;
-    f.done = false;
-    f.inside = false;
+    fiber_now.done = false;
+    fiber_now.inside = false;
     f.fiber_fake = nullptr;
     getcontext(&f.fiber);
     f.fiber.uc_stack.ss_sp = f.stack;
@@ -128,9 +126,9 @@ void fiber_make(void (*body)())
 
 void fiber_resume()
 {
-    if (f.done || f.inside)
+    if (fiber_now.done || fiber_now.inside)
         return;
-    f.inside = true;
+    fiber_now.inside = true;
     start_switch(&f.caller_fake, f.stack, stack_size);
     switch_to(&f.caller, &f.fiber);
     finish_switch(f.caller_fake, false);
@@ -140,20 +138,10 @@ void fiber_pause()
 {
     unsigned char here;
     f.deepest = &here;
-    f.inside = false;
+    fiber_now.inside = false;
     start_switch(&f.fiber_fake, f.caller_bottom, f.caller_size);
     switch_to(&f.fiber, &f.caller);
     finish_switch(f.fiber_fake, true);
-}
-
-bool fiber_inside()
-{
-    return f.inside;
-}
-
-bool fiber_done()
-{
-    return f.done;
 }
 
 bool fiber_copyable()
@@ -197,6 +185,6 @@ void fiber_restore(const tfiber_copy& copy)
     // hold again.
     std::memcpy(&f.fiber, copy.more.data(), sizeof f.fiber);
     std::memcpy(&f.deepest, copy.more.data() + sizeof f.fiber, sizeof f.deepest);
-    f.done = false;
-    f.inside = false;
+    fiber_now.done = false;
+    fiber_now.inside = false;
 }

@@ -23,15 +23,13 @@ struct {
     emscripten_fiber_t caller;
     unsigned char caller_frames[64 * 1024];
     void (*body)();
-    bool inside;
-    bool done;
 } f;
 
 void run_body(void*)
 {
     f.body();
-    f.done = true;
-    f.inside = false;
+    fiber_now.done = true;
+    fiber_now.inside = false;
     emscripten_fiber_swap(&f.fiber, &f.caller);
 }
 
@@ -47,33 +45,23 @@ void fiber_make(void (*body)())
         emscripten_fiber_init_from_current_context(&f.caller, f.caller_frames, sizeof f.caller_frames);
     }
     f.body = body;
-    f.done = false;
-    f.inside = false;
+    fiber_now.done = false;
+    fiber_now.inside = false;
     emscripten_fiber_init(&f.fiber, run_body, nullptr, f.stack, stack_size, f.frames, frames_size);
 }
 
 void fiber_resume()
 {
-    if (f.done || f.inside)
+    if (fiber_now.done || fiber_now.inside)
         return;
-    f.inside = true;
+    fiber_now.inside = true;
     emscripten_fiber_swap(&f.caller, &f.fiber);
 }
 
 void fiber_pause()
 {
-    f.inside = false;
+    fiber_now.inside = false;
     emscripten_fiber_swap(&f.fiber, &f.caller);
-}
-
-bool fiber_inside()
-{
-    return f.inside;
-}
-
-bool fiber_done()
-{
-    return f.done;
 }
 
 bool fiber_copyable()
@@ -100,6 +88,6 @@ void fiber_restore(const tfiber_copy& copy)
     std::memcpy(f.stack + stack_size - copy.stack.size(), copy.stack.data(), copy.stack.size());
     std::memcpy(&f.fiber, copy.more.data(), sizeof f.fiber);
     std::memcpy(f.frames, copy.more.data() + sizeof f.fiber, copy.more.size() - sizeof f.fiber);
-    f.done = false;
-    f.inside = false;
+    fiber_now.done = false;
+    fiber_now.inside = false;
 }

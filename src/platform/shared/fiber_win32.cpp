@@ -17,15 +17,13 @@ struct {
     LPVOID fiber;
     LPVOID dropped; // a fiber left for good, deleted once another runs
     void (*body)();
-    bool inside;
-    bool done;
 } f;
 
 void WINAPI run_body(LPVOID)
 {
     f.body();
-    f.done = true;
-    f.inside = false;
+    fiber_now.done = true;
+    fiber_now.inside = false;
     // A fiber may not delete itself: the next one made does it.
     for (;;)
         SwitchToFiber(f.caller);
@@ -43,8 +41,8 @@ void fiber_make(void (*body)())
     if (f.fiber)
         DeleteFiber(f.fiber);
     f.body = body;
-    f.done = false;
-    f.inside = false;
+    fiber_now.done = false;
+    fiber_now.inside = false;
     f.fiber = CreateFiberEx(0, stack_size, FIBER_FLAG_FLOAT_SWITCH, run_body, nullptr);
     if (!f.fiber)
         std::abort();
@@ -52,26 +50,16 @@ void fiber_make(void (*body)())
 
 void fiber_resume()
 {
-    if (f.done || f.inside)
+    if (fiber_now.done || fiber_now.inside)
         return;
-    f.inside = true;
+    fiber_now.inside = true;
     SwitchToFiber(f.fiber);
 }
 
 void fiber_pause()
 {
-    f.inside = false;
+    fiber_now.inside = false;
     SwitchToFiber(f.caller);
-}
-
-bool fiber_inside()
-{
-    return f.inside;
-}
-
-bool fiber_done()
-{
-    return f.done;
 }
 
 bool fiber_copyable()

@@ -55,3 +55,8 @@ bool glyph_name(const std::string& name, std::string* out)
     }
     return true;
 }
+
+std::string fs_command_name(const std::string& name)
+{
+    return name;
+}
