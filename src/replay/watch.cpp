@@ -404,17 +404,17 @@ long long newest_stamp()
 
 // The newest key of a followed recording was written when the file last
 // was: the edge is anchored there, in the console's clock.
-void anchor_edge(const struct stat& st)
+void anchor_edge()
 {
     const long long newest = newest_stamp();
-    if (newest < watch.edge_stamp)
+    std::error_code failed;
+    const auto written = std::filesystem::last_write_time(watch.path, failed);
+    if (newest < watch.edge_stamp || failed)
         return;
-    const long long written = static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    const long long wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+    const auto age = std::filesystem::file_time_type::clock::now() - written;
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(age).count();
     watch.edge_stamp = newest;
-    watch.edge_seen = now() - (wall > written ? wall - written : 0);
+    watch.edge_seen = now() - (ms > 0 ? ms : 0);
 }
 
 // Looks at the recording's file now and then: one replaced or cut short
@@ -439,7 +439,7 @@ bool look_at_file()
     const bool grew = size > watch.size;
     watch.size = size;
     if (grew && watch.follow)
-        anchor_edge(open);
+        anchor_edge();
     // What is known of its length no longer holds.
     watch.total_known = false;
     watch.frontier_done = false;
@@ -799,7 +799,7 @@ int watch_open(const char* path, bool follow, std::string* said)
     if (fstat(fileno(watch.file), &st) == 0) {
         watch.size = static_cast<uintmax_t>(st.st_size);
         if (follow)
-            anchor_edge(st);
+            anchor_edge();
     }
     watch.looked = now();
     return result_ok;
