@@ -30,7 +30,8 @@ namespace {
 struct taction {
     long long at;
     std::vector<int> codes;
-    long long seek;  // -1 for a key
+    long long seek;    // -1 for a key
+    void (*then)();    // done at the time instead, if given
 };
 
 struct tpresented {
@@ -59,6 +60,10 @@ bool decode()
         return false;
     taction a = console.actions.front();
     console.actions.pop_front();
+    if (a.then) {
+        a.then();
+        return true;
+    }
     if (a.seek >= 0)
         key_push_seek(a.seek);
     else
@@ -250,12 +255,12 @@ TEST_F(WatchTest, EverySeekLandsOnTheScreenOfTheReplayAtItsTime)
     // after it was asked for, forward and back, some of them in a row.
     std::mt19937_64 rng(12345);
     std::vector<long long> targets;
-    console.actions.push_back({10, codes({' '}), -1});
+    console.actions.push_back({10, codes({' '}), -1, nullptr});
     for (int i = 0; i < 40; i++) {
         targets.push_back(static_cast<long long>(rng() % static_cast<unsigned long long>(length)));
-        console.actions.push_back({1000 + 1000LL * i, {}, targets.back()});
+        console.actions.push_back({1000 + 1000LL * i, {}, targets.back(), nullptr});
     }
-    console.actions.push_back({1000 + 1000LL * 40, codes({'q'}), -1});
+    console.actions.push_back({1000 + 1000LL * 40, codes({'q'}), -1, nullptr});
     EXPECT_EQ(watch("play.keys"), 0);
     for (size_t i = 0; i < targets.size(); i++) {
         // What was on the screen just before the next action: the landing.
@@ -274,8 +279,8 @@ TEST_F(WatchTest, SeeksHeldDownAreOneAndQLeavesAtOnce)
 {
     std::ofstream("play.keys") << recording(240);
     for (int i = 0; i < 600; i++)
-        console.actions.push_back({100, i % 2 ? codes({224, 79}) : codes({224, 75}), -1});
-    console.actions.push_back({100, codes({'q'}), -1});
+        console.actions.push_back({100, i % 2 ? codes({224, 79}) : codes({224, 75}), -1, nullptr});
+    console.actions.push_back({100, codes({'q'}), -1, nullptr});
     EXPECT_EQ(watch("play.keys"), 0);
     EXPECT_TRUE(console.actions.empty());
     // The frames shown once the keys came: no landing of each seek in turn.
@@ -283,6 +288,42 @@ TEST_F(WatchTest, SeeksHeldDownAreOneAndQLeavesAtOnce)
     for (const tpresented& p : console.presented)
         after += p.at >= 100;
     EXPECT_LE(after, 2);
+}
+
+// A recording that grows while it is watched: End lands at its new end and
+// the length shown grows with it; one cut short is said so, and its old
+// length is no longer claimed.
+TEST_F(WatchTest, ARecordingAppendedToOrCutWhileWatchedIsTakenAsItIsNow)
+{
+    const std::string whole = recording(20);
+    const size_t half = whole.find('\n', whole.size() / 2) + 1;
+    std::ofstream("play.keys") << whole.substr(0, half);
+    static std::string rest;
+    rest = whole.substr(half);
+    console.actions.push_back({200, codes({224, 79}), -1, nullptr});  // End: the first half's end
+    console.actions.push_back({1500, {}, -1, [] { std::ofstream("play.keys", std::ios::app) << rest; }});
+    console.actions.push_back({3500, codes({224, 79}), -1, nullptr});  // End again: the whole one's
+    console.actions.push_back({5000, {}, -1, [] { std::filesystem::resize_file("play.keys", 200); }});
+    console.actions.push_back({7500, codes({'q'}), -1, nullptr});
+    EXPECT_EQ(watch("play.keys"), 0);
+    auto title_at = [](long long at) {
+        std::string t;
+        for (auto& [when, title] : console.titles)
+            if (when < at)
+                t = title;
+        return t;
+    };
+    const std::string first = title_at(1500), second = title_at(5000), cut = title_at(7500);
+    EXPECT_NE(first.find("end"), std::string::npos) << first;
+    EXPECT_NE(second.find("end"), std::string::npos) << second;
+    // "dweller --watch m:ss / m:ss ...": the second end is later than the first.
+    auto length = [](const std::string& title) {
+        const size_t slash = title.find(" / ");
+        const size_t colon = title.find(':', slash);
+        return std::stoi(title.substr(slash + 3, colon - slash - 3)) * 60 + std::stoi(title.substr(colon + 1, 2));
+    };
+    EXPECT_GT(length(second), length(first)) << first << " then " << second;
+    EXPECT_NE(cut.find("cut short"), std::string::npos) << cut;
 }
 
 }  // namespace

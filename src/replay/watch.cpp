@@ -422,7 +422,7 @@ void anchor_edge()
 // read of it; one that grew is longer than was known. True when it grew.
 bool look_at_file()
 {
-    if (now() - watch.looked < follow_look_ms)
+    if (now() - watch.looked < (watch.follow ? follow_look_ms : 1000))
         return false;
     watch.looked = now();
     struct stat named, open;
@@ -557,6 +557,8 @@ const tmark* mark_before(long long target)
 // while one is under way are one: the last asked for wins.
 void seek(long long target)
 {
+    watch.looked = 0;  // where the file stands now, for the clamp and the run
+    look_at_file();
     if (target < 0)
         target = 0;
     if (watch.total_known && target > watch.total)
@@ -672,8 +674,7 @@ bool wait_for(long long clock)
         if (watch.quit || watch.target >= 0)
             return false;
         show_state();
-        if (watch.follow)
-            look_at_file();
+        look_at_file();
         long long left = watch.mode == mode_paused ? 1000 : due(clock) - now();
         if (left <= 0)
             return true;
@@ -731,6 +732,7 @@ void at_end()
         watch.shown = watch.total;
         watch.console->present();
         while (!watch.quit && watch.target < 0) {
+            look_at_file();
             show_state();
             int code = watch_key(500);
             if (code >= 0)
