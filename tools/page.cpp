@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cmdline.h"
 #include "colors.h"
 #include "cp437.h"
@@ -560,24 +562,27 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
     return 0;
 }
 
-bool read_picture(const toptions& o, const std::string& data, tformat f, tpicture& picture, std::string* error)
+// The picture in data; a JPEG may come out scaled down at decoding to no
+// less than least_width x least_height pixels.
+bool read_picture(const toptions& o, const std::string& data, tformat f, tpicture& picture, std::string* error,
+                  int least_width = 0, int least_height = 0)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     if (f == fmt_png)
         return png_read(bytes, data.size(), o.background, picture, error);
-    return jpeg_read(bytes, data.size(), picture, error);
+    return jpeg_read(bytes, data.size(), picture, error, picture_max_pixels, least_width, least_height);
 }
 
 // The page that looks most like the picture in data. 0, or the exit status.
 int picture_page(const toptions& o, const std::string& path, const std::string& data, tformat f, tart& art)
 {
-    tpicture picture;
-    std::string error;
-    if (!read_picture(o, data, f, picture, &error))
-        return fail(shown(path) + ": " + error);
     tfont font;
     if (int rc = picture_font(o, path, font))
         return rc;
+    tpicture picture;
+    std::string error;
+    if (!read_picture(o, data, f, picture, &error, screenw * font.width, screenh * font.height))
+        return fail(shown(path) + ": " + error);
     timage image;
     picture_scale(picture, screenw * font.width, screenh * font.height, o.fit, o.background, image);
     art = tart{};
@@ -606,12 +611,21 @@ void warn_wide(const std::string& out, int wide)
                       " outside 0..255 written as the low 8 bits");
 }
 
+// Whether two names stand for one file (hard links, symbolic links, /dev/stdout too).
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int convert(const toptions& o)
 {
     if (o.files.size() != 2)
         return usage_error("convert needs an input and an output file");
     const std::string& in = o.files[0];
     const std::string& out = o.files[1];
+    if (same_file(in, out))
+        return fail(shown(out) + ": is the same file as the input " + shown(in) + "; nothing is written");
     tformat to = o.to != fmt_none ? o.to : format_of_name(out);
     if (to == fmt_none)
         return usage_error("cannot tell the format to write from the name " + shown(out) + "; give it with --to");
@@ -698,7 +712,8 @@ int info(const toptions& o)
 {
     if (o.files.size() != 1)
         return usage_error("info needs one file");
-    // A picture is described as it is, not as the page it would make.
+    // A picture is described as it is, not as the page it would make: its
+    // header alone is read.
     std::string data;
     tformat format;
     if (int rc = read_file(o, o.files[0], data, &format))
@@ -706,10 +721,11 @@ int info(const toptions& o)
     if (is_picture(format)) {
         tpicture picture;
         std::string error;
-        if (!read_picture(o, data, format, picture, &error))
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+        bool ok = format == fmt_png ? png_read_size(bytes, data.size(), picture, &error)
+                                    : jpeg_read_size(bytes, data.size(), picture, &error);
+        if (!ok)
             return fail(shown(o.files[0]) + ": " + error);
-        for (const std::string& w : picture.warnings)
-            warn(o.files[0], w);
         std::printf("%s: %s, %d x %d pixels\n", shown(o.files[0]).c_str(), info_of(format).title, picture.width,
                     picture.height);
         return std::fflush(stdout) != 0 ? fail(std::string("standard output: ") + std::strerror(errno)) : 0;

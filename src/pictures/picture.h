@@ -36,10 +36,17 @@ constexpr uint64_t picture_max_pixels = uint64_t(64) << 20;
 bool png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
               uint64_t max_pixels = picture_max_pixels);
 // Any JPEG of libjpeg's: baseline, progressive, grey, CMYK; turned upright by
-// its EXIF orientation. Where the program was built without libjpeg, it
-// refuses every file and says so.
+// its EXIF orientation. With least_width and least_height, the picture may
+// come out scaled down by 2, 4 or 8 as long as it stays at least that size
+// (far less memory and time for a large one). Its scans are bounded (fewer
+// in a larger picture) and so is what libjpeg may allocate. Where the
+// program was built without libjpeg, it refuses every file and says so.
 bool jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::string* error,
-               uint64_t max_pixels = picture_max_pixels);
+               uint64_t max_pixels = picture_max_pixels, int least_width = 0, int least_height = 0);
+// The picture's size alone, read from its header (the JPEG's turned upright
+// as jpeg_read turns it): no pixel decoded, picture.rgb left empty.
+bool png_read_size(const unsigned char* data, size_t size, tpicture& picture, std::string* error);
+bool jpeg_read_size(const unsigned char* data, size_t size, tpicture& picture, std::string* error);
 
 // --- EXIF orientation (picture_exif.cpp) ----------------------------------------
 

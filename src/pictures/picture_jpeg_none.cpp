@@ -1,10 +1,24 @@
 // The JPEG reader of a build without libjpeg: every file refused, saying why.
 #include "picture.h"
 
-bool jpeg_read(const unsigned char*, size_t, tpicture& picture, std::string* error, uint64_t)
+namespace {
+
+bool refuse(tpicture& picture, std::string* error)
 {
     picture = tpicture{};
     *error = "JPEG pictures are not built into this program (it was built without libjpeg; "
              "Debian's libjpeg-dev has it)";
     return false;
+}
+
+}  // namespace
+
+bool jpeg_read(const unsigned char*, size_t, tpicture& picture, std::string* error, uint64_t, int, int)
+{
+    return refuse(picture, error);
+}
+
+bool jpeg_read_size(const unsigned char*, size_t, tpicture& picture, std::string* error)
+{
+    return refuse(picture, error);
 }

@@ -162,10 +162,11 @@ void add_window(tplanes& image, const tglyphs& t, int cx, int cy, const float* c
     for (int wy = std::max(0, -y0); wy < t.wh && y0 + wy < image.height; wy++)
         for (int c = 0; c < 3; c++) {
             const float* __restrict in = &windows[c][static_cast<size_t>(wy) * t.ww];
-            float* __restrict out = &image.c[c][static_cast<size_t>(y0 + wy) * image.width + x0];
+            // The row's own start, not x0's: x0 is negative at the left edge.
+            float* __restrict out = &image.c[c][static_cast<size_t>(y0 + wy) * image.width];
             const float k = scale[c];
             for (int wx = wx0; wx < wx1; wx++)
-                out[wx] += k * in[wx];
+                out[x0 + wx] += k * in[wx];
         }
 }
 

@@ -91,3 +91,21 @@ bool png_read(const unsigned char* data, size_t size, uint32_t background, tpict
     png_image_free(&image);
     return true;
 }
+
+bool png_read_size(const unsigned char* data, size_t size, tpicture& picture, std::string* error)
+{
+    picture = tpicture{};
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        *error = "not a PNG picture";
+        return false;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size))
+        return refuse(image, error, reason(image));
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    png_image_free(&image);
+    return true;
+}
