@@ -100,11 +100,14 @@ enum tglyph_set {
 struct tmatch {
     tdither dither;
     tglyph_set glyphs;
-    bool ice;  // backgrounds 8..15 too
+    bool ice;         // backgrounds 8..15 too
+    int threads = 0;  // 0: one for each processor; the page is the same for any number
 };
 
 // The page that looks most like image (80 * font.width by 25 * font.height
-// pixels) drawn with font: for each cell a glyph the font has and two
-// colours, the difference measured in CIEDE2000 after the blur of a glance
-// (a Gaussian of 2 pixels) with the sharp picture weighing in too.
+// pixels) drawn with font, both up close (each pixel's CIELAB difference:
+// flat cells where the picture is smooth, glyphs where it has their
+// strokes) and from a little away (the cells' colours mixed in linear
+// light; with diffusion, the blurred look's SSIM and CIEDE2000 too): for
+// each cell a glyph the font has and two colours.
 void picture_match(const timage& image, const tfont& font, const tmatch& how, tpage& page);

@@ -1,173 +1,252 @@
 // The matcher: for each cell the glyph, foreground and background whose
-// drawing looks most like the picture, as picture_view.h sees it: measured
-// along the cell's axes of perceived colour (CIEDE2000's lightness, chroma
-// and hue around the picture's colour there, chroma and hue weighing less,
-// as grey-level SSIM has it), the local variance weighing against the local
-// means as SSIM weighs it there. A cell's own share of the error is a
-// quadratic in its two colours whose coefficients are, per glyph, numbers
-// known once the font is (self, cross, box) and the sums over the glyph's
-// lit pixels of K(picture - the other cells' drawing). So every glyph and
-// every pair of colours is tried for each cell at the cost of a few
-// multiplications each, in loops over the glyphs that the compiler makes
-// vector code of.
+// drawing looks most like the picture, both as a person sees it up close
+// and from a little away.
 //
-// With diffusion, what the cells drawn so far get wrong stays in running
-// images of K(picture - drawing), and the next cells make up for it; then
-// the page is gone over again, each cell chosen anew against its neighbours
-// as they are, until hardly any changes.
+// Up close every pixel shows: the error is the sum over the cell's pixels
+// of the squared distance, in CIELAB (lightness weighing more than chroma),
+// between the picture's colour there and the one the drawing gives it. A
+// letter where the picture has no such strokes costs what its strokes get
+// wrong, and so does stipple over a smooth area, so the cell is flat or a
+// glyph that follows the picture's own edges. For a glyph g and colour i,
+// S[g][i] is the sum of the distances to i over g's lit pixels and T[i]
+// over all of them; the drawing of g in fg on bg costs S[g][fg] + T[bg] -
+// S[g][bg]. The S come from sums over each row's 8-pixel chunks, made once
+// a cell for every byte a row of a glyph can hold.
 //
-// Last, the drawing is held against the score itself (picture_seen.h):
-// each cell tries the glyphs that the quadratic error likes best with
-// lightness alone, and its neighbours' drawings, and takes the one that
-// most lowers 1 - SSIM and the CIEDE2000 difference together; twice over.
-// The quadratic error cannot see that SSIM forgives a strong edge a little
-// out of place far more than a faint one missing.
+// From a little away neighbouring pixels mix, as light mixes: the cell's
+// mean colour in linear light against the picture's there, measured along
+// CIEDE2000's axes of lightness, chroma and hue around it, each pixel's
+// worth. With diffusion what a cell gets wrong in its mean goes to the
+// cells after it (Floyd and Steinberg's shares), so an area of a colour the
+// 16 lack comes out as a mix of its neighbours that reads as it from afar.
+//
+// The cells' own costs and candidates are found in parallel (each cell on
+// its own, on a fixed split into rows: the same page for any number of
+// threads); the choice against the far error goes in reading order, as
+// diffusion needs. No sum is split among threads.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "colors.h"
+#include "picture.h"
 #include "picture_seen.h"
 #include "picture_view.h"
 
 namespace {
 
-constexpr float chroma_weight = 1 / 9.0f;  // chroma and hue against lightness
-constexpr int max_passes = 2;  // of the quadratic error's; the score's own passes do the rest
-// How much the local variance weighs against the local means: SSIM's
-// weight of it, scaled, kept within bounds.
-constexpr float variance_scale = 0.1f, least_variance = 0.1f, most_variance = 30;
-// Against the score: its passes; the glyphs tried, best first by the
-// quadratic error with chroma weighing this much less and SSIM's variance
-// weights nearly as they are; the neighbours whose drawings are tried
-// (left, right, above, below); the score's pixels, every step-th.
-constexpr int score_passes = 2, score_glyphs = 8, score_neighbours = 4, score_step = 3;
-constexpr float score_chroma = 0.1f, score_variance_scale = 1, score_most_variance = 10000;
-constexpr int max_lanes = 256;
+// How much chroma (a*, b*) weighs against lightness up close, squared: a
+// grey-level look sees lightness first, but a flat colour must keep its hue.
+constexpr float near_chroma = 0.35f;
+// How much the far error weighs against the near one, per pixel.
+constexpr float far_weight = 0.3f;
+// Each cell's candidates for the choice against the far error: its best
+// glyphs by the near error alone, and the even mixes (the shades) of the
+// colours nearest the cell.
+constexpr int best_glyphs = 12, mix_colours = 4;
+// Of the mean's error, what diffusion passes on: less than all, so that
+// it cannot build up into stripes of cells.
+constexpr float diffused = 0.85f;
+// Against the score of a look from a little away: the passes, the near
+// error's weight against the score (each by its sum over the page), and
+// how many of a cell's best candidates by the near error it tries.
+constexpr int refine_passes = 1;
+constexpr float near_balance = 3;
+constexpr int refine_keep = 10;
 
-// The search's loops in AVX2 too, where the processor has it (the program
-// picks at start); without FMA, so that every processor finds the same page.
+// The loops over colours in AVX2 too, where the processor has it (the
+// program picks at start); without FMA, so that every processor finds the
+// same page.
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 #define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define WIDE_VECTORS
 #endif
 
-// A cell's choice: a glyph (an index into tglyphs), foreground and background.
-struct tchoice {
-    int glyph = -1;
-    int fg = 0, bg = 0;
-    bool operator==(const tchoice&) const = default;
+// The glyphs as the matcher reads them: each row's bytes (bits past the
+// cell's width cleared; the blank's all clear), and how many pixels are lit.
+struct tcell_glyphs {
+    int count, cw, ch, row_bytes;
+    std::vector<int> code;
+    std::vector<unsigned char> rows;  // [glyph][row][byte]
+    std::vector<int> lit;
+    int shades[3];                    // the shades' indices, or -1
+    int full;                         // the full block's, or -1
 };
 
-float dot3(const float* a, const float* b)
+tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
 {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    tcell_glyphs t;
+    t.code = glyphs.code;
+    t.count = static_cast<int>(t.code.size());
+    t.cw = font.width;
+    t.ch = font.height;
+    t.row_bytes = font.row_bytes;
+    t.rows.assign(static_cast<size_t>(t.count) * t.ch * t.row_bytes, 0);
+    t.lit.assign(t.count, 0);
+    for (int i = 0; i < t.count; i++)
+        for (int y = 0; y < t.ch; y++)
+            for (int j = 0; j < t.row_bytes; j++) {
+                unsigned char b = font.glyphs[(static_cast<size_t>(t.code[i]) * t.ch + y) * t.row_bytes + j];
+                const int past = t.cw - 8 * j;  // pixels of the cell in this byte
+                if (past < 8)
+                    b &= static_cast<unsigned char>(0xFF00 >> std::max(past, 0));
+                if (t.code[i] == 32)
+                    b = 0;
+                t.rows[(static_cast<size_t>(i) * t.ch + y) * t.row_bytes + j] = b;
+                for (int k = 0; k < 8; k++)
+                    t.lit[i] += (b >> k) & 1;
+            }
+    auto index = [&](int code) {
+        for (int i = 0; i < t.count; i++)
+            if (t.code[i] == code)
+                return i;
+        return -1;
+    };
+    for (int s = 0; s < 3; s++)
+        t.shades[s] = index(176 + s);
+    t.full = index(219);
+    return t;
 }
 
-// Everything one cell is chosen by: its axes of perceived colour (from
-// linear RGB), each scaled by its weight; the weight of the variance part;
-// and q, K(picture - the other cells' drawing) over its pixels along each
-// axis, the parts weighed and added.
-struct tcell {
-    float axes[3][3];
-    float variance;
-    std::vector<float> q[3];
-};
-
-// The best drawing of a cell, and the best of another glyph, with their
-// shares of the error.
-struct tpick {
-    tchoice best, next;
-    float best_error, next_error;
-};
-
-// The best glyph and colours for a cell. With fg and bg along the cell's
-// axes and u = fg - bg, its share of the error is, less what does not
-// depend on it,
-//   box |bg|^2 + 2 cross bg.u + self |u|^2 - 2 bg.Q - 2 u.Q_M
-// where self, cross and box are the parts' own, weighed and added, Q sums q
-// over the cell and Q_M over the glyph's lit pixels.
-// With errors and pairs, each glyph's best error and its pair of colours
-// (16 bg + fg) go there too.
-WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice,
-                          float* errors = nullptr, float* pairs = nullptr)
+// CIELAB of linear sRGB (D65).
+void lab_of(const float rgb[3], float lab[3])
 {
-    const int lanes = t.lanes;
-    alignas(32) float sums[3][max_lanes] = {}, self[max_lanes], cross[max_lanes], best[max_lanes];
-    alignas(32) float best_pair[max_lanes] = {};  // the pair, as a float, to blend alike
-    float total[3] = {0, 0, 0};
-    for (int a = 0; a < 3; a++) {
-        float* s = sums[a];
-        for (int p = 0; p < t.n; p++) {
-            const float v = cell.q[a][p];
-            const float* m = &t.mask[static_cast<size_t>(p) * lanes];
-            for (int g = 0; g < lanes; g++)
-                s[g] += m[g] * v;
-            total[a] += v;
-        }
-    }
-    const float v = cell.variance;
-    for (int g = 0; g < lanes; g++) {
-        self[g] = t.part[0].self[g] + v * t.part[1].self[g];
-        cross[g] = 2 * (t.part[0].cross[g] + v * t.part[1].cross[g]);
-    }
-    const float box = t.part[0].box + v * t.part[1].box;
-    float colour[16][3];
-    for (int i = 0; i < 16; i++)
-        for (int a = 0; a < 3; a++)
-            colour[i][a] = dot3(cell.axes[a], palette[i]);
-    std::fill(best, best + lanes, std::numeric_limits<float>::max());
-    const float* sx = sums[0];
-    const float* sy = sums[1];
-    const float* sz = sums[2];
-    for (int b = 0; b < (ice ? 16 : 8); b++) {
-        const float* bg = colour[b];
-        const float gamma = box * dot3(bg, bg) - 2 * dot3(bg, total);
-        for (int f = 0; f < 16; f++) {
-            if (f == b)
-                continue;
-            const float u[3] = {colour[f][0] - bg[0], colour[f][1] - bg[1], colour[f][2] - bg[2]};
-            const float uu = dot3(u, u), bu = dot3(bg, u);
-            const float ux = -2 * u[0], uy = -2 * u[1], uz = -2 * u[2];
-            const float pair = static_cast<float>(b * 16 + f);
-            for (int g = 0; g < lanes; g++) {
-                const float e = gamma + self[g] * uu + cross[g] * bu + ux * sx[g] + uy * sy[g] + uz * sz[g];
-                // A blend, not a branch, so that the loop becomes vector code.
-                const float better = e < best[g] ? 1.0f : 0.0f;
-                best_pair[g] += better * (pair - best_pair[g]);
-                best[g] = std::min(e, best[g]);
+    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    const double r = std::clamp(rgb[0], 0.0f, 1.0f), g = std::clamp(rgb[1], 0.0f, 1.0f), b = std::clamp(rgb[2], 0.0f, 1.0f);
+    const double fx = f((0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047);
+    const double fy = f(0.2126729 * r + 0.7151522 * g + 0.0721750 * b);
+    const double fz = f((0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883);
+    lab[0] = static_cast<float>(116 * fy - 16);
+    lab[1] = static_cast<float>(500 * (fx - fy));
+    lab[2] = static_cast<float>(200 * (fy - fz));
+}
+
+// A drawing of a cell: a glyph (an index into tglyphs) in two colours, its
+// near error, and its mean colour in linear light.
+struct tcandidate {
+    int glyph, fg, bg;
+    float near;
+    float mean[3];
+};
+
+struct tsetup {
+    const timage& image;
+    const tglyphs& view;  // the same glyphs as the score sees them
+    const tcell_glyphs& t;
+    float palette[16][3];  // linear
+    float palette_lab[16][3];
+    int backgrounds;       // 8, or 16 with iCE colours
+};
+
+// The near errors of a cell, and its candidates (into out, cleared first).
+WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, std::vector<tcandidate>& out, std::vector<float>& room)
+{
+    const tcell_glyphs& t = s.t;
+    const int n = t.cw * t.ch;
+    const int chunks = t.ch * t.row_bytes;
+    room.resize(static_cast<size_t>(n) * 16 + static_cast<size_t>(chunks) * 256 * 16 + static_cast<size_t>(t.count) * 16);
+    float* e = room.data();                                  // [pixel][colour]
+    float* table = e + static_cast<size_t>(n) * 16;          // [row chunk][byte][colour]
+    float* sums = table + static_cast<size_t>(chunks) * 256 * 16;  // [glyph][colour]: S
+    alignas(32) float total[16] = {};                        // T
+    for (int y = 0; y < t.ch; y++)
+        for (int x = 0; x < t.cw; x++) {
+            const float* px = &s.image.rgb[((static_cast<size_t>(cy) * t.ch + y) * s.image.width + cx * t.cw + x) * 3];
+            float lab[3];
+            lab_of(px, lab);
+            float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
+            for (int i = 0; i < 16; i++) {
+                const float dl = lab[0] - s.palette_lab[i][0], da = lab[1] - s.palette_lab[i][1],
+                            db = lab[2] - s.palette_lab[i][2];
+                d[i] = dl * dl + near_chroma * (da * da + db * db);
+                total[i] += d[i];
             }
         }
-    }
-    if (errors) {
-        std::copy(best, best + t.count, errors);
-        std::copy(best_pair, best_pair + t.count, pairs);
-    }
-    int g = static_cast<int>(std::min_element(best, best + t.count) - best), h = g;
-    for (int i = 0; i < t.count; i++)
-        if (i != g && (h == g || best[i] < best[h]))
-            h = i;
-    int pair = static_cast<int>(best_pair[g]), other = static_cast<int>(best_pair[h]);
-    return tpick{{g, pair % 16, pair / 16}, {h, other % 16, other / 16}, best[g], best[h]};
-}
-
-// image.c[c] += scale[c] * windows[c] for each channel c, the windows placed
-// around cell (cx, cy) and cut at the image's edges.
-void add_window(tplanes& image, const tglyphs& t, int cx, int cy, const float* const windows[3], const float scale[3])
-{
-    const int x0 = cx * t.cw - t.r, y0 = cy * t.ch - t.r;
-    const int wx0 = std::max(0, -x0), wx1 = std::min(t.ww, image.width - x0);
-    for (int wy = std::max(0, -y0); wy < t.wh && y0 + wy < image.height; wy++)
-        for (int c = 0; c < 3; c++) {
-            const float* __restrict in = &windows[c][static_cast<size_t>(wy) * t.ww];
-            // The row's own start, not x0's: x0 is negative at the left edge.
-            float* __restrict out = &image.c[c][static_cast<size_t>(y0 + wy) * image.width];
-            const float k = scale[c];
-            for (int wx = wx0; wx < wx1; wx++)
-                out[x0 + wx] += k * in[wx];
+    // Per chunk of 8 pixels of a row, the sums for every byte: each byte's
+    // is that of the byte without its lowest bit, plus that bit's pixel.
+    for (int y = 0; y < t.ch; y++)
+        for (int j = 0; j < t.row_bytes; j++) {
+            float* tb = &table[static_cast<size_t>(y * t.row_bytes + j) * 256 * 16];
+            std::fill(tb, tb + 16, 0.0f);
+            for (int b = 1; b < 256; b++) {
+                const int low = b & -b, bit = 7 - __builtin_ctz(static_cast<unsigned>(low));
+                const int x = 8 * j + bit;
+                const float* from = &tb[(b & (b - 1)) * 16];
+                float* to = &tb[b * 16];
+                if (x >= t.cw) {
+                    std::copy(from, from + 16, to);
+                    continue;
+                }
+                const float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
+                for (int i = 0; i < 16; i++)
+                    to[i] = from[i] + d[i];
+            }
         }
+    for (int g = 0; g < t.count; g++) {
+        alignas(32) float sum[16] = {};
+        const unsigned char* rows = &t.rows[static_cast<size_t>(g) * chunks];
+        for (int k = 0; k < chunks; k++) {
+            const float* tb = &table[(static_cast<size_t>(k) * 256 + rows[k]) * 16];
+            for (int i = 0; i < 16; i++)
+                sum[i] += tb[i];
+        }
+        std::copy(sum, sum + 16, &sums[static_cast<size_t>(g) * 16]);
+    }
+
+    auto candidate = [&](int g, int fg, int bg, float near) {
+        tcandidate c{g, fg, bg, near, {}};
+        const float lit = static_cast<float>(t.lit[g]) / n;
+        for (int k = 0; k < 3; k++)
+            c.mean[k] = lit * s.palette[fg][k] + (1 - lit) * s.palette[bg][k];
+        return c;
+    };
+    out.clear();
+    // Flat cells of every colour: a blank on a background, or a full block
+    // of a foreground where the background cannot be it.
+    for (int i = 0; i < 16; i++)
+        if (i < s.backgrounds)
+            out.push_back(candidate(0, 7, i, total[i]));
+        else if (t.full >= 0)
+            out.push_back(candidate(t.full, i, 0, total[i]));
+    // Each glyph in its best two colours; the best of them kept.
+    std::vector<tcandidate> best;
+    for (int g = 1; g < t.count; g++) {
+        const float* sg = &sums[static_cast<size_t>(g) * 16];
+        int fg = 0, bg = 0;
+        for (int i = 1; i < 16; i++)
+            if (sg[i] < sg[fg])
+                fg = i;
+        for (int i = 1; i < s.backgrounds; i++)
+            if (total[i] - sg[i] < total[bg] - sg[bg])
+                bg = i;
+        if (fg == bg)
+            continue;  // a flat cell, there already
+        best.push_back(candidate(g, fg, bg, sg[fg] + total[bg] - sg[bg]));
+    }
+    const size_t keep = std::min<size_t>(best_glyphs, best.size());
+    std::partial_sort(best.begin(), best.begin() + static_cast<long>(keep), best.end(),
+                      [](const tcandidate& a, const tcandidate& b) { return a.near < b.near; });
+    out.insert(out.end(), best.begin(), best.begin() + static_cast<long>(keep));
+    // The shades in every pair of the colours nearest the cell.
+    int near[16];
+    for (int i = 0; i < 16; i++)
+        near[i] = i;
+    std::partial_sort(near, near + mix_colours, near + 16, [&](int a, int b) { return total[a] < total[b]; });
+    for (int sh : t.shades) {
+        if (sh < 0)
+            continue;
+        const float* sg = &sums[static_cast<size_t>(sh) * 16];
+        for (int a = 0; a < mix_colours; a++)
+            for (int b = 0; b < mix_colours; b++) {
+                const int fg = near[a], bg = near[b];
+                if (fg != bg && bg < s.backgrounds)
+                    out.push_back(candidate(sh, fg, bg, sg[fg] + total[bg] - sg[bg]));
+            }
+    }
 }
 
 // The offsets of ordered dithering, a 4 x 4 Bayer matrix over cells, -0.5..0.5.
@@ -177,280 +256,232 @@ float bayer(int cx, int cy)
     return (m[cy % 4][cx % 4] + 0.5f) / 16 - 0.5f;
 }
 
+// Last, the page is held against the score of a look from a little away
+// (picture_seen.h: both blurred, the grey levels' SSIM and the CIEDE2000
+// difference): each cell tries its best candidates by the near error and
+// its neighbours' drawings, and takes the one that most lowers the far
+// score and the near error together.
+void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candidates, std::vector<tcandidate>& chosen,
+            int threads)
+{
+    const tcell_glyphs& g = s.t;
+    const tglyphs& v = s.view;
+    const int width = s.image.width, height = s.image.height;
+    tplanes picture = planes_like(width, height), drawing = planes_like(width, height);
+    for (int c = 0; c < 3; c++)
+        for (size_t i = 0; i < picture.c[c].size(); i++)
+            picture.c[c][i] = s.image.rgb[i * 3 + c];
+    for (int cy = 0; cy < screenh; cy++)
+        for (int cx = 0; cx < screenw; cx++) {
+            const tcandidate& ch = chosen[static_cast<size_t>(cy) * screenw + cx];
+            for (int y = 0; y < g.ch; y++)
+                for (int x = 0; x < g.cw; x++) {
+                    const size_t i = static_cast<size_t>(cy * g.ch + y) * width + cx * g.cw + x;
+                    const int colour = v.mask[static_cast<size_t>(y * g.cw + x) * v.lanes + ch.glyph] ? ch.fg : ch.bg;
+                    for (int c = 0; c < 3; c++)
+                        drawing.c[c][i] = s.palette[colour][c];
+                }
+        }
+    tseen seen;
+    seen_start(seen, picture, v, drawing, 3, threads);
+    auto drawn_of = [&](const tcandidate& c) {
+        tdrawn d{c.glyph, {}, {}};
+        for (int k = 0; k < 3; k++) {
+            d.fg[k] = s.palette[c.fg][k];
+            d.bg[k] = s.palette[c.bg][k];
+        }
+        return d;
+    };
+    auto same = [](const tcandidate& a, const tcandidate& b) { return a.glyph == b.glyph && a.fg == b.fg && a.bg == b.bg; };
+    // A pass goes over the cells in classes far enough apart (seen_apart)
+    // that a class's cells, each on its own, may be tried and drawn at once;
+    // the classes one after another, in a fixed order.
+    int apart_x, apart_y;
+    seen_apart(seen, &apart_x, &apart_y);
+    struct troom {
+        std::vector<tcandidate> tried;
+        std::vector<tdrawn> drawings;
+        std::vector<const tcandidate*> order;
+        std::vector<float> work;
+    };
+    std::vector<troom> rooms(static_cast<size_t>(threads));
+    for (int pass = 0; pass < refine_passes; pass++) {
+        const tseen_score before = seen_score(seen);
+        double near_sum = 0;
+        for (const tcandidate& c : chosen)
+            near_sum += c.near;
+        const double balance = before.difference_sum > 0 ? before.loss_sum / before.difference_sum : 0;
+        const double near_scale = near_sum > 0 ? near_balance * before.loss_sum / near_sum : 0;
+        auto visit = [&](int cx, int cy, troom& r) {
+            const size_t at = static_cast<size_t>(cy) * screenw + cx;
+            tcandidate& old = chosen[at];
+            r.tried.clear();
+            auto add = [&](const tcandidate& c) {
+                if (same(c, old))
+                    return;
+                for (const tcandidate& u : r.tried)
+                    if (same(u, c))
+                        return;
+                r.tried.push_back(c);
+            };
+            r.order.clear();
+            for (const tcandidate& c : candidates[at])
+                r.order.push_back(&c);
+            const size_t keep = std::min<size_t>(refine_keep, r.order.size());
+            std::partial_sort(r.order.begin(), r.order.begin() + static_cast<long>(keep), r.order.end(),
+                              [](const tcandidate* a, const tcandidate* b) { return a->near < b->near; });
+            for (size_t k = 0; k < keep; k++)
+                add(*r.order[k]);
+            const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+            for (int k = 0; k < 4; k++) {
+                const int x = cx + dx[k], y = cy + dy[k];
+                if (x < 0 || y < 0 || x >= screenw || y >= screenh)
+                    continue;
+                // A neighbour's drawing, with its near error here.
+                const tcandidate& o = chosen[static_cast<size_t>(y) * screenw + x];
+                for (const tcandidate& c : candidates[at])
+                    if (same(c, o))
+                        add(c);
+            }
+            r.drawings.clear();
+            for (const tcandidate& c : r.tried)
+                r.drawings.push_back(drawn_of(c));
+            const tdrawn was = drawn_of(old);
+            double loss[seen_lanes], difference[seen_lanes];
+            int best = -1;
+            double lowest = -seen_least_gain;
+            for (size_t at0 = 0; at0 < r.drawings.size(); at0 += seen_lanes) {
+                const int count = static_cast<int>(std::min<size_t>(seen_lanes, r.drawings.size() - at0));
+                seen_try(seen, cx, cy, was, &r.drawings[at0], count, loss, difference, &r.work);
+                for (int k = 0; k < count; k++) {
+                    const double gain = loss[k] + balance * difference[k] + near_scale * (r.tried[at0 + k].near - old.near);
+                    if (gain < lowest) {
+                        lowest = gain;
+                        best = static_cast<int>(at0) + k;
+                    }
+                }
+            }
+            if (best < 0)
+                return;
+            seen_draw(seen, cx, cy, was, r.drawings[best], &r.work);
+            old = r.tried[best];
+        };
+        for (int ay = 0; ay < apart_y; ay++)
+            for (int ax = 0; ax < apart_x; ax++) {
+                std::vector<int> cells;
+                for (int cy = ay; cy < screenh; cy += apart_y)
+                    for (int cx = ax; cx < screenw; cx += apart_x)
+                        cells.push_back(cy * screenw + cx);
+                auto share = [&](int first) {
+                    for (size_t i = static_cast<size_t>(first); i < cells.size(); i += static_cast<size_t>(threads))
+                        visit(cells[i] % screenw, cells[i] / screenw, rooms[static_cast<size_t>(first)]);
+                };
+                std::vector<std::thread> pool;
+                for (int i = 1; i < threads; i++)
+                    pool.emplace_back(share, i);
+                share(0);
+                for (std::thread& th : pool)
+                    th.join();
+            }
+    }
+}
+
 }  // namespace
 
 void picture_match(const timage& image, const tfont& font, const tmatch& how, tpage& page)
 {
-    const tglyphs t = view_glyphs(font, how.glyphs);
-    const int width = image.width;
-    const size_t window = static_cast<size_t>(t.ww) * t.wh;
-    float palette[16][3];  // linear
-    for (int i = 0; i < 16; i++)
+    const tglyphs view = view_glyphs(font, how.glyphs);
+    const tcell_glyphs t = glyphs_of(font, view);
+    tsetup s{image, view, t, {}, {}, how.ice ? 16 : 8};
+    for (int i = 0; i < 16; i++) {
         for (int c = 0; c < 3; c++)
-            palette[i][c] = srgb_to_linear(static_cast<unsigned char>(color_rgb[i] >> (16 - 8 * c)));
+            s.palette[i][c] = srgb_to_linear(static_cast<unsigned char>(color_rgb[i] >> (16 - 8 * c)));
+        lab_of(s.palette[i], s.palette_lab[i]);
+    }
+    const int n = t.cw * t.ch;
 
-    tplanes target = planes_like(width, image.height);
-    tplanes error[view_parts] = {planes_like(width, image.height), planes_like(width, image.height)};
-    for (int c = 0; c < 3; c++)
-        for (size_t i = 0; i < target.c[c].size(); i++)
-            target.c[c][i] = image.rgb[i * 3 + c];
-    const std::vector<float> ssim_weights = view_variance(target, t);
-    auto bounded = [&](float scale, float most) {
-        std::vector<float> w(ssim_weights.size());
-        for (size_t i = 0; i < w.size(); i++)
-            w[i] = std::clamp(scale * ssim_weights[i], least_variance, most);
-        return w;
-    };
-    std::vector<float> variance = bounded(variance_scale, most_variance);
-
-    // Each cell's axes, around the picture's mean colour there, weighed.
-    std::vector<float> axes(static_cast<size_t>(screenw) * screenh * 9);
-    for (int cy = 0; cy < screenh; cy++)
-        for (int cx = 0; cx < screenw; cx++) {
-            float mean[3];
-            for (int c = 0; c < 3; c++) {
-                double s = 0;
-                for (int y = 0; y < t.ch; y++)
-                    for (int x = 0; x < t.cw; x++)
-                        s += target.c[c][static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x];
-                mean[c] = static_cast<float>(s / t.n);
-            }
-            float* a = &axes[(static_cast<size_t>(cy) * screenw + cx) * 9];
-            color_axes(mean, reinterpret_cast<float(*)[3]>(a));
-            for (int i = 3; i < 9; i++)
-                a[i] *= std::sqrt(chroma_weight);
-        }
-
-    tcell cell;
-    for (auto& q : cell.q)
-        q.resize(t.n);
-    std::vector<float> rows, own(window * 3 * view_parts), patch_store(static_cast<size_t>(t.n) * 3);
-    float* patch[3] = {&patch_store[0], &patch_store[t.n], &patch_store[2 * static_cast<size_t>(t.n)]};
-    auto set_cell = [&](int cx, int cy) {
-        size_t at = static_cast<size_t>(cy) * screenw + cx;
-        std::memcpy(cell.axes, &axes[at * 9], sizeof cell.axes);
-        cell.variance = variance[at];
-    };
-    // Adds sign * K(drawing of ch) to the error images: -1 draws it, 1 wipes it.
-    auto draw = [&](int cx, int cy, const tchoice& ch, float sign) {
-        float b[3], u[3];
-        for (int c = 0; c < 3; c++) {
-            b[c] = sign * palette[ch.bg][c];
-            u[c] = sign * (palette[ch.fg][c] - palette[ch.bg][c]);
-        }
-        for (int k = 0; k < view_parts; k++) {
-            const float* box_field = &t.part[k].field[window * t.count];
-            const float* glyph_field = &t.part[k].field[window * ch.glyph];
-            const float* boxes[3] = {box_field, box_field, box_field};
-            const float* glyphs[3] = {glyph_field, glyph_field, glyph_field};
-            add_window(error[k], t, cx, cy, boxes, b);
-            add_window(error[k], t, cx, cy, glyphs, u);
-        }
-    };
-    // q of the cell at (cx, cy): the error images there (with diffusion)
-    // plus the cell's own share, K of the picture (pass 1) or of its
-    // drawing as it stands.
-    auto gather = [&](int cx, int cy, const tchoice* drawn, bool diffuse) {
-        for (int y = 0; y < t.ch; y++)
-            for (int x = 0; x < t.cw; x++) {
-                size_t w = static_cast<size_t>(y + t.r) * t.ww + x + t.r;
-                size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
-                float v[3];
+    // Each cell's candidates, rows of cells shared among the threads in a
+    // fixed way: what a cell gets depends on its own pixels alone.
+    std::vector<std::vector<tcandidate>> candidates(static_cast<size_t>(screenw) * screenh);
+    std::vector<float> means(candidates.size() * 3);
+    auto rows_of = [&](int first, int step) {
+        std::vector<float> room;
+        for (int cy = first; cy < screenh; cy += step)
+            for (int cx = 0; cx < screenw; cx++) {
+                const size_t at = static_cast<size_t>(cy) * screenw + cx;
+                cell_candidates(s, cx, cy, candidates[at], room);
                 for (int c = 0; c < 3; c++) {
-                    float part[view_parts];
-                    for (int k = 0; k < view_parts; k++) {
-                        float e = diffuse ? error[k].c[c][i] : 0;
-                        if (drawn) {
-                            float b = palette[drawn->bg][c], u = palette[drawn->fg][c] - b;
-                            e += b * t.part[k].field[window * t.count + w] + u * t.part[k].field[window * drawn->glyph + w];
-                        } else {
-                            e += own[window * (view_parts * c + k) + w];
-                        }
-                        part[k] = e;
-                    }
-                    v[c] = part[0] + cell.variance * part[1];
+                    double sum = 0;
+                    for (int y = 0; y < t.ch; y++)
+                        for (int x = 0; x < t.cw; x++)
+                            sum += image.rgb[((static_cast<size_t>(cy) * t.ch + y) * image.width + cx * t.cw + x) * 3 + c];
+                    means[at * 3 + c] = static_cast<float>(sum / n);
                 }
-                for (int a = 0; a < 3; a++)
-                    cell.q[a][y * t.cw + x] = dot3(cell.axes[a], v);
             }
     };
+    const int threads = std::clamp(how.threads > 0 ? how.threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                   screenh);
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; i++)
+        pool.emplace_back(rows_of, i, threads);
+    rows_of(0, threads);
+    for (std::thread& th : pool)
+        th.join();
 
-    // The first pass: each cell against the picture itself where no cell is
-    // drawn yet, and against what the cells before it got wrong.
-    const bool diffuse = how.dither == dither_diffusion;
-    std::vector<tchoice> choice(static_cast<size_t>(screenw) * screenh);
+    // The choice against the far error, in reading order.
+    std::vector<tcandidate> chosen(candidates.size());
+    std::vector<float> carried(static_cast<size_t>(screenw + 2) * (screenh + 1) * 3, 0.0f);
+    auto carry = [&](int cx, int cy) { return &carried[(static_cast<size_t>(cy) * (screenw + 2) + cx + 1) * 3]; };
     for (int cy = 0; cy < screenh; cy++)
         for (int cx = 0; cx < screenw; cx++) {
-            for (int c = 0; c < 3; c++)
-                for (int y = 0; y < t.ch; y++)
-                    std::memcpy(&patch[c][y * t.cw], &target.c[c][static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw],
-                                sizeof(float) * t.cw);
-            for (int c = 0; c < 3; c++)
-                for (int k = 0; k < view_parts; k++)
-                    view_spread(t, t.part[k].kernel, patch[c], &own[window * (view_parts * c + k)], rows);
-            set_cell(cx, cy);
-            gather(cx, cy, nullptr, diffuse);
-            const tpick pick = choose(t, palette, cell, how.ice);
-            tchoice ch = pick.best;
-            if (how.dither == dither_ordered) {
-                // Of the two drawings nearest the cell's picture, the second
-                // where the picture lies far enough towards it by the cell's
-                // threshold in a fixed pattern; how far, the two errors tell,
-                // each counted from the floor (where the picture itself
-                // would be).
-                double floor = 0;
-                for (int p = 0; p < t.n; p++) {
-                    const float rgb[3] = {patch[0][p], patch[1][p], patch[2][p]};
-                    for (int a = 0; a < 3; a++)
-                        floor += cell.q[a][p] * dot3(cell.axes[a], rgb);
+            const size_t at = static_cast<size_t>(cy) * screenw + cx;
+            float target[3];
+            for (int c = 0; c < 3; c++) {
+                float v = means[at * 3 + c];
+                if (how.dither == dither_diffusion)
+                    v += carry(cx, cy)[c];
+                else if (how.dither == dither_ordered)
+                    v = std::pow(std::max(0.0f, std::pow(v, 1 / 2.2f) + 0.15f * bayer(cx, cy)), 2.2f);
+                target[c] = std::clamp(v, 0.0f, 1.0f);
+            }
+            float axes[3][3];
+            color_axes(target, axes);
+            const tcandidate* pick = nullptr;
+            float lowest = std::numeric_limits<float>::max();
+            for (const tcandidate& c : candidates[at]) {
+                float far = 0;
+                for (int a = 0; a < 3; a++) {
+                    float d = 0;
+                    for (int k = 0; k < 3; k++)
+                        d += axes[a][k] * (c.mean[k] - target[k]);
+                    far += d * d;
                 }
-                double near = std::sqrt(std::max(0.0, pick.best_error + floor));
-                double far = std::sqrt(std::max(0.0, pick.next_error + floor));
-                if (near > 0 && bayer(cx, cy) + 0.5 < near / (near + far))
-                    ch = pick.next;
+                const float cost = c.near + far_weight * n * far;
+                if (cost < lowest) {
+                    lowest = cost;
+                    pick = &c;
+                }
             }
-            choice[static_cast<size_t>(cy) * screenw + cx] = ch;
-            if (!diffuse)
-                continue;
-            // The error images gain K(picture - drawing) of this cell.
-            const float one[3] = {1, 1, 1};
-            for (int k = 0; k < view_parts; k++) {
-                const float* planes[3] = {&own[window * k], &own[window * (view_parts + k)], &own[window * (2 * view_parts + k)]};
-                add_window(error[k], t, cx, cy, planes, one);
+            if (how.dither == dither_diffusion) {
+                static const int dx[4] = {1, -1, 0, 1}, dy[4] = {0, 1, 1, 1};
+                static const float share[4] = {7 / 16.0f, 3 / 16.0f, 5 / 16.0f, 1 / 16.0f};
+                for (int k = 0; k < 4; k++) {
+                    if (cy + dy[k] >= screenh)
+                        continue;
+                    float* to = carry(cx + dx[k], cy + dy[k]);
+                    for (int c = 0; c < 3; c++)
+                        to[c] += diffused * share[k] * (target[c] - pick->mean[c]);
+                }
             }
-            draw(cx, cy, ch, -1);
+            chosen[at] = *pick;
         }
 
-    // Then over again, each cell against its neighbours as they are now:
-    // those whose neighbours changed (within the kernels' reach), all of
-    // them the first time.
-    std::vector<char> stale(choice.size(), 1), next(choice.size());
-    const int reach_x = (t.r + t.cw - 1) / t.cw, reach_y = (t.r + t.ch - 1) / t.ch;
-    for (int pass = 1; diffuse && pass < max_passes; pass++) {
-        int changed = 0;
-        std::fill(next.begin(), next.end(), 0);
-        for (int cy = 0; cy < screenh; cy++)
-            for (int cx = 0; cx < screenw; cx++) {
-                if (!stale[static_cast<size_t>(cy) * screenw + cx])
-                    continue;
-                tchoice& old = choice[static_cast<size_t>(cy) * screenw + cx];
-                set_cell(cx, cy);
-                gather(cx, cy, &old, true);
-                tchoice ch = choose(t, palette, cell, how.ice).best;
-                if (ch == old)
-                    continue;
-                changed++;
-                draw(cx, cy, ch, -1);
-                draw(cx, cy, old, 1);
-                old = ch;
-                for (int y = std::max(0, cy - reach_y); y <= std::min(screenh - 1, cy + reach_y); y++)
-                    for (int x = std::max(0, cx - reach_x); x <= std::min(screenw - 1, cx + reach_x); x++)
-                        next[static_cast<size_t>(y) * screenw + x] = 1;
-            }
-        stale.swap(next);
-        if (changed * 200 < screenw * screenh)
-            break;
-    }
-
-    if (diffuse) {
-        // Against the score. A cell's glyphs are found the first time it is
-        // gone over, against its neighbours as they are then, and kept.
-        tplanes drawing = planes_like(width, image.height);
-        for (int cy = 0; cy < screenh; cy++)
-            for (int cx = 0; cx < screenw; cx++) {
-                const tchoice& ch = choice[static_cast<size_t>(cy) * screenw + cx];
-                for (int y = 0; y < t.ch; y++)
-                    for (int x = 0; x < t.cw; x++) {
-                        const size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
-                        const int colour = t.mask[static_cast<size_t>(y * t.cw + x) * t.lanes + ch.glyph] ? ch.fg : ch.bg;
-                        for (int c = 0; c < 3; c++)
-                            drawing.c[c][i] = palette[colour][c];
-                    }
-            }
-        tseen seen;
-        seen_start(seen, target, t, drawing, score_step);
-        variance = bounded(score_variance_scale, score_most_variance);
-        auto drawn_of = [&](const tchoice& c) {
-            tdrawn d{c.glyph, {}, {}};
-            for (int k = 0; k < 3; k++) {
-                d.fg[k] = palette[c.fg][k];
-                d.bg[k] = palette[c.bg][k];
-            }
-            return d;
-        };
-        std::vector<float> errors(t.count), pairs(t.count);
-        std::vector<int> order(t.count);
-        std::vector<std::vector<tchoice>> kept(choice.size());
-        std::vector<tchoice> tried;
-        std::vector<tdrawn> drawings;
-        std::fill(stale.begin(), stale.end(), 1);
-        for (int pass = 0; pass < score_passes; pass++) {
-            std::fill(next.begin(), next.end(), 0);
-            const tseen_score before = seen_score(seen);
-            // The two weigh alike, each by its sum over the page.
-            const double balance = before.difference_sum > 0 ? before.loss_sum / before.difference_sum : 0;
-            for (int cy = 0; cy < screenh; cy++)
-                for (int cx = 0; cx < screenw; cx++) {
-                    const size_t at = static_cast<size_t>(cy) * screenw + cx;
-                    if (!stale[at])
-                        continue;
-                    tchoice& old = choice[at];
-                    if (kept[at].empty()) {
-                        set_cell(cx, cy);
-                        for (int a = 1; a < 3; a++)
-                            for (int c = 0; c < 3; c++)
-                                cell.axes[a][c] *= score_chroma;
-                        gather(cx, cy, &old, true);
-                        choose(t, palette, cell, how.ice, errors.data(), pairs.data());
-                        for (int i = 0; i < t.count; i++)
-                            order[i] = i;
-                        const int k = std::min(score_glyphs, t.count);
-                        std::partial_sort(order.begin(), order.begin() + k, order.end(),
-                                          [&](int x, int y) { return errors[x] < errors[y]; });
-                        for (int i = 0; i < k; i++) {
-                            const int pair = static_cast<int>(pairs[order[i]]);
-                            kept[at].push_back(tchoice{order[i], pair % 16, pair / 16});
-                        }
-                        kept[at].push_back(old);
-                    }
-                    tried.clear();
-                    auto add = [&](const tchoice& c) {
-                        if (!(c == old) && std::find(tried.begin(), tried.end(), c) == tried.end())
-                            tried.push_back(c);
-                    };
-                    for (const tchoice& c : kept[at])
-                        add(c);
-                    const int dx[score_neighbours] = {-1, 1, 0, 0}, dy[score_neighbours] = {0, 0, -1, 1};
-                    for (int k = 0; k < score_neighbours; k++) {
-                        const int x = cx + dx[k], y = cy + dy[k];
-                        if (x >= 0 && y >= 0 && x < screenw && y < screenh)
-                            add(choice[static_cast<size_t>(y) * screenw + x]);
-                    }
-                    drawings.clear();
-                    for (const tchoice& c : tried)
-                        drawings.push_back(drawn_of(c));
-                    const tdrawn was = drawn_of(old);
-                    const int best = seen_best(seen, cx, cy, was, drawings.data(), static_cast<int>(drawings.size()), balance);
-                    if (best < 0)
-                        continue;
-                    const tchoice ch = tried[best];
-                    seen_draw(seen, cx, cy, was, drawings[best]);
-                    draw(cx, cy, ch, -1);
-                    draw(cx, cy, old, 1);
-                    old = ch;
-                    for (int y = std::max(0, cy - 1); y <= std::min(screenh - 1, cy + 1); y++)
-                        for (int x = std::max(0, cx - 1); x <= std::min(screenw - 1, cx + 1); x++)
-                            next[static_cast<size_t>(y) * screenw + x] = 1;
-                }
-            stale.swap(next);
-        }
-    }
-
+    if (how.dither == dither_diffusion && refine_passes > 0)
+        refine(s, candidates, chosen, threads);
     for (int cy = 0; cy < screenh; cy++)
         for (int cx = 0; cx < screenw; cx++) {
-            const tchoice& ch = choice[static_cast<size_t>(cy) * screenw + cx];
-            int code = t.code[ch.glyph];
-            page[cy][cx].sym = static_cast<unsigned char>(code);
-            page[cy][cx].attr = code == 32 ? (ch.bg << 4) | 7 : (ch.bg << 4) | ch.fg;
+            const tcandidate& c = chosen[static_cast<size_t>(cy) * screenw + cx];
+            page[cy][cx].sym = static_cast<unsigned char>(t.code[c.glyph]);
+            page[cy][cx].attr = (c.bg << 4) | c.fg;
         }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -124,14 +125,14 @@ bool scored(const tseen& s, int u, int v)
 // of the window sums and of SSIM. With commit (count 1), the drawing
 // becomes the first one.
 WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
-                           double* difference, bool commit)
+                           double* difference, bool commit, std::vector<float>& room)
 {
     const tregion r = region_of(s, cx, cy);
     const int aw = r.u1 - r.u0, ah = r.v1 - r.v0, gw = s.gw, step = s.step;
     const int ncols = std::max(0, r.su1 - r.su0);
     const size_t an = static_cast<size_t>(aw) * ah, bn = static_cast<size_t>(s.bw) * s.bh;
-    s.work.resize(an * L * 7 + static_cast<size_t>(ncols) * ah * 3 * L + an * 4);
-    float* dl = s.work.data();                          // [pixel][channel][lane]: the blurred drawing's change
+    room.resize(an * L * 7 + static_cast<size_t>(ncols) * ah * 3 * L + an * 4);
+    float* dl = room.data();                          // [pixel][channel][lane]: the blurred drawing's change
     float* d3 = dl + an * 3 * L;                        // [pixel][3][lane]: grey's change, its square's, its product's
     float* ny = d3 + an * 3 * L;                        // [pixel][lane]: the new grey level
     float* across = ny + an * L;                        // [row][column][3][lane]: the window across
@@ -281,7 +282,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
 
 }  // namespace
 
-void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step)
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step, int threads)
 {
     s.width = picture.width;
     s.height = picture.height;
@@ -317,26 +318,41 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     }
 
     // Both blurred, and taken on the scores' pixels.
+    // The six blurs each on its own, at once where there are threads; then
+    // each pixel on its own, in a fixed split.
     const size_t n = static_cast<size_t>(s.gw) * s.gh;
     std::vector<float> seen[3];
-    for (int c = 0; c < 3; c++) {
-        const std::vector<float> a = view_filter(picture.c[c], s.width, s.height, blur_taps);
-        const std::vector<float> b = view_filter(drawing.c[c], s.width, s.height, blur_taps);
-        seen[c].resize(n);
-        s.linear[c].resize(n);
+    auto blurred = [&](int k) {
+        const int c = k % 3;
+        std::vector<float>& out = k < 3 ? seen[c] : s.linear[c];
+        const std::vector<float> a = view_filter(k < 3 ? picture.c[c] : drawing.c[c], s.width, s.height, blur_taps);
+        out.resize(n);
         for (int v = 0; v < s.gh; v++)
-            for (int u = 0; u < s.gw; u++) {
-                const size_t i = static_cast<size_t>(v) * s.gw + u, p = static_cast<size_t>(v) * s.step * s.width + u * s.step;
-                seen[c][i] = a[p];
-                s.linear[c][i] = b[p];
-            }
+            for (int u = 0; u < s.gw; u++)
+                out[static_cast<size_t>(v) * s.gw + u] = a[static_cast<size_t>(v) * s.step * s.width + u * s.step];
+    };
+    auto in_threads = [&](int count, const auto& work) {
+        std::vector<std::thread> pool;
+        for (int k = 1; k < count; k++)
+            pool.emplace_back(work, k);
+        work(0);
+        for (std::thread& th : pool)
+            th.join();
+    };
+    if (threads > 1) {
+        in_threads(6, blurred);
+    } else {
+        for (int k = 0; k < 6; k++)
+            blurred(k);
     }
     constexpr double degree = 3.14159265358979323846 / 180;
     s.x.assign(n, 0.0f);
     s.y.assign(n, 0.0f);
     s.lab.assign(n * lab_values, 0.0f);
     s.difference.assign(n, 0.0f);
-    for (size_t i = 0; i < n; i++) {
+    const int parts = std::max(1, threads);
+    in_threads(parts, [&](int part) {
+    for (size_t i = n * part / parts; i < n * (part + 1) / parts; i++) {
         for (int c = 0; c < 3; c++) {
             s.x[i] += view_luma[c] * srgb(seen[c][i]);
             s.y[i] += view_luma[c] * srgb(s.linear[c][i]);
@@ -358,6 +374,7 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
         lab_of(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
         s.difference[i] = ciede2000(ref, l, a, b);
     }
+    });
     std::vector<float> product(n);
     auto window_of = [&](const std::vector<float>& p, const std::vector<float>& q) {
         for (size_t i = 0; i < n; i++)
@@ -375,9 +392,9 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
 }
 
 void seen_try(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
-              double* difference)
+              double* difference, std::vector<float>* room)
 {
-    evaluate(s, cx, cy, was, drawings, std::min(count, L), loss, difference, false);
+    evaluate(s, cx, cy, was, drawings, std::min(count, L), loss, difference, false, room ? *room : s.work);
 }
 
 int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double balance)
@@ -390,7 +407,7 @@ int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawing
     for (int at = 0; at < count; at += L) {
         const int n = std::min(L, count - at);
         double loss[L], difference[L];
-        evaluate(s, cx, cy, was, drawings + at, n, loss, difference, false);
+        evaluate(s, cx, cy, was, drawings + at, n, loss, difference, false, s.work);
         for (int k = 0; k < n; k++)
             if (loss[k] + balance * difference[k] < lowest) {
                 lowest = loss[k] + balance * difference[k];
@@ -400,10 +417,10 @@ int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawing
     return best;
 }
 
-void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now)
+void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now, std::vector<float>* room)
 {
     double loss, difference;
-    evaluate(s, cx, cy, was, &now, 1, &loss, &difference, true);
+    evaluate(s, cx, cy, was, &now, 1, &loss, &difference, true, room ? *room : s.work);
 }
 
 tseen_score seen_score(const tseen& s)
@@ -422,4 +439,13 @@ tseen_score seen_score(const tseen& s)
     score.ssim = counted > 0 ? 1 - score.loss_sum / counted : 1;
     score.difference = score.difference_sum / (static_cast<double>(s.gw) * s.gh);
     return score;
+}
+
+void seen_apart(const tseen& s, int* across, int* down)
+{
+    // A cell reaches reach + window (and a score pixel's rounding) past its
+    // edges on either side.
+    const int margin = s.reach + (s.taps + 1) * s.step;
+    *across = (s.cw + 2 * margin + s.cw - 1) / s.cw;
+    *down = (s.ch + 2 * margin + s.ch - 1) / s.ch;
 }
