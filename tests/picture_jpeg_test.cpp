@@ -203,8 +203,12 @@ std::string empty_scans(int side, int scans)
     return j + "\xff\xd9";
 }
 
-// The most memory (bytes resident) that work took, run in a child process.
-long peak_memory(const std::function<void()>& work)
+// The most memory (bytes resident) that work took, run in a child process,
+// less what a child that does nothing holds (the test program itself, and
+// a sanitizer's own).
+long peak_memory(const std::function<void()>& work);
+
+long child_peak(const std::function<void()>& work)
 {
     std::fflush(nullptr);
     pid_t child = fork();
@@ -219,10 +223,16 @@ long peak_memory(const std::function<void()>& work)
     return usage.ru_maxrss * 1024L;
 }
 
+long peak_memory(const std::function<void()>& work)
+{
+    return child_peak(work) - child_peak([] {});
+}
+
 TEST(PictureJpeg, ScanBombsAreBoundedBeforeTheWorkIsDone)
 {
     // 8192 x 8192 pixels (the most a picture may have) in 499 empty scans,
-    // 5 KB: refused after the first few, within 256 MiB. With fewer scans
+    // 5 KB: refused after the first few, within 256 MiB (240 of its own,
+    // and room for a program). With fewer scans
     // it is a picture, and asked for no more than a page's pixels it comes
     // out scaled down at decoding, within the same memory.
     const std::string bomb = empty_scans(8192, 499), fewer = empty_scans(8192, 20);
@@ -232,7 +242,7 @@ TEST(PictureJpeg, ScanBombsAreBoundedBeforeTheWorkIsDone)
     EXPECT_FALSE(read_jpeg(bomb, p, &error));
     EXPECT_NE(error.find("more than 32 progressive scans"), std::string::npos) << error;
     EXPECT_TRUE(p.rgb.empty());
-    const long most = 256L << 20;
+    const long most = 240L << 20;
     EXPECT_LT(peak_memory([&] {
                   tpicture q;
                   std::string e;
