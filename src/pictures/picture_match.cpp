@@ -2,28 +2,36 @@
 // drawing looks most like the picture, both as a person sees it up close
 // and from a little away.
 //
-// Up close every pixel shows: the error is the sum over the cell's pixels
-// of the squared distance, in CIELAB (lightness weighing more than chroma),
-// between the picture's colour there and the one the drawing gives it. A
-// letter where the picture has no such strokes costs what its strokes get
-// wrong, and so does stipple over a smooth area, so the cell is flat or a
-// glyph that follows the picture's own edges. For a glyph g and colour i,
-// S[g][i] is the sum of the distances to i over g's lit pixels and T[i]
-// over all of them; the drawing of g in fg on bg costs S[g][fg] + T[bg] -
-// S[g][bg]. The S come from sums over each row's 8-pixel chunks, made once
-// a cell for every byte a row of a glyph can hold.
+// Up close every pixel shows: a cell's near error is the sum over its
+// pixels of the squared distance, in CIELAB (chroma weighing less than
+// lightness), between the picture and the colour the drawing gives the
+// pixel (and again with both blurred by half a pixel, as a look up close
+// blurs the finest patterns, for the last step). A letter where the picture
+// has no such strokes costs what its strokes get wrong, and so does stipple
+// over a smooth area, so the cell is flat or a glyph that follows the
+// picture's own edges. For a glyph g and colour i, S[g][i] is the sum of the
+// distances to i over g's lit pixels and T[i] over all of them; the drawing
+// of g in fg on bg costs S[g][fg] + T[bg] - S[g][bg]. The S come from sums
+// over each row's 8-pixel chunks, made once a cell for every byte a row of a
+// glyph can hold, so every glyph in every pair of colours is tried at the
+// cost of a few additions. Each cell keeps its flat cells, its best glyphs
+// and the shades in pairs of its nearest colours; of a clear hue, only those
+// that keep it (never a grey or another hue for a colour the 16 lack); and
+// takes the best by the near error (with ordered or no dithering, its mean
+// colour in linear light against the picture's weighing in too).
 //
-// From a little away neighbouring pixels mix, as light mixes: the cell's
-// mean colour in linear light against the picture's there, measured along
-// CIEDE2000's axes of lightness, chroma and hue around it, each pixel's
-// worth. With diffusion what a cell gets wrong in its mean goes to the
-// cells after it (Floyd and Steinberg's shares), so an area of a colour the
-// 16 lack comes out as a mix of its neighbours that reads as it from afar.
+// With diffusion, last, the page is held against both looks' scores
+// themselves (picture_seen.h: picture and drawing blurred alike, up close
+// and from a little away, where neighbouring pixels mix as light does; the
+// grey levels' SSIM and the CIEDE2000 difference): each cell tries its best
+// candidates up close, sharp and blurred, and its neighbours' drawings, and
+// takes the one that most lowers the four together. So a cell makes up for
+// what its neighbours get wrong as the eye sums them.
 //
-// The cells' own costs and candidates are found in parallel (each cell on
-// its own, on a fixed split into rows: the same page for any number of
-// threads); the choice against the far error goes in reading order, as
-// diffusion needs. No sum is split among threads.
+// All of it is shared among threads in fixed ways (each cell on its own;
+// the last step in classes of cells far enough apart to be tried at once,
+// the classes in a fixed order), and no sum is split among them: the page
+// is the same for any number of threads and on any processor.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,23 +47,27 @@
 namespace {
 
 // How much chroma (a*, b*) weighs against lightness up close, squared: a
-// grey-level look sees lightness first, but a flat colour must keep its hue.
+// grey-level look sees lightness first.
 constexpr float near_chroma = 0.35f;
-// How much the far error weighs against the near one, per pixel.
-constexpr float far_weight = 0.3f;
-// Each cell's candidates for the choice against the far error: its best
-// glyphs by the near error alone, and the even mixes (the shades) of the
-// colours nearest the cell.
+// The blur of a look up close (pixels, in linear light), and its taps each side.
+constexpr double near_sigma = 0.5;
+constexpr int near_reach = 2;
+// Each cell's candidates: its best glyphs by the near error, and the shades
+// in every pair of the colours nearest it.
 constexpr int best_glyphs = 12, mix_colours = 4;
-// Of the mean's error, what diffusion passes on: less than all, so that
-// it cannot build up into stripes of cells.
-constexpr float diffused = 0.85f;
-// Against the score of a look from a little away: the passes, the near
-// error's weight against the score (each by its sum over the page), and
-// how many of a cell's best candidates by the near error it tries.
-constexpr int refine_passes = 1;
-constexpr float near_balance = 3;
-constexpr int refine_keep = 10;
+// A cell's colour of at least this chroma (CIELAB) keeps its hue: its
+// drawings' mean colours within this many degrees of it, with at least a
+// third of its chroma.
+constexpr float hue_chroma = 12, hue_degrees = 30;
+// With ordered or no dithering, how much the cell's mean colour weighs
+// against the near error, per pixel; and the ordered pattern's reach, in
+// sRGB levels 0..1.
+constexpr float far_weight = 0.3f, ordered_reach = 0.15f;
+// Against the scores: the passes (after the first, only near cells that
+// changed), the best candidates up close tried, by the sharp and by the
+// blurred near error, and the score's pixels from a little away (every
+// step-th; the blur leaves nothing finer to see).
+constexpr int score_passes = 2, score_sharp = 10, score_blurred = 10, far_step = 3;
 
 // The loops over colours in AVX2 too, where the processor has it (the
 // program picks at start); without FMA, so that every processor finds the
@@ -75,6 +87,8 @@ struct tcell_glyphs {
     std::vector<int> lit;
     int shades[3];                    // the shades' indices, or -1
     int full;                         // the full block's, or -1
+    std::vector<float> seen;          // [glyph][pixel]: its lit pixels seen up close, 0..1
+    std::vector<char> flat;           // whether it is all lit or all blank
 };
 
 tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
@@ -109,32 +123,53 @@ tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
     for (int s = 0; s < 3; s++)
         t.shades[s] = index(176 + s);
     t.full = index(219);
+    // Blurred as the picture is up close, the cell's edges held (what lies
+    // beyond is another cell's).
+    const std::vector<float> taps = view_gaussian(near_sigma, near_reach);
+    const int n = t.cw * t.ch;
+    t.seen.assign(static_cast<size_t>(t.count) * n, 0.0f);
+    t.flat.assign(t.count, 0);
+    std::vector<float> lit(n), across(n);
+    for (int i = 0; i < t.count; i++) {
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++)
+                lit[y * t.cw + x] = (t.rows[(static_cast<size_t>(i) * t.ch + y) * t.row_bytes + x / 8] >> (7 - x % 8)) & 1;
+        t.flat[i] = t.lit[i] == 0 || t.lit[i] == n;
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++) {
+                float v = 0;
+                for (int k = -near_reach; k <= near_reach; k++)
+                    v += taps[k + near_reach] * lit[y * t.cw + std::clamp(x + k, 0, t.cw - 1)];
+                across[y * t.cw + x] = v;
+            }
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++) {
+                float v = 0;
+                for (int k = -near_reach; k <= near_reach; k++)
+                    v += taps[k + near_reach] * across[std::clamp(y + k, 0, t.ch - 1) * t.cw + x];
+                t.seen[static_cast<size_t>(i) * n + y * t.cw + x] = v;
+            }
+    }
     return t;
 }
 
-// CIELAB of linear sRGB (D65).
 void lab_of(const float rgb[3], float lab[3])
 {
-    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
-    const double r = std::clamp(rgb[0], 0.0f, 1.0f), g = std::clamp(rgb[1], 0.0f, 1.0f), b = std::clamp(rgb[2], 0.0f, 1.0f);
-    const double fx = f((0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047);
-    const double fy = f(0.2126729 * r + 0.7151522 * g + 0.0721750 * b);
-    const double fz = f((0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883);
-    lab[0] = static_cast<float>(116 * fy - 16);
-    lab[1] = static_cast<float>(500 * (fx - fy));
-    lab[2] = static_cast<float>(200 * (fy - fz));
+    view_lab(rgb[0], rgb[1], rgb[2], lab[0], lab[1], lab[2]);
 }
 
 // A drawing of a cell: a glyph (an index into tglyphs) in two colours, its
 // near error, and its mean colour in linear light.
 struct tcandidate {
     int glyph, fg, bg;
-    float near;
+    float near;     // each pixel as it is
     float mean[3];
+    float blurred;  // the glyph's finest strokes blurred a little, as up close
 };
 
 struct tsetup {
     const timage& image;
+    const tplanes& near;  // the picture seen up close, linear
     const tglyphs& view;  // the same glyphs as the score sees them
     const tcell_glyphs& t;
     float palette[16][3];  // linear
@@ -143,21 +178,25 @@ struct tsetup {
 };
 
 // The near errors of a cell, and its candidates (into out, cleared first).
-WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, std::vector<tcandidate>& out, std::vector<float>& room)
+WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float mean[3], std::vector<tcandidate>& out,
+                                  std::vector<float>& room)
 {
     const tcell_glyphs& t = s.t;
     const int n = t.cw * t.ch;
     const int chunks = t.ch * t.row_bytes;
-    room.resize(static_cast<size_t>(n) * 16 + static_cast<size_t>(chunks) * 256 * 16 + static_cast<size_t>(t.count) * 16);
-    float* e = room.data();                                  // [pixel][colour]
+    room.resize(static_cast<size_t>(n) * 19 + static_cast<size_t>(chunks) * 256 * 16 + static_cast<size_t>(t.count) * 16);
+    float* cell_lab = room.data();                           // [pixel][3]: the picture seen up close
+    float* e = cell_lab + static_cast<size_t>(n) * 3;        // [pixel][colour]
     float* table = e + static_cast<size_t>(n) * 16;          // [row chunk][byte][colour]
     float* sums = table + static_cast<size_t>(chunks) * 256 * 16;  // [glyph][colour]: S
     alignas(32) float total[16] = {};                        // T
     for (int y = 0; y < t.ch; y++)
         for (int x = 0; x < t.cw; x++) {
-            const float* px = &s.image.rgb[((static_cast<size_t>(cy) * t.ch + y) * s.image.width + cx * t.cw + x) * 3];
+            const size_t p = (static_cast<size_t>(cy) * t.ch + y) * s.image.width + cx * t.cw + x;
+            float* seen = &cell_lab[static_cast<size_t>(y * t.cw + x) * 3];
+            view_lab(s.near.c[0][p], s.near.c[1][p], s.near.c[2][p], seen[0], seen[1], seen[2]);
             float lab[3];
-            lab_of(px, lab);
+            lab_of(&s.image.rgb[p * 3], lab);
             float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
             for (int i = 0; i < 16; i++) {
                 const float dl = lab[0] - s.palette_lab[i][0], da = lab[1] - s.palette_lab[i][1],
@@ -198,7 +237,7 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, std::vector<t
     }
 
     auto candidate = [&](int g, int fg, int bg, float near) {
-        tcandidate c{g, fg, bg, near, {}};
+        tcandidate c{g, fg, bg, near, {}, near};
         const float lit = static_cast<float>(t.lit[g]) / n;
         for (int k = 0; k < 3; k++)
             c.mean[k] = lit * s.palette[fg][k] + (1 - lit) * s.palette[bg][k];
@@ -247,6 +286,44 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, std::vector<t
                     out.push_back(candidate(sh, fg, bg, sg[fg] + total[bg] - sg[bg]));
             }
     }
+    // A cell of a colour keeps its hue: of a clear hue, its drawings of
+    // another, or grey, are left out (where any other is left).
+    {
+        float want[3];
+        lab_of(mean, want);
+        const float chroma = std::hypot(want[1], want[2]);
+        if (chroma >= hue_chroma) {
+            auto keeps = [&](const tcandidate& c) {
+                float got[3];
+                lab_of(c.mean, got);
+                const float cg = std::hypot(got[1], got[2]);
+                const float cosine = (got[1] * want[1] + got[2] * want[2]) / std::max(cg * chroma, 1e-6f);
+                return cg >= chroma / 3 && cosine >= std::cos(hue_degrees * 3.14159265f / 180);
+            };
+            const auto kept = std::partition(out.begin(), out.end(), keeps);
+            if (kept != out.begin())
+                out.erase(kept, out.end());
+        }
+    }
+    // Up close a glyph's finest strokes and patterns blur a little into
+    // each other as the picture does: the candidates' near errors anew, of
+    // the glyphs drawn as seen, but for flat cells, which no blur changes.
+    for (tcandidate& c : out) {
+        if (t.flat[c.glyph])
+            continue;
+        const float* m = &t.seen[static_cast<size_t>(c.glyph) * n];
+        const float* fg = s.palette[c.fg];
+        const float* bg = s.palette[c.bg];
+        float sum = 0;
+        for (int p = 0; p < n; p++) {
+            float l, a, b;
+            view_lab(bg[0] + m[p] * (fg[0] - bg[0]), bg[1] + m[p] * (fg[1] - bg[1]), bg[2] + m[p] * (fg[2] - bg[2]), l, a, b);
+            const float* q = &cell_lab[static_cast<size_t>(p) * 3];
+            const float dl = l - q[0], da = a - q[1], db = b - q[2];
+            sum += dl * dl + near_chroma * (da * da + db * db);
+        }
+        c.blurred = sum;
+    }
 }
 
 // The offsets of ordered dithering, a 4 x 4 Bayer matrix over cells, -0.5..0.5.
@@ -256,11 +333,18 @@ float bayer(int cx, int cy)
     return (m[cy % 4][cx % 4] + 0.5f) / 16 - 0.5f;
 }
 
-// Last, the page is held against the score of a look from a little away
-// (picture_seen.h: both blurred, the grey levels' SSIM and the CIEDE2000
-// difference): each cell tries its best candidates by the near error and
-// its neighbours' drawings, and takes the one that most lowers the far
-// score and the near error together.
+// How much the CIEDE2000 difference weighs against 1 - SSIM in a look's
+// score: alike, each by its sum over the page; where the page is all but
+// the picture itself (both sums rounding about zero), as on a photograph.
+double balance_of(const tseen_score& score, const tseen& s)
+{
+    const double pixels = static_cast<double>(s.gw) * s.gh, least = 1e-4;
+    if (score.loss_sum < least * pixels || score.difference_sum < least * pixels)
+        return 0.02;
+    return score.loss_sum / score.difference_sum;
+}
+
+// Last, with diffusion: the page held against both looks' scores.
 void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candidates, std::vector<tcandidate>& chosen,
             int threads)
 {
@@ -282,8 +366,9 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
                         drawing.c[c][i] = s.palette[colour][c];
                 }
         }
-    tseen seen;
-    seen_start(seen, picture, v, drawing, 3, threads);
+    tseen seen, close;
+    seen_start(seen, picture, v, drawing, far_step, threads);
+    seen_start(close, picture, v, drawing, 1, threads, near_sigma);
     auto drawn_of = [&](const tcandidate& c) {
         tdrawn d{c.glyph, {}, {}};
         for (int k = 0; k < 3; k++) {
@@ -298,6 +383,12 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
     // the classes one after another, in a fixed order.
     int apart_x, apart_y;
     seen_apart(seen, &apart_x, &apart_y);
+    {
+        int x, y;
+        seen_apart(close, &x, &y);
+        apart_x = std::max(apart_x, x);
+        apart_y = std::max(apart_y, y);
+    }
     struct troom {
         std::vector<tcandidate> tried;
         std::vector<tdrawn> drawings;
@@ -305,13 +396,15 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
         std::vector<float> work;
     };
     std::vector<troom> rooms(static_cast<size_t>(threads));
-    for (int pass = 0; pass < refine_passes; pass++) {
-        const tseen_score before = seen_score(seen);
-        double near_sum = 0;
-        for (const tcandidate& c : chosen)
-            near_sum += c.near;
-        const double balance = before.difference_sum > 0 ? before.loss_sum / before.difference_sum : 0;
-        const double near_scale = near_sum > 0 ? near_balance * before.loss_sum / near_sum : 0;
+    // Cells to go over: all of them the first time, then those near a cell
+    // that changed (each cell says whether it did, the owner alone).
+    std::vector<char> stale(chosen.size(), 1), changed(chosen.size());
+    for (int pass = 0; pass < score_passes; pass++) {
+        const tseen_score far = seen_score(seen), near = seen_score(close);
+        // Each look's two sums weigh alike, and the two looks by their pixels.
+        const double balance = balance_of(far, seen), balance_near = balance_of(near, close);
+        const double near_pixels = static_cast<double>(seen.gw) * seen.gh / (static_cast<double>(close.gw) * close.gh);
+        std::fill(changed.begin(), changed.end(), 0);
         auto visit = [&](int cx, int cy, troom& r) {
             const size_t at = static_cast<size_t>(cy) * screenw + cx;
             tcandidate& old = chosen[at];
@@ -327,10 +420,15 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
             r.order.clear();
             for (const tcandidate& c : candidates[at])
                 r.order.push_back(&c);
-            const size_t keep = std::min<size_t>(refine_keep, r.order.size());
+            const size_t keep = std::min<size_t>(score_sharp, r.order.size());
             std::partial_sort(r.order.begin(), r.order.begin() + static_cast<long>(keep), r.order.end(),
                               [](const tcandidate* a, const tcandidate* b) { return a->near < b->near; });
             for (size_t k = 0; k < keep; k++)
+                add(*r.order[k]);
+            const size_t also = std::min<size_t>(score_blurred, r.order.size());
+            std::partial_sort(r.order.begin(), r.order.begin() + static_cast<long>(also), r.order.end(),
+                              [](const tcandidate* a, const tcandidate* b) { return a->blurred < b->blurred; });
+            for (size_t k = 0; k < also; k++)
                 add(*r.order[k]);
             const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
             for (int k = 0; k < 4; k++) {
@@ -353,9 +451,12 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
             for (size_t at0 = 0; at0 < r.drawings.size(); at0 += seen_lanes) {
                 const int count = static_cast<int>(std::min<size_t>(seen_lanes, r.drawings.size() - at0));
                 seen_try(seen, cx, cy, was, &r.drawings[at0], count, loss, difference, &r.work);
+                double loss_near[seen_lanes], difference_near[seen_lanes];
+                seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work);
                 for (int k = 0; k < count; k++) {
-                    const double gain = loss[k] + balance * difference[k] + near_scale * (r.tried[at0 + k].near - old.near);
-                    if (gain < lowest) {
+                    const double gain = loss[k] + balance * difference[k] +
+                                        near_pixels * (loss_near[k] + balance_near * difference_near[k]);
+                                    if (gain < lowest) {
                         lowest = gain;
                         best = static_cast<int>(at0) + k;
                     }
@@ -364,14 +465,17 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
             if (best < 0)
                 return;
             seen_draw(seen, cx, cy, was, r.drawings[best], &r.work);
+            seen_draw(close, cx, cy, was, r.drawings[best], &r.work);
             old = r.tried[best];
+            changed[at] = 1;
         };
         for (int ay = 0; ay < apart_y; ay++)
             for (int ax = 0; ax < apart_x; ax++) {
                 std::vector<int> cells;
                 for (int cy = ay; cy < screenh; cy += apart_y)
                     for (int cx = ax; cx < screenw; cx += apart_x)
-                        cells.push_back(cy * screenw + cx);
+                        if (stale[static_cast<size_t>(cy) * screenw + cx])
+                            cells.push_back(cy * screenw + cx);
                 auto share = [&](int first) {
                     for (size_t i = static_cast<size_t>(first); i < cells.size(); i += static_cast<size_t>(threads))
                         visit(cells[i] % screenw, cells[i] / screenw, rooms[static_cast<size_t>(first)]);
@@ -383,6 +487,13 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
                 for (std::thread& th : pool)
                     th.join();
             }
+        std::fill(stale.begin(), stale.end(), 0);
+        for (int cy = 0; cy < screenh; cy++)
+            for (int cx = 0; cx < screenw; cx++)
+                if (changed[static_cast<size_t>(cy) * screenw + cx])
+                    for (int y = std::max(0, cy - 1); y <= std::min(screenh - 1, cy + 1); y++)
+                        for (int x = std::max(0, cx - 1); x <= std::min(screenw - 1, cx + 1); x++)
+                            stale[static_cast<size_t>(y) * screenw + x] = 1;
     }
 }
 
@@ -392,7 +503,17 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
 {
     const tglyphs view = view_glyphs(font, how.glyphs);
     const tcell_glyphs t = glyphs_of(font, view);
-    tsetup s{image, view, t, {}, {}, how.ice ? 16 : 8};
+    tplanes near = planes_like(image.width, image.height);
+    {
+        const std::vector<float> taps = view_gaussian(near_sigma, near_reach);
+        for (int c = 0; c < 3; c++) {
+            std::vector<float> plane(near.c[c].size());
+            for (size_t i = 0; i < plane.size(); i++)
+                plane[i] = image.rgb[i * 3 + c];
+            near.c[c] = view_filter(plane, image.width, image.height, taps);
+        }
+    }
+    tsetup s{image, near, view, t, {}, {}, how.ice ? 16 : 8};
     for (int i = 0; i < 16; i++) {
         for (int c = 0; c < 3; c++)
             s.palette[i][c] = srgb_to_linear(static_cast<unsigned char>(color_rgb[i] >> (16 - 8 * c)));
@@ -409,7 +530,6 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
         for (int cy = first; cy < screenh; cy += step)
             for (int cx = 0; cx < screenw; cx++) {
                 const size_t at = static_cast<size_t>(cy) * screenw + cx;
-                cell_candidates(s, cx, cy, candidates[at], room);
                 for (int c = 0; c < 3; c++) {
                     double sum = 0;
                     for (int y = 0; y < t.ch; y++)
@@ -417,6 +537,7 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                             sum += image.rgb[((static_cast<size_t>(cy) * t.ch + y) * image.width + cx * t.cw + x) * 3 + c];
                     means[at * 3 + c] = static_cast<float>(sum / n);
                 }
+                cell_candidates(s, cx, cy, &means[at * 3], candidates[at], room);
             }
     };
     const int threads = std::clamp(how.threads > 0 ? how.threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
@@ -428,20 +549,19 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
     for (std::thread& th : pool)
         th.join();
 
-    // The choice against the far error, in reading order.
+    // Each cell's choice, on its own: by the near error, and with ordered or
+    // no dithering its mean colour against the picture's (nudged by the
+    // ordered pattern) along CIEDE2000's axes around it.
     std::vector<tcandidate> chosen(candidates.size());
-    std::vector<float> carried(static_cast<size_t>(screenw + 2) * (screenh + 1) * 3, 0.0f);
-    auto carry = [&](int cx, int cy) { return &carried[(static_cast<size_t>(cy) * (screenw + 2) + cx + 1) * 3]; };
+    const float weight = how.dither == dither_diffusion ? 0 : far_weight * n;
     for (int cy = 0; cy < screenh; cy++)
         for (int cx = 0; cx < screenw; cx++) {
             const size_t at = static_cast<size_t>(cy) * screenw + cx;
             float target[3];
             for (int c = 0; c < 3; c++) {
                 float v = means[at * 3 + c];
-                if (how.dither == dither_diffusion)
-                    v += carry(cx, cy)[c];
-                else if (how.dither == dither_ordered)
-                    v = std::pow(std::max(0.0f, std::pow(v, 1 / 2.2f) + 0.15f * bayer(cx, cy)), 2.2f);
+                if (how.dither == dither_ordered)
+                    v = std::pow(std::max(0.0f, std::pow(v, 1 / 2.2f) + ordered_reach * bayer(cx, cy)), 2.2f);
                 target[c] = std::clamp(v, 0.0f, 1.0f);
             }
             float axes[3][3];
@@ -456,27 +576,16 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                         d += axes[a][k] * (c.mean[k] - target[k]);
                     far += d * d;
                 }
-                const float cost = c.near + far_weight * n * far;
+                const float cost = c.near + weight * far;
                 if (cost < lowest) {
                     lowest = cost;
                     pick = &c;
                 }
             }
-            if (how.dither == dither_diffusion) {
-                static const int dx[4] = {1, -1, 0, 1}, dy[4] = {0, 1, 1, 1};
-                static const float share[4] = {7 / 16.0f, 3 / 16.0f, 5 / 16.0f, 1 / 16.0f};
-                for (int k = 0; k < 4; k++) {
-                    if (cy + dy[k] >= screenh)
-                        continue;
-                    float* to = carry(cx + dx[k], cy + dy[k]);
-                    for (int c = 0; c < 3; c++)
-                        to[c] += diffused * share[k] * (target[c] - pick->mean[c]);
-                }
-            }
             chosen[at] = *pick;
         }
 
-    if (how.dither == dither_diffusion && refine_passes > 0)
+    if (how.dither == dither_diffusion)
         refine(s, candidates, chosen, threads);
     for (int cy = 0; cy < screenh; cy++)
         for (int cx = 0; cx < screenw; cx++) {

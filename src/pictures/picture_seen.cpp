@@ -21,9 +21,8 @@ constexpr int L = seen_lanes;
 constexpr float c1 = 0.01f * 0.01f, c2 = 0.03f * 0.03f;  // SSIM's, for grey levels 0..1
 constexpr int lab_values = 6;
 
-// Light to sRGB and CIELAB's cube root, as polynomials in the fourth root
-// (least squares on their ranges: within 5e-5 and 2e-5), so that the loops
-// over lanes stay vector code.
+// Light to sRGB as a polynomial in the fourth root (least squares on its
+// range: within 5e-5), so that the loops over lanes stay vector code.
 inline float srgb(float v)
 {
     v = std::min(std::max(v, 0.0f), 1.0f);
@@ -31,34 +30,6 @@ inline float srgb(float v)
     const float p = -0.0625381328f +
                     u * (0.173201666f + u * (1.21613804f + u * (-0.512063992f + u * (0.237490582f + u * -0.0522320012f))));
     return v <= 0.0031308f ? 12.92f * v : p;
-}
-
-inline float lab_f(float t)
-{
-    const float u = std::sqrt(std::sqrt(std::max(t, 0.0f)));
-    const float p = -0.0152659272f +
-                    u * (0.511720148f + u * (0.831210486f + u * (-0.524559705f + u * (0.251774107f + u * -0.0548817815f))));
-    return t > 216.0f / 24389.0f ? p : (24389.0f / 27.0f * t + 16.0f) / 116.0f;
-}
-
-// sRGB's primaries, linear RGB to XYZ over D65's white.
-constexpr float to_xyz[3][3] = {
-    {0.4124564f / 0.95047f, 0.3575761f / 0.95047f, 0.1804375f / 0.95047f},
-    {0.2126729f, 0.7151522f, 0.0721750f},
-    {0.0193339f / 1.08883f, 0.1191920f / 1.08883f, 0.9503041f / 1.08883f},
-};
-
-inline void lab_of(float r, float g, float b, float& l, float& a, float& bb)
-{
-    r = std::min(std::max(r, 0.0f), 1.0f);
-    g = std::min(std::max(g, 0.0f), 1.0f);
-    b = std::min(std::max(b, 0.0f), 1.0f);
-    const float fx = lab_f(to_xyz[0][0] * r + to_xyz[0][1] * g + to_xyz[0][2] * b);
-    const float fy = lab_f(to_xyz[1][0] * r + to_xyz[1][1] * g + to_xyz[1][2] * b);
-    const float fz = lab_f(to_xyz[2][0] * r + to_xyz[2][1] * g + to_xyz[2][2] * b);
-    l = 116 * fy - 16;
-    a = 500 * (fx - fy);
-    bb = 200 * (fy - fz);
 }
 
 // CIEDE2000 between the picture's colour (ref: L*, a*, b*, C*, and T and
@@ -209,7 +180,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             alignas(32) float now[L];
             for (int l = 0; l < L; l++) {
                 float cl, ca, cb;
-                lab_of(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
+                view_lab(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
                 now[l] = ciede2000(ref, cl, ca, cb);
                 dsum[l] += now[l] - before;
             }
@@ -282,7 +253,8 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
 
 }  // namespace
 
-void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step, int threads)
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step, int threads,
+                double sigma)
 {
     s.width = picture.width;
     s.height = picture.height;
@@ -291,12 +263,12 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     s.step = std::max(1, step);
     s.gw = (s.width + s.step - 1) / s.step;
     s.gh = (s.height + s.step - 1) / s.step;
-    s.reach = static_cast<int>(std::ceil(3 * view_sigma));
+    s.reach = static_cast<int>(std::ceil(3 * sigma));
     s.window = static_cast<int>(3.5 * ssim_sigma + 0.5);  // as the score's SSIM truncates it
     s.taps = s.window / s.step;
     s.bw = s.cw + 2 * s.reach;
     s.bh = s.ch + 2 * s.reach;
-    const std::vector<float> blur_taps = view_gaussian(view_sigma, s.reach);
+    const std::vector<float> blur_taps = view_gaussian(sigma, s.reach);
     s.window_taps = view_gaussian(ssim_sigma, s.taps, s.step);
 
     const size_t bn = static_cast<size_t>(s.bw) * s.bh;
@@ -358,7 +330,7 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
             s.y[i] += view_luma[c] * srgb(s.linear[c][i]);
         }
         float* ref = &s.lab[i * lab_values];
-        lab_of(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
+        view_lab(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
         ref[3] = std::sqrt(ref[1] * ref[1] + ref[2] * ref[2]);
         // The hue terms, at the picture's hue (a* stretched as the formula does).
         const double c7 = std::pow(static_cast<double>(ref[3]), 7);
@@ -371,7 +343,7 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
         const double turn = 30 * std::exp(-((h - 275) / 25) * ((h - 275) / 25));
         ref[5] = static_cast<float>(std::sin(2 * turn * degree));
         float l, a, b;
-        lab_of(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
+        view_lab(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
         s.difference[i] = ciede2000(ref, l, a, b);
     }
     });

@@ -49,8 +49,9 @@ struct tseen {
 // Sets up the picture (linear planes of its pixels), the glyphs' blurred
 // shapes, and the drawing (linear planes) as it stands.
 // Threads share the work in a fixed way: the same for any number of them.
+// sigma: the blur of the look (view_sigma, from a little away; less, nearer).
 void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step = 2,
-                int threads = 1);
+                int threads = 1, double sigma = view_sigma);
 
 // For each of count (at most seen_lanes) drawings of cell (cx, cy), drawn
 // now as was: how much the sum of 1 - SSIM (loss[i]) and the sum of the
