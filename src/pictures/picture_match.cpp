@@ -25,14 +25,17 @@
 // and from a little away, where neighbouring pixels mix as light does; the
 // grey levels' SSIM and the CIEDE2000 difference): each cell tries its best
 // candidates up close, sharp and blurred, and its neighbours' drawings, and
-// takes the one that most lowers the four together. So a cell makes up for
-// what its neighbours get wrong as the eye sums them.
+// takes the one that most lowers the four together, once over the page.
+// So a cell makes up for what its neighbours get wrong as the eye sums them.
 //
 // All of it is shared among threads in fixed ways (each cell on its own;
 // the last step in classes of cells far enough apart to be tried at once,
 // the classes in a fixed order), and no sum is split among them: the page
 // is the same for any number of threads and on any processor.
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -63,11 +66,11 @@ constexpr float hue_chroma = 12, hue_degrees = 30;
 // against the near error, per pixel; and the ordered pattern's reach, in
 // sRGB levels 0..1.
 constexpr float far_weight = 0.3f, ordered_reach = 0.15f;
-// Against the scores: the passes (after the first, only near cells that
-// changed), the best candidates up close tried, by the sharp and by the
-// blurred near error, and the score's pixels from a little away (every
+// Against the scores: the best candidates up close a cell tries, by the
+// sharp and by the blurred near error (with its four neighbours' drawings,
+// one vector's worth), and the score's pixels from a little away (every
 // step-th; the blur leaves nothing finer to see).
-constexpr int score_passes = 2, score_sharp = 10, score_blurred = 10, far_step = 3;
+constexpr int score_sharp = 6, score_blurred = 6, far_step = 3;
 
 // The loops over colours in AVX2 too, where the processor has it (the
 // program picks at start); without FMA, so that every processor finds the
@@ -77,6 +80,71 @@ constexpr int score_passes = 2, score_sharp = 10, score_blurred = 10, far_step =
 #else
 #define WIDE_VECTORS
 #endif
+
+// Threads kept for the matcher's parts: run(work) calls work(i) for each i
+// in 0..count - 1 at once, the caller's thread taking 0, and returns when
+// all are done.
+class tcrew {
+public:
+    explicit tcrew(int count) : count_(count)
+    {
+        for (int i = 1; i < count; i++)
+            threads_.emplace_back([this, i] { serve(i); });
+    }
+    ~tcrew()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    int count() const { return count_; }
+    void run(const std::function<void(int)>& work)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            work_ = &work;
+            busy_ = count_ - 1;
+            round_++;
+        }
+        wake_.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return busy_ == 0; });
+    }
+
+private:
+    void serve(int i)
+    {
+        long seen = 0;
+        for (;;) {
+            const std::function<void(int)>* work;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [&] { return ending_ || round_ != seen; });
+                if (ending_)
+                    return;
+                seen = round_;
+                work = work_;
+            }
+            (*work)(i);
+            std::lock_guard<std::mutex> hold(lock_);
+            if (--busy_ == 0)
+                done_.notify_one();
+        }
+    }
+    int count_;
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* work_ = nullptr;
+    int busy_ = 0;
+    long round_ = 0;
+    bool ending_ = false;
+};
 
 // The glyphs as the matcher reads them: each row's bytes (bits past the
 // cell's width cleared; the blank's all clear), and how many pixels are lit.
@@ -346,8 +414,9 @@ double balance_of(const tseen_score& score, const tseen& s)
 
 // Last, with diffusion: the page held against both looks' scores.
 void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candidates, std::vector<tcandidate>& chosen,
-            int threads)
+            tcrew& crew)
 {
+    const int threads = crew.count();
     const tcell_glyphs& g = s.t;
     const tglyphs& v = s.view;
     const int width = s.image.width, height = s.image.height;
@@ -396,15 +465,11 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
         std::vector<float> work;
     };
     std::vector<troom> rooms(static_cast<size_t>(threads));
-    // Cells to go over: all of them the first time, then those near a cell
-    // that changed (each cell says whether it did, the owner alone).
-    std::vector<char> stale(chosen.size(), 1), changed(chosen.size());
-    for (int pass = 0; pass < score_passes; pass++) {
+    {
         const tseen_score far = seen_score(seen), near = seen_score(close);
         // Each look's two sums weigh alike, and the two looks by their pixels.
         const double balance = balance_of(far, seen), balance_near = balance_of(near, close);
         const double near_pixels = static_cast<double>(seen.gw) * seen.gh / (static_cast<double>(close.gw) * close.gh);
-        std::fill(changed.begin(), changed.end(), 0);
         auto visit = [&](int cx, int cy, troom& r) {
             const size_t at = static_cast<size_t>(cy) * screenw + cx;
             tcandidate& old = chosen[at];
@@ -467,33 +532,19 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
             seen_draw(seen, cx, cy, was, r.drawings[best], &r.work);
             seen_draw(close, cx, cy, was, r.drawings[best], &r.work);
             old = r.tried[best];
-            changed[at] = 1;
         };
         for (int ay = 0; ay < apart_y; ay++)
             for (int ax = 0; ax < apart_x; ax++) {
                 std::vector<int> cells;
                 for (int cy = ay; cy < screenh; cy += apart_y)
                     for (int cx = ax; cx < screenw; cx += apart_x)
-                        if (stale[static_cast<size_t>(cy) * screenw + cx])
-                            cells.push_back(cy * screenw + cx);
+                        cells.push_back(cy * screenw + cx);
                 auto share = [&](int first) {
                     for (size_t i = static_cast<size_t>(first); i < cells.size(); i += static_cast<size_t>(threads))
                         visit(cells[i] % screenw, cells[i] / screenw, rooms[static_cast<size_t>(first)]);
                 };
-                std::vector<std::thread> pool;
-                for (int i = 1; i < threads; i++)
-                    pool.emplace_back(share, i);
-                share(0);
-                for (std::thread& th : pool)
-                    th.join();
+                crew.run(share);
             }
-        std::fill(stale.begin(), stale.end(), 0);
-        for (int cy = 0; cy < screenh; cy++)
-            for (int cx = 0; cx < screenw; cx++)
-                if (changed[static_cast<size_t>(cy) * screenw + cx])
-                    for (int y = std::max(0, cy - 1); y <= std::min(screenh - 1, cy + 1); y++)
-                        for (int x = std::max(0, cx - 1); x <= std::min(screenw - 1, cx + 1); x++)
-                            stale[static_cast<size_t>(y) * screenw + x] = 1;
     }
 }
 
@@ -542,12 +593,8 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
     };
     const int threads = std::clamp(how.threads > 0 ? how.threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
                                    screenh);
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; i++)
-        pool.emplace_back(rows_of, i, threads);
-    rows_of(0, threads);
-    for (std::thread& th : pool)
-        th.join();
+    tcrew crew(threads);
+    crew.run([&](int i) { rows_of(i, threads); });
 
     // Each cell's choice, on its own: by the near error, and with ordered or
     // no dithering its mean colour against the picture's (nudged by the
@@ -584,9 +631,8 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
             }
             chosen[at] = *pick;
         }
-
     if (how.dither == dither_diffusion)
-        refine(s, candidates, chosen, threads);
+        refine(s, candidates, chosen, crew);
     for (int cy = 0; cy < screenh; cy++)
         for (int cx = 0; cx < screenw; cx++) {
             const tcandidate& c = chosen[static_cast<size_t>(cy) * screenw + cx];

@@ -347,17 +347,26 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
         s.difference[i] = ciede2000(ref, l, a, b);
     }
     });
-    std::vector<float> product(n);
-    auto window_of = [&](const std::vector<float>& p, const std::vector<float>& q) {
+    // The five window sums, each on its own (at once where there are threads).
+    auto window_of = [&](int k) {
+        const std::vector<float>& p = k < 3 ? s.x : s.y;
+        const std::vector<float>* q = k == 0 || k == 3 ? nullptr : k == 1 ? &s.x : &s.y;
+        std::vector<float>& out = k == 0 ? s.mean_x : k == 1 ? s.square_x : k == 2 ? s.product : k == 3 ? s.mean_y : s.square_y;
+        if (!q) {
+            out = view_filter(p, s.gw, s.gh, s.window_taps);
+            return;
+        }
+        std::vector<float> product(n);
         for (size_t i = 0; i < n; i++)
-            product[i] = p[i] * q[i];
-        return view_filter(product, s.gw, s.gh, s.window_taps);
+            product[i] = p[i] * (*q)[i];
+        out = view_filter(product, s.gw, s.gh, s.window_taps);
     };
-    s.mean_x = view_filter(s.x, s.gw, s.gh, s.window_taps);
-    s.square_x = window_of(s.x, s.x);
-    s.mean_y = view_filter(s.y, s.gw, s.gh, s.window_taps);
-    s.square_y = window_of(s.y, s.y);
-    s.product = window_of(s.x, s.y);
+    if (threads > 1) {
+        in_threads(5, window_of);
+    } else {
+        for (int k = 0; k < 5; k++)
+            window_of(k);
+    }
     s.ssim.resize(n);
     for (size_t i = 0; i < n; i++)
         s.ssim[i] = ssim_at(s.mean_x[i], s.mean_y[i], s.square_x[i], s.square_y[i], s.product[i]);
