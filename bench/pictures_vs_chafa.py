@@ -482,8 +482,9 @@ def main():
         Image.fromarray(ours).save(os.path.join(a.out, name + ".dweller.png"))
         ours_scores = scores(original_seen, ours)
 
-        chafa = best_of(((how, read_ansi(out, unicode), t) for how, out, t in chafa_runs(src, bdf, symbols, a.out)),
-                        original_seen, [("VGA", VGA), ("chafa's", chafa_palette)])
+        runs = [(how, read_ansi(out, unicode), t) for how, out, t in chafa_runs(src, bdf, symbols, a.out)]
+        chafa = best_of(runs, original_seen, [("VGA", VGA), ("chafa's", chafa_palette)])
+        chafa_vga = best_of(runs, original_seen, [("VGA", VGA)])
         caca = best_of(((how, read_ansi(out, unicode), t) for how, out, t in img2txt_runs(src, a.out)),
                        original_seen, [("VGA", VGA)])
         Image.fromarray(chafa[1]).save(os.path.join(a.out, name + ".chafa.png"))
@@ -493,32 +494,34 @@ def main():
         if a.images and name in a.show.split(","):
             os.makedirs(a.images, exist_ok=True)
             Image.open(side).save(os.path.join(a.images, name + ".png"), optimize=True)
-        rows.append((name, what, ours_scores, chafa[0], caca[0], ours_time, chafa[3]))
-        print("%-10s near SSIM %.3f / %.3f / %.3f  dE %.2f / %.2f / %.2f   far SSIM %.3f / %.3f / %.3f  dE %.2f / %.2f / %.2f"
-              "  %.3f s / %.3f s" % ((name, ours_scores[0], chafa[0][0], caca[0][0], ours_scores[1], chafa[0][1], caca[0][1],
-                                      ours_scores[2], chafa[0][2], caca[0][2], ours_scores[3], chafa[0][3], caca[0][3],
-                                      ours_time, chafa[3])), file=sys.stderr)
+        rows.append((name, what, ours_scores, chafa_vga[0], chafa[0], caca[0], ours_time, chafa[3]))
+        print("%-10s" % name, "  ".join("%s %s" % (label, " / ".join(("%.3f" if k % 2 == 0 else "%.2f") % r[k]
+                                                                   for r in (ours_scores, chafa_vga[0], chafa[0], caca[0])))
+                                        for k, label in enumerate(("near SSIM", "dE", "far SSIM", "dE"))),
+              "  %.3f s / %.3f s" % (ours_time, chafa[3]), file=sys.stderr)
 
-    print("Measured %s with `bench/pictures_vs_chafa.py` (chafa %s; each cell: dweller-page / chafa's best / "
-          "img2txt's best).\n" % (
+    print("Measured %s with `bench/pictures_vs_chafa.py` (chafa %s). Each cell: dweller-page / chafa's best drawn in "
+          "the VGA colours, as a page shows it / chafa's best in the VGA colours or its own / img2txt's best.\n" % (
               datetime.date.today().isoformat(),
               subprocess.run(["chafa", "--version"], capture_output=True, text=True).stdout.split("\n")[0].split()[-1]))
     print("| picture | what | near SSIM | near CIEDE2000 | far SSIM | far CIEDE2000 | time dweller-page / chafa |")
     print("| --- | --- | --- | --- | --- | --- | --- |")
-    def cell(k, r, digits):
-        return " / ".join(("%." + str(digits) + "f") % v for v in (r[2][k], r[3][k], r[4][k]))
+    def cell(values):
+        return " / ".join(values)
+    def scores_of(r, k):
+        return cell([("%.3f" if k % 2 == 0 else "%.2f") % r[i][k] for i in (2, 3, 4, 5)])
     for r in rows:
         print("| %s | %s | %s | %s | %s | %s | %.3f / %.3f s |" % (
-            r[0], r[1], cell(0, r, 3), cell(1, r, 2), cell(2, r, 3), cell(3, r, 2), r[5], r[6]))
+            (r[0], r[1]) + tuple(scores_of(r, k) for k in range(4)) + (r[6], r[7])))
     if rows:
         mean = lambda k, i: np.mean([r[i][k] for r in rows])
         print("| mean | | %s | %s | %s | %s | %.3f / %.3f s |" % tuple(
-            [" / ".join(("%.3f" if k % 2 == 0 else "%.2f") % mean(k, i) for i in (2, 3, 4)) for k in range(4)] +
-            [np.mean([r[5] for r in rows]), np.mean([r[6] for r in rows])]))
-        wins = [sum(r[2][k] > r[3][k] if k % 2 == 0 else r[2][k] < r[3][k] for r in rows) for k in range(4)]
-        print("\ndweller-page is closer than chafa's best on %d (near SSIM), %d (near CIEDE2000), %d (far SSIM) and "
-              "%d (far CIEDE2000) of the %d pictures." % tuple(wins + [len(rows)]))
-
+            [cell([("%.3f" if k % 2 == 0 else "%.2f") % mean(k, i) for i in (2, 3, 4, 5)]) for k in range(4)] +
+            [np.mean([r[6] for r in rows]), np.mean([r[7] for r in rows])]))
+        for i, whose in ((3, "chafa's best in the VGA colours"), (4, "chafa's best in either colours")):
+            wins = [sum(r[2][k] > r[i][k] if k % 2 == 0 else r[2][k] < r[i][k] for r in rows) for k in range(4)]
+            print("\nAgainst %s, dweller-page is closer on %d (near SSIM), %d (near CIEDE2000), %d (far SSIM) and "
+                  "%d (far CIEDE2000) of the %d pictures." % tuple([whose] + wins + [len(rows)]))
 
 if __name__ == "__main__":
     main()

@@ -58,10 +58,11 @@ constexpr int near_reach = 2;
 // Each cell's candidates: its best glyphs by the near error, and the shades
 // in every pair of the colours nearest it.
 constexpr int best_glyphs = 12, mix_colours = 4;
-// A cell's colour of at least this chroma (CIELAB) keeps its hue: its
-// drawings' mean colours within this many degrees of it, with at least a
-// third of its chroma.
-constexpr float hue_chroma = 12, hue_degrees = 30;
+// A smooth cell (its lightness spread less than hue_smooth, in L*) of a
+// colour of at least hue_chroma (CIELAB) keeps its hue: its drawings' mean
+// colours within hue_degrees of it, with at least a third of its chroma. (In
+// a cell of edges or text the mean's hue is no colour anyone sees.)
+constexpr float hue_smooth = 10, hue_chroma = 12, hue_degrees = 30;
 // With ordered or no dithering, how much the cell's mean colour weighs
 // against the near error, per pixel; and the ordered pattern's reach, in
 // sRGB levels 0..1.
@@ -258,6 +259,7 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     float* table = e + static_cast<size_t>(n) * 16;          // [row chunk][byte][colour]
     float* sums = table + static_cast<size_t>(chunks) * 256 * 16;  // [glyph][colour]: S
     alignas(32) float total[16] = {};                        // T
+    double lightness = 0, lightness_squared = 0;             // the picture's L*, for its spread
     for (int y = 0; y < t.ch; y++)
         for (int x = 0; x < t.cw; x++) {
             const size_t p = (static_cast<size_t>(cy) * t.ch + y) * s.image.width + cx * t.cw + x;
@@ -265,6 +267,8 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
             view_lab(s.near.c[0][p], s.near.c[1][p], s.near.c[2][p], seen[0], seen[1], seen[2]);
             float lab[3];
             lab_of(&s.image.rgb[p * 3], lab);
+            lightness += lab[0];
+            lightness_squared += lab[0] * lab[0];
             float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
             for (int i = 0; i < 16; i++) {
                 const float dl = lab[0] - s.palette_lab[i][0], da = lab[1] - s.palette_lab[i][1],
@@ -360,7 +364,8 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
         float want[3];
         lab_of(mean, want);
         const float chroma = std::hypot(want[1], want[2]);
-        if (chroma >= hue_chroma) {
+        const double l = lightness / n, spread = std::sqrt(std::max(0.0, lightness_squared / n - l * l));
+        if (chroma >= hue_chroma && spread < hue_smooth) {
             auto keeps = [&](const tcandidate& c) {
                 float got[3];
                 lab_of(c.mean, got);
