@@ -14,11 +14,13 @@
 // of g in fg on bg costs S[g][fg] + T[bg] - S[g][bg]. The S come from sums
 // over each row's 8-pixel chunks, made once a cell for every byte a row of a
 // glyph can hold, so every glyph in every pair of colours is tried at the
-// cost of a few additions. Each cell keeps its flat cells, its best glyphs
-// and the shades in pairs of its nearest colours; of a clear hue, only those
-// that keep it (never a grey or another hue for a colour the 16 lack); and
-// takes the best by the near error (with ordered or no dithering, its mean
-// colour in linear light against the picture's weighing in too).
+// cost of a few additions; a busy glyph (a letter) pays for its edges, so
+// that it must match clearly better than a simpler one. Each cell keeps its
+// flat cells, its best glyphs and the shades in pairs of its nearest
+// colours; where the picture is smooth and of a clear hue, only those that
+// keep it (never a grey or another hue for a colour the 16 lack); and takes
+// the best by the near error (with ordered or no dithering, its mean colour
+// in linear light against the picture's weighing in too).
 //
 // With diffusion, last, the page is held against both looks' scores
 // themselves (picture_seen.h: picture and drawing blurred alike, up close
@@ -63,6 +65,12 @@ constexpr int best_glyphs = 12, mix_colours = 4;
 // colours within hue_degrees of it, with at least a third of its chroma. (In
 // a cell of edges or text the mean's hue is no colour anyone sees.)
 constexpr float hue_smooth = 10, hue_chroma = 12, hue_degrees = 30;
+// A glyph's busyness (its share of pixels unlike the next across or down)
+// costs: up close, that share of half its error more; against the scores,
+// so much of 1 - SSIM summed over the pixels. A letter must clearly match
+// the picture better than a simpler glyph to be chosen: letters only where
+// the picture has their strokes.
+constexpr float busy_weight = 0.5f, busy_score = 3;
 // With ordered or no dithering, how much the cell's mean colour weighs
 // against the near error, per pixel; and the ordered pattern's reach, in
 // sRGB levels 0..1.
@@ -158,6 +166,7 @@ struct tcell_glyphs {
     int full;                         // the full block's, or -1
     std::vector<float> seen;          // [glyph][pixel]: its lit pixels seen up close, 0..1
     std::vector<char> flat;           // whether it is all lit or all blank
+    std::vector<float> busy;          // how many of its pixels differ from the next across or down, a share
 };
 
 tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
@@ -198,12 +207,20 @@ tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
     const int n = t.cw * t.ch;
     t.seen.assign(static_cast<size_t>(t.count) * n, 0.0f);
     t.flat.assign(t.count, 0);
+    t.busy.assign(t.count, 0.0f);
     std::vector<float> lit(n), across(n);
     for (int i = 0; i < t.count; i++) {
         for (int y = 0; y < t.ch; y++)
             for (int x = 0; x < t.cw; x++)
                 lit[y * t.cw + x] = (t.rows[(static_cast<size_t>(i) * t.ch + y) * t.row_bytes + x / 8] >> (7 - x % 8)) & 1;
         t.flat[i] = t.lit[i] == 0 || t.lit[i] == n;
+        int edges = 0;
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++) {
+                edges += x + 1 < t.cw && lit[y * t.cw + x] != lit[y * t.cw + x + 1];
+                edges += y + 1 < t.ch && lit[y * t.cw + x] != lit[(y + 1) * t.cw + x];
+            }
+        t.busy[i] = static_cast<float>(edges) / n;
         for (int y = 0; y < t.ch; y++)
             for (int x = 0; x < t.cw; x++) {
                 float v = 0;
@@ -309,6 +326,7 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     }
 
     auto candidate = [&](int g, int fg, int bg, float near) {
+        near *= 1 + busy_weight * t.busy[g];
         tcandidate c{g, fg, bg, near, {}, near};
         const float lit = static_cast<float>(t.lit[g]) / n;
         for (int k = 0; k < 3; k++)
@@ -395,7 +413,7 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
             const float dl = l - q[0], da = a - q[1], db = b - q[2];
             sum += dl * dl + near_chroma * (da * da + db * db);
         }
-        c.blurred = sum;
+        c.blurred = sum * (1 + busy_weight * t.busy[c.glyph]);
     }
 }
 
@@ -525,7 +543,8 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
                 seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work);
                 for (int k = 0; k < count; k++) {
                     const double gain = loss[k] + balance * difference[k] +
-                                        near_pixels * (loss_near[k] + balance_near * difference_near[k]);
+                                        near_pixels * (loss_near[k] + balance_near * difference_near[k]) +
+                                        busy_score * (s.t.busy[r.tried[at0 + k].glyph] - s.t.busy[old.glyph]);
                                     if (gain < lowest) {
                         lowest = gain;
                         best = static_cast<int>(at0) + k;
