@@ -231,14 +231,6 @@ tlab mean_of(const timage& im, int x0, int y0, int x1, int y1)
     return lab(mean);
 }
 
-timage filled(uint32_t rgb)
-{
-    timage im{640, 400, std::vector<float>(640 * 400 * 3)};
-    for (size_t i = 0; i < im.rgb.size(); i++)
-        im.rgb[i] = srgb_to_linear(static_cast<unsigned char>(rgb >> (16 - 8 * (i % 3))));
-    return im;
-}
-
 const tmatch every_set_and_dither[] = {
     {dither_diffusion, glyphs_all, true},    {dither_none, glyphs_all, true},       {dither_ordered, glyphs_all, true},
     {dither_diffusion, glyphs_blocks, true}, {dither_none, glyphs_blocks, false},   {dither_ordered, glyphs_blocks, true},
@@ -247,52 +239,74 @@ const tmatch every_set_and_dither[] = {
 
 TEST(PictureMatch, AFlatColourKeepsItsHueInEveryGlyphSetAndDither)
 {
-    // Each of the 16 as itself, in every cell; colours the 16 lack as the
-    // nearest of them or a mix that reads as the same hue, cell by cell and
-    // over the page: green never grey, red never brown, blue never red.
+    // Flat areas of 24 colours side by side (6 across, 4 down, each 13 x 6
+    // cells or more): each of the 16 as itself, in every cell away from its
+    // edges; colours the 16 lack as the nearest of them or a mix that reads
+    // as the same hue, cell by cell and over the area: green never grey,
+    // red never brown, blue never red.
     const tfont f = test_font();
+    const uint32_t off_palette[] = {0x008000, 0xFF0000, 0x0000FF, 0xFF8000, 0x80FF00, 0x00C0C0, 0x8000FF, 0x4080FF};
+    std::vector<uint32_t> colours(color_rgb, color_rgb + 16);
+    colours.insert(colours.end(), std::begin(off_palette), std::end(off_palette));
+    struct tarea {
+        int x0, y0, x1, y1;  // cells
+    };
+    auto area = [](int i) {
+        const int x0 = i % 6 * 13, y0 = i / 6 * 6;
+        return tarea{x0, y0, i % 6 == 5 ? screenw : x0 + 13, i / 6 == 3 ? screenh : y0 + 6};
+    };
+    timage im{640, 400, std::vector<float>(640 * 400 * 3)};
+    for (int i = 0; i < 24; i++) {
+        const tarea a = area(i);
+        for (int y = a.y0 * 16; y < a.y1 * 16; y++)
+            for (int x = a.x0 * 8; x < a.x1 * 8; x++)
+                for (int c = 0; c < 3; c++)
+                    im.rgb[(static_cast<size_t>(y) * 640 + x) * 3 + c] =
+                        srgb_to_linear(static_cast<unsigned char>(colours[i] >> (16 - 8 * c)));
+    }
     for (const tmatch& how : every_set_and_dither) {
         const std::string way = "dither " + std::to_string(how.dither) + ", glyphs " + std::to_string(how.glyphs) +
                                 (how.ice ? "" : ", no iCE");
-        for (int colour = 0; colour < 16; colour++) {
-            tpage page;
-            picture_match(filled(color_rgb[colour]), f, how, page);
-            const timage back = draw(page, f);
-            for (size_t i = 0; i < back.rgb.size(); i++)
-                ASSERT_EQ(back.rgb[i], linear(colour, static_cast<int>(i % 3))) << "colour " << colour << ", " << way;
-        }
-        const uint32_t off_palette[] = {0x008000, 0xFF0000, 0x0000FF, 0xFF8000, 0x80FF00, 0x00C0C0, 0x8000FF, 0x4080FF};
-        for (uint32_t rgb : off_palette) {
-            const timage fill = filled(rgb);
-            const tlab want = mean_of(fill, 0, 0, 1, 1);
-            tpage page;
-            picture_match(fill, f, how, page);
-            const timage back = draw(page, f);
+        tpage page;
+        picture_match(im, f, how, page);
+        const timage back = draw(page, f);
+        for (int i = 0; i < 24; i++) {
+            const tarea a = area(i);
+            const tarea inside{a.x0 + 2, a.y0 + 2, a.x1 - 2, a.y1 - 2};
             char name[16];
-            std::snprintf(name, sizeof name, "#%06X", rgb);
+            std::snprintf(name, sizeof name, "#%06X", colours[i]);
+            if (i < 16) {
+                for (int y = inside.y0 * 16; y < inside.y1 * 16; y++)
+                    for (int x = inside.x0 * 8; x < inside.x1 * 8; x++)
+                        for (int c = 0; c < 3; c++)
+                            ASSERT_EQ(back.rgb[(static_cast<size_t>(y) * 640 + x) * 3 + c], linear(i, c))
+                                << "colour " << i << ", " << way << ", at " << x << ", " << y;
+                continue;
+            }
+            const tlab want = mean_of(im, a.x0, a.y0, a.x0 + 1, a.y0 + 1);
             // The nearest of the 16, for a colour halfway between two hues.
             int nearest = 0;
             double closest = 1e9;
-            for (int i = 0; i < 16; i++) {
-                const double p[3] = {linear(i, 0), linear(i, 1), linear(i, 2)};
+            for (int k = 0; k < 16; k++) {
+                const double p[3] = {linear(k, 0), linear(k, 1), linear(k, 2)};
                 const tlab q = lab(p);
                 const double d = std::hypot(q.l - want.l, q.a - want.a, q.b - want.b);
                 if (d < closest) {
                     closest = d;
-                    nearest = i;
+                    nearest = k;
                 }
             }
             const double p[3] = {linear(nearest, 0), linear(nearest, 1), linear(nearest, 2)};
-            const tlab all = mean_of(back, 0, 0, screenw, screenh);
+            const tlab all = mean_of(back, inside.x0, inside.y0, inside.x1, inside.y1);
             EXPECT_TRUE(hue_apart(all.hue(), want.hue()) < 25 || hue_apart(all.hue(), lab(p).hue()) < 10)
                 << name << ", " << way << ": hue " << all.hue() << " for " << want.hue();
             EXPECT_GT(all.chroma(), want.chroma() / 2) << name << ", " << way;
-            for (int cy = 0; cy < screenh; cy++)
-                for (int cx = 0; cx < screenw; cx++) {
+            for (int cy = inside.y0; cy < inside.y1; cy++)
+                for (int cx = inside.x0; cx < inside.x1; cx++) {
                     const tlab cell = mean_of(back, cx, cy, cx + 1, cy + 1);
-                    ASSERT_LT(hue_apart(cell.hue(), want.hue()), 40)
+                    EXPECT_LT(hue_apart(cell.hue(), want.hue()), 40)
                         << name << ", " << way << ": cell " << cx << ", " << cy << " of hue " << cell.hue();
-                    ASSERT_GT(cell.chroma(), want.chroma() / 3) << name << ", " << way << ": cell " << cx << ", " << cy;
+                    EXPECT_GT(cell.chroma(), want.chroma() / 3) << name << ", " << way << ": cell " << cx << ", " << cy;
                 }
         }
     }
