@@ -360,18 +360,37 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     std::partial_sort(best.begin(), best.begin() + static_cast<long>(keep), best.end(),
                       [](const tcandidate& a, const tcandidate& b) { return a.near < b.near; });
     out.insert(out.end(), best.begin(), best.begin() + static_cast<long>(keep));
-    // The shades in every pair of the colours nearest the cell.
+    // The shades in every pair of the colours nearest the cell, and of the
+    // colour nearest its hue (which a mix may need to keep it) with those.
+    float want[3];
+    lab_of(mean, want);
+    const float chroma = std::hypot(want[1], want[2]);
     int near[16];
     for (int i = 0; i < 16; i++)
         near[i] = i;
     std::partial_sort(near, near + mix_colours, near + 16, [&](int a, int b) { return total[a] < total[b]; });
+    int hue = near[0];
+    float closest = -2;
+    for (int i = 0; i < 16; i++) {
+        const float* q = s.palette_lab[i];
+        const float c = std::hypot(q[1], q[2]);
+        const float cosine = c > 1 && chroma > 1 ? (q[1] * want[1] + q[2] * want[2]) / (c * chroma) : -1;
+        if (cosine > closest) {
+            closest = cosine;
+            hue = i;
+        }
+    }
+    int mixed[mix_colours + 1];
+    std::copy(near, near + mix_colours, mixed);
+    const int colours = std::find(near, near + mix_colours, hue) == near + mix_colours ? mix_colours + 1 : mix_colours;
+    mixed[mix_colours] = hue;
     for (int sh : t.shades) {
         if (sh < 0)
             continue;
         const float* sg = &sums[static_cast<size_t>(sh) * 16];
-        for (int a = 0; a < mix_colours; a++)
-            for (int b = 0; b < mix_colours; b++) {
-                const int fg = near[a], bg = near[b];
+        for (int a = 0; a < colours; a++)
+            for (int b = 0; b < colours; b++) {
+                const int fg = mixed[a], bg = mixed[b];
                 if (fg != bg && bg < s.backgrounds)
                     out.push_back(candidate(sh, fg, bg, sg[fg] + total[bg] - sg[bg]));
             }
@@ -379,9 +398,6 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     // A cell of a colour keeps its hue: of a clear hue, its drawings of
     // another, or grey, are left out (where any other is left).
     {
-        float want[3];
-        lab_of(mean, want);
-        const float chroma = std::hypot(want[1], want[2]);
         const double l = lightness / n, spread = std::sqrt(std::max(0.0, lightness_squared / n - l * l));
         if (chroma >= hue_chroma && spread < hue_smooth) {
             auto keeps = [&](const tcandidate& c) {
