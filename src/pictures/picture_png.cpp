@@ -52,25 +52,36 @@ bool chunks_fit(const unsigned char* data, size_t size)
     return true;  // cut between chunks: libpng says so
 }
 
+// The PNG's header read into image (which png_image_free then frees);
+// false with the reason in *error, image freed.
+bool begin(const unsigned char* data, size_t size, png_image& image, std::string* error)
+{
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_memory(&image, data, size) || refuse(image, error, reason(image));
+}
+
+bool not_png(std::string* error)
+{
+    *error = "not a PNG picture";
+    return false;
+}
+
 }  // namespace
 
 bool png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
               uint64_t max_pixels)
 {
     picture = tpicture{};
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        *error = "not a PNG picture";
-        return false;
-    }
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return not_png(error);
     if (!chunks_fit(data, size)) {
         *error = "the file ends inside the picture";
         return false;
     }
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size))
-        return refuse(image, error, reason(image));
+    if (!begin(data, size, image, error))
+        return false;
     uint64_t pixels = uint64_t(image.width) * image.height;
     if (pixels > max_pixels)
         return refuse(image, error,
@@ -95,15 +106,11 @@ bool png_read(const unsigned char* data, size_t size, uint32_t background, tpict
 bool png_read_size(const unsigned char* data, size_t size, tpicture& picture, std::string* error)
 {
     picture = tpicture{};
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        *error = "not a PNG picture";
-        return false;
-    }
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return not_png(error);
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size))
-        return refuse(image, error, reason(image));
+    if (!begin(data, size, image, error))
+        return false;
     picture.width = static_cast<int>(image.width);
     picture.height = static_cast<int>(image.height);
     png_image_free(&image);
