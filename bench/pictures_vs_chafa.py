@@ -413,18 +413,18 @@ def scores(original_seen, drawn):
 
 
 def best_of(runs, original_seen, palettes_of):
-    """Each score's best over a tool's runs and palettes, and the page best near in SSIM."""
+    """Each score's best over a tool's runs and palettes, the page best near in SSIM, and a run's median time."""
     best = [-1, 1e9, -1, 1e9]
-    image, how, slowest = None, "", 0
+    image, how, times = None, "", []
     for label, cells, seconds in runs:
-        slowest = max(slowest, seconds)
+        times.append(seconds)
         for palette_name, palette in palettes_of:
             drawn = draw(cells, GLYPHS[0], palette)
             s = scores(original_seen, drawn)
             if s[0] > best[0]:
                 image, how = drawn, label + ", " + palette_name + " colours"
             best = [max(best[0], s[0]), min(best[1], s[1]), max(best[2], s[2]), min(best[3], s[3])]
-    return best, image, how, slowest
+    return best, image, how, float(np.median(times))
 
 
 GLYPHS = []

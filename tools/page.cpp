@@ -565,7 +565,7 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
 // The picture in data; a JPEG may come out scaled down at decoding to no
 // less than least_width x least_height pixels.
 bool read_picture(const toptions& o, const std::string& data, tformat f, tpicture& picture, std::string* error,
-                  int least_width = 0, int least_height = 0)
+                  int least_width, int least_height)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
     if (f == fmt_png)
