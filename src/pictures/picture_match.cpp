@@ -474,9 +474,14 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
                         drawing.c[c][i] = s.palette[colour][c];
                 }
         }
+    // The two looks set up at once, each on its share of the threads.
     tseen seen, close;
-    seen_start(seen, picture, v, drawing, far_step, threads);
-    seen_start(close, picture, v, drawing, 1, threads, near_sigma);
+    {
+        const int far_threads = std::max(1, threads / 4);
+        std::thread far([&] { seen_start(seen, picture, v, drawing, far_step, far_threads); });
+        seen_start(close, picture, v, drawing, 1, std::max(1, threads - far_threads), near_sigma);
+        far.join();
+    }
     auto drawn_of = [&](const tcandidate& c) {
         tdrawn d{c.glyph, {}, {}};
         for (int k = 0; k < 3; k++) {
@@ -594,16 +599,20 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
 {
     const tglyphs view = view_glyphs(font, how.glyphs);
     const tcell_glyphs t = glyphs_of(font, view);
+    const int threads = std::clamp(how.threads > 0 ? how.threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                   screenh);
+    tcrew crew(threads);
+    // The picture seen up close, a channel on each of three threads.
     tplanes near = planes_like(image.width, image.height);
-    {
-        const std::vector<float> taps = view_gaussian(near_sigma, near_reach);
-        for (int c = 0; c < 3; c++) {
+    const std::vector<float> near_taps = view_gaussian(near_sigma, near_reach);
+    crew.run([&](int i) {
+        for (int c = i; c < 3; c += crew.count()) {
             std::vector<float> plane(near.c[c].size());
-            for (size_t i = 0; i < plane.size(); i++)
-                plane[i] = image.rgb[i * 3 + c];
-            near.c[c] = view_filter(plane, image.width, image.height, taps);
+            for (size_t p = 0; p < plane.size(); p++)
+                plane[p] = image.rgb[p * 3 + c];
+            near.c[c] = view_filter(plane, image.width, image.height, near_taps);
         }
-    }
+    });
     tsetup s{image, near, view, t, {}, {}, how.ice ? 16 : 8};
     for (int i = 0; i < 16; i++) {
         for (int c = 0; c < 3; c++)
@@ -631,9 +640,6 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                 cell_candidates(s, cx, cy, &means[at * 3], candidates[at], room);
             }
     };
-    const int threads = std::clamp(how.threads > 0 ? how.threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
-                                   screenh);
-    tcrew crew(threads);
     crew.run([&](int i) { rows_of(i, threads); });
 
     // Each cell's choice, on its own: by the near error, and with ordered or
