@@ -99,6 +99,8 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                            double* difference, bool commit, std::vector<float>& room)
 {
     const tregion r = region_of(s, cx, cy);
+    // Half the lanes where the drawings fit in them: half the work.
+    const int lanes = count <= L / 2 ? L / 2 : L;
     const int aw = r.u1 - r.u0, ah = r.v1 - r.v0, gw = s.gw, step = s.step;
     const int ncols = std::max(0, r.su1 - r.su0);
     const size_t an = static_cast<size_t>(aw) * ah, bn = static_cast<size_t>(s.bw) * s.bh;
@@ -131,11 +133,11 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
     alignas(32) float kb[3][L], kn[3][L], g[L];
     float ko[3];
     const float* field[L];
-    for (int l = 0; l < L; l++)
+    for (int l = 0; l < lanes; l++)
         field[l] = &s.field[bn * (l < count ? drawings[l].glyph : was.glyph)];
     for (int c = 0; c < 3; c++) {
         ko[c] = was.bg[c] - was.fg[c];
-        for (int l = 0; l < L; l++) {
+        for (int l = 0; l < lanes; l++) {
             const tdrawn& d = l < count ? drawings[l] : was;
             kb[c][l] = d.bg[c] - was.bg[c];
             kn[c][l] = d.fg[c] - d.bg[c];
@@ -148,11 +150,11 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
     for (int h = 0; h < nhits; h++) {
         const int w = hits[2 * h];
         float* d = &dl[static_cast<size_t>(hits[2 * h + 1]) * 3 * L];
-        for (int l = 0; l < L; l++)
+        for (int l = 0; l < lanes; l++)
             g[l] = field[l][w];
         for (int c = 0; c < 3; c++) {
             const float fixed = ko[c] * fwas[w];
-            for (int l = 0; l < L; l++)
+            for (int l = 0; l < lanes; l++)
                 d[c * L + l] += kb[c][l] * fbox[w] + kn[c][l] * g[l] + fixed;
         }
     }
@@ -170,7 +172,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                                            s.lab[i * lab_values + 3], s.lab[i * lab_values + 4], s.lab[i * lab_values + 5]};
             float* __restrict out = &d3[a * 3 * L];
             float* __restrict grey = &ny[a * L];
-            for (int l = 0; l < L; l++) {
+            for (int l = 0; l < lanes; l++) {
                 const float v = view_luma[0] * srgb(lr + d[l]) + view_luma[1] * srgb(lg + d[L + l]) + view_luma[2] * srgb(lb + d[2 * L + l]);
                 grey[l] = v;
                 out[l] = v - y0;
@@ -178,7 +180,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 out[2 * L + l] = x * (v - y0);
             }
             alignas(32) float now[L];
-            for (int l = 0; l < L; l++) {
+            for (int l = 0; l < lanes; l++) {
                 float cl, ca, cb;
                 view_lab(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
                 now[l] = ciede2000(ref, cl, ca, cb);
@@ -200,12 +202,12 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 const float tap = wt[k + wr];
                 const float* v = &d3[(static_cast<size_t>(av) * aw + u + k - r.u0) * 3 * L];
                 for (int q = 0; q < 3; q++)
-                    for (int l = 0; l < L; l++)
+                    for (int l = 0; l < lanes; l++)
                         sum[q][l] += tap * v[q * L + l];
             }
             float* o = &across[(static_cast<size_t>(av) * ncols + j) * 3 * L];
             for (int q = 0; q < 3; q++)
-                for (int l = 0; l < L; l++)
+                for (int l = 0; l < lanes; l++)
                     o[q * L + l] = sum[q][l];
         }
     alignas(32) float lsum[L] = {};
@@ -217,14 +219,14 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 const float tap = wt[k + wr];
                 const float* in = &across[(static_cast<size_t>(v + k - r.v0) * ncols + j) * 3 * L];
                 for (int q = 0; q < 3; q++)
-                    for (int l = 0; l < L; l++)
+                    for (int l = 0; l < lanes; l++)
                         sum[q][l] += tap * in[q * L + l];
             }
             const size_t i = static_cast<size_t>(v) * gw + r.su0 + j;
             const float mx = s.mean_x[i], my = s.mean_y[i], xx = s.square_x[i], yy = s.square_y[i], xy = s.product[i];
             const float before = s.ssim[i];
             alignas(32) float now[L];
-            for (int l = 0; l < L; l++) {
+            for (int l = 0; l < lanes; l++) {
                 now[l] = ssim_at(mx, my + sum[0][l], xx, yy + sum[1][l], xy + sum[2][l]);
                 lsum[l] += before - now[l];
             }
