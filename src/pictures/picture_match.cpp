@@ -18,9 +18,10 @@
 // that it must match clearly better than a simpler one. Each cell keeps its
 // flat cells, its best glyphs and the shades in pairs of its nearest
 // colours; where the picture is smooth and of a clear hue, only those that
-// keep it (never a grey or another hue for a colour the 16 lack); and takes
-// the best by the near error (with ordered or no dithering, its mean colour
-// in linear light against the picture's weighing in too).
+// keep it and its lightness (a grey or another hue only where no mix of the
+// 16 comes near); and takes the best by the near error (with ordered or no
+// dithering, its mean colour in linear light against the picture's weighing
+// in too).
 //
 // With diffusion, last, the page is held against both looks' scores
 // themselves (picture_seen.h: picture and drawing blurred alike, up close
@@ -62,9 +63,10 @@ constexpr int near_reach = 2;
 constexpr int best_glyphs = 12, mix_colours = 4;
 // A smooth cell (its lightness spread less than hue_smooth, in L*) of a
 // colour of at least hue_chroma (CIELAB) keeps its hue: its drawings' mean
-// colours within hue_degrees of it, with at least a third of its chroma. (In
-// a cell of edges or text the mean's hue is no colour anyone sees.)
-constexpr float hue_smooth = 10, hue_chroma = 12, hue_degrees = 30;
+// colours within hue_degrees of it, with at least a third of its chroma and
+// within hue_lightness of its L*; where none is, the nearest colour stands.
+// (In a cell of edges or text the mean's hue is no colour anyone sees.)
+constexpr float hue_smooth = 10, hue_chroma = 12, hue_degrees = 25, hue_lightness = 16;
 // A glyph's busyness (its share of pixels unlike the next across or down)
 // costs: up close, that share of half its error more; against the scores,
 // so much of 1 - SSIM summed over the pixels. A letter must clearly match
@@ -360,30 +362,43 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     std::partial_sort(best.begin(), best.begin() + static_cast<long>(keep), best.end(),
                       [](const tcandidate& a, const tcandidate& b) { return a.near < b.near; });
     out.insert(out.end(), best.begin(), best.begin() + static_cast<long>(keep));
-    // The shades in every pair of the colours nearest the cell, and of the
-    // colour nearest its hue (which a mix may need to keep it) with those.
+    // The shades in every pair of the colours nearest the cell; where its
+    // hue is to be kept, with the chromatic colours nearest that hue on
+    // either side too (which a mix may need to keep it).
     float want[3];
     lab_of(mean, want);
     const float chroma = std::hypot(want[1], want[2]);
-    int near[16];
-    for (int i = 0; i < 16; i++)
-        near[i] = i;
-    std::partial_sort(near, near + mix_colours, near + 16, [&](int a, int b) { return total[a] < total[b]; });
-    int hue = near[0];
-    float closest = -2;
-    for (int i = 0; i < 16; i++) {
-        const float* q = s.palette_lab[i];
-        const float c = std::hypot(q[1], q[2]);
-        const float cosine = c > 1 && chroma > 1 ? (q[1] * want[1] + q[2] * want[2]) / (c * chroma) : -1;
-        if (cosine > closest) {
-            closest = cosine;
-            hue = i;
-        }
+    const double l = lightness / n, spread = std::sqrt(std::max(0.0, lightness_squared / n - l * l));
+    const bool keep_hue = chroma >= hue_chroma && spread < hue_smooth;
+    int mixed[mix_colours + 2];
+    {
+        int order[16];
+        for (int i = 0; i < 16; i++)
+            order[i] = i;
+        std::partial_sort(order, order + mix_colours, order + 16, [&](int a, int b) { return total[a] < total[b]; });
+        std::copy(order, order + mix_colours, mixed);
     }
-    int mixed[mix_colours + 1];
-    std::copy(near, near + mix_colours, mixed);
-    const int colours = std::find(near, near + mix_colours, hue) == near + mix_colours ? mix_colours + 1 : mix_colours;
-    mixed[mix_colours] = hue;
+    int colours = mix_colours;
+    if (keep_hue) {
+        // The turn from the cell's hue to each colour's, either way.
+        int side[2] = {-1, -1};
+        float turn[2] = {4, 4};
+        for (int i = 0; i < 16; i++) {
+            const float* q = s.palette_lab[i];
+            if (std::hypot(q[1], q[2]) < 1)
+                continue;
+            const float cross = want[1] * q[2] - want[2] * q[1], dot = want[1] * q[1] + want[2] * q[2];
+            const float angle = std::atan2(cross, dot);
+            const int k = angle < 0;
+            if (std::fabs(angle) < turn[k]) {
+                turn[k] = std::fabs(angle);
+                side[k] = i;
+            }
+        }
+        for (int h : side)
+            if (h >= 0 && std::find(mixed, mixed + colours, h) == mixed + colours)
+                mixed[colours++] = h;
+    }
     for (int sh : t.shades) {
         if (sh < 0)
             continue;
@@ -397,20 +412,18 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     }
     // A cell of a colour keeps its hue: of a clear hue, its drawings of
     // another, or grey, are left out (where any other is left).
-    {
-        const double l = lightness / n, spread = std::sqrt(std::max(0.0, lightness_squared / n - l * l));
-        if (chroma >= hue_chroma && spread < hue_smooth) {
-            auto keeps = [&](const tcandidate& c) {
-                float got[3];
-                lab_of(c.mean, got);
-                const float cg = std::hypot(got[1], got[2]);
-                const float cosine = (got[1] * want[1] + got[2] * want[2]) / std::max(cg * chroma, 1e-6f);
-                return cg >= chroma / 3 && cosine >= std::cos(hue_degrees * 3.14159265f / 180);
-            };
-            const auto kept = std::partition(out.begin(), out.end(), keeps);
-            if (kept != out.begin())
-                out.erase(kept, out.end());
-        }
+    if (keep_hue) {
+        auto keeps = [&](const tcandidate& c) {
+            float got[3];
+            lab_of(c.mean, got);
+            const float cg = std::hypot(got[1], got[2]);
+            const float cosine = (got[1] * want[1] + got[2] * want[2]) / std::max(cg * chroma, 1e-6f);
+            return cg >= chroma / 3 && cosine >= std::cos(hue_degrees * 3.14159265f / 180) &&
+                   std::fabs(got[0] - want[0]) <= hue_lightness;
+        };
+        const auto kept = std::partition(out.begin(), out.end(), keeps);
+        if (kept != out.begin())
+            out.erase(kept, out.end());
     }
     // Up close a glyph's finest strokes and patterns blur a little into
     // each other as the picture does: the candidates' near errors anew, of
