@@ -586,10 +586,11 @@ int picture_page(const toptions& o, const std::string& path, const std::string& 
     timage image;
     picture_scale(picture, screenw * font.width, screenh * font.height, o.fit, o.background, image);
     art = tart{};
+    art.warnings = picture.warnings;
+    picture = tpicture{};  // up to 192 MiB of pixels, not held while the page is matched
     picture_match(image, font, o.match, art.page);
     art.width = screenw;
     art.height = screenh;
-    art.warnings = picture.warnings;
     return 0;
 }
 
