@@ -1,28 +1,31 @@
 #!/usr/bin/python3
-"""dweller-page's pages made from pictures, side by side with chafa's.
+"""dweller-page's pages made from pictures, side by side with chafa's and img2txt's.
 
-Each picture (640 x 400: made here, or a free photograph of scikit-image's
-sample data) goes through `dweller-page convert` into a page, and through
-chafa (80 x 25 cells of code page 437 symbols in 16 colours, --work 9, with
-every colour space, dither and preprocessing it has; its best result for each
-score is the one counted). Both pages are drawn with the same font, the one
-dweller-page's PNG writer uses (chafa is given its glyphs as a BDF font), and
-chafa's page is drawn both with the VGA colours of a page and with chafa's own
-16 colours, its better drawing counted.
+Each picture (640 x 400: made here, or taken from a Debian package or
+scikit-image's sample data, cropped to 16:10 about its centre) goes through
+`dweller-page convert` into a page, through chafa (80 x 25 cells of code page
+437 symbols in 16 colours, --work 9, with its own threads, every colour space,
+dither and preprocessing it has) and through libcaca's img2txt (every dither).
+For each score the best of a tool's runs is the one counted. All pages are
+drawn with the same font, the one dweller-page's PNG writer uses (chafa is
+given its glyphs as a BDF font), and chafa's page both with the VGA colours of
+a page and with chafa's own 16 colours, its better drawing counted.
 
-The scores look at the picture as a person does from a little away: picture
-and drawing are blurred alike (a Gaussian of 2 pixels, in linear light, where
-light adds up), then compared by SSIM of their grey levels (higher is better)
-and by the mean CIEDE2000 colour difference (lower is better).
+A page is scored as a person sees it both ways: near, barely blurred (a
+Gaussian of 0.5 pixels: each glyph's strokes plain), and far (2 pixels:
+neighbouring pixels mixed), both in linear light, where light adds up; then
+SSIM of the grey levels (higher is better) and the mean CIEDE2000 colour
+difference (lower is better).
 
     bench/pictures_vs_chafa.py BUILD/dweller-page [--out DIR] [--only NAME,...] [--images DIR --show NAME,...]
 
 prints a Markdown table (the one in docs/pictures.md) and writes, in the
-output folder, each picture, both pages drawn, and side-by-side images; with
---images, the side-by-side images of the pictures --show names go there too
-(docs/pictures/ holds the README's).
-Needs Debian's chafa, python3-numpy, python3-pil, python3-scipy and
-python3-skimage; and the console fonts that dweller-page draws with.
+output folder, each picture, the pages drawn, and side-by-side images; with
+--images, the side-by-side images of the pictures --show names go there too.
+Needs Debian's chafa, caca-utils, python3-numpy, python3-pil, python3-scipy,
+python3-skimage, the console fonts that dweller-page draws with, and the
+packages the pictures come from (PACKAGES below); a picture whose file is not
+there is left out, and said.
 """
 import argparse
 import datetime
@@ -91,41 +94,9 @@ def gradients(rng):
     return Image.fromarray((out * 255 + 0.5).astype(np.uint8))
 
 
-def star_field(rng):
-    img = np.zeros((H, W, 3))
-    # A faint nebula: smooth noise in blue and violet.
-    neb = ndimage.gaussian_filter(rng.random((H, W)), 30)
-    neb = np.clip((neb - neb.mean()) / neb.std(), 0, None) * 0.06
-    img[..., 0] += neb * 0.6
-    img[..., 2] += neb
-    y, x = np.mgrid[0:H, 0:W]
-    for _ in range(700):
-        cx, cy = rng.random() * W, rng.random() * H
-        b = min(1.0, rng.exponential(0.25))
-        s = 0.5 + rng.random() * (1.2 if b > 0.6 else 0.5)
-        tint = np.array([1, 0.9 + 0.1 * rng.random(), 0.8 + 0.2 * rng.random()])[rng.permutation(3)]
-        x0, x1, y0, y1 = int(max(cx - 5, 0)), int(min(cx + 6, W)), int(max(cy - 5, 0)), int(min(cy + 6, H))
-        g = np.exp(-((x[y0:y1, x0:x1] - cx) ** 2 + (y[y0:y1, x0:x1] - cy) ** 2) / (2 * s * s))
-        img[y0:y1, x0:x1] += b * g[..., None] * tint
-    return Image.fromarray((np.clip(img, 0, 1) ** (1 / 2.2) * 255 + 0.5).astype(np.uint8))
-
-
-def grey_texture(rng):
-    # Fractal noise as a height field, lit from the upper left: like a
-    # photograph of stone.
-    f = np.fft.fftfreq(W)[None, :] ** 2 + np.fft.fftfreq(H)[:, None] ** 2
-    f[0, 0] = 1
-    spectrum = (rng.normal(size=(H, W)) + 1j * rng.normal(size=(H, W))) / f ** 0.9
-    height = np.real(np.fft.ifft2(spectrum))
-    height = (height - height.min()) / (height.max() - height.min())
-    gy, gx = np.gradient(height * 60)
-    light = np.clip(0.55 + 0.5 * (-gx - gy) / np.sqrt(1 + gx ** 2 + gy ** 2), 0, 1)
-    grey = 0.25 + 0.55 * (0.6 * light + 0.4 * height)
-    return Image.fromarray((np.clip(grey, 0, 1) * 255 + 0.5).astype(np.uint8)).convert("RGB")
-
-
-def font(size):
-    for path in ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+def font(size, bold=False, mono=False):
+    name = "DejaVuSansMono" if mono else "DejaVuSans-Bold" if bold else "DejaVuSans"
+    for path in ("/usr/share/fonts/truetype/dejavu/%s.ttf" % name,
                  "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"):
         if os.path.exists(path):
             return ImageFont.truetype(path, size)
@@ -150,47 +121,114 @@ def text(rng):
     return im
 
 
-def face(rng):
-    y, x = np.mgrid[0:H, 0:W].astype(np.float64)
-    bg = np.stack([0.35 + 0.3 * y / H, 0.5 + 0.2 * y / H, 0.75 - 0.1 * y / H], -1)
-    im = Image.fromarray((bg * 255).astype(np.uint8))
-    d = ImageDraw.Draw(im)
-    d.ellipse((200, 20, 440, 300), fill=(70, 40, 20))                      # hair
-    d.rectangle((280, 280, 360, 360), fill=(220, 170, 135))               # neck
-    d.pieslice((150, 300, 490, 520), 180, 360, fill=(40, 90, 160))        # shoulders
-    # The face, shaded: lighter at the upper left.
-    shade = np.clip(1.05 - 0.35 * np.hypot((x - 290) / 120, (y - 150) / 150), 0.6, 1.05)
-    skin = np.stack([235 * shade, 185 * shade, 150 * shade], -1).clip(0, 255).astype(np.uint8)
-    mask = Image.new("L", (W, H))
-    ImageDraw.Draw(mask).ellipse((225, 60, 415, 300), fill=255)
-    im.paste(Image.fromarray(skin), (0, 0), mask)
-    for ex in (280, 360):
-        d.ellipse((ex - 22, 150, ex + 22, 172), fill=(250, 250, 250))
-        d.ellipse((ex - 9, 152, ex + 9, 170), fill=(60, 110, 60))
-        d.ellipse((ex - 4, 157, ex + 4, 165), fill=(10, 10, 10))
-        d.line((ex - 25, 135, ex + 22, 130), fill=(60, 35, 20), width=5)   # brows
-    d.line((320, 170, 310, 220, 325, 225), fill=(170, 110, 90), width=3)   # nose
-    d.arc((280, 220, 360, 265), 20, 160, fill=(160, 40, 50), width=5)      # mouth
-    return im
-
-
 def sample(name):
     return lambda rng: fit(getattr(skdata, name)())
 
 
-# name, what it is, how it is made (the photographs' licences: scikit-image's
-# data module, which Debian's python3-skimage installs).
+def from_file(path, background=(255, 255, 255)):
+    """A picture from a package's file, its transparency over background, cropped and scaled."""
+    def make(rng):
+        im = Image.open(path)
+        if im.mode in ("RGBA", "LA", "P"):
+            im = im.convert("RGBA")
+            under = Image.new("RGBA", im.size, background + (255,))
+            im = Image.alpha_composite(under, im)
+        return fit(np.array(im.convert("RGB")))
+    make.path = path
+    return make
+
+
+def shapes(rng):
+    im = Image.new("RGB", (W, H), (255, 255, 255))
+    d = ImageDraw.Draw(im)
+    d.ellipse((40, 60, 200, 220), fill=(255, 0, 0))
+    d.rectangle((250, 80, 400, 200), fill=(0, 0, 255))
+    d.polygon([(440, 220), (600, 220), (520, 70)], fill=(0, 160, 0))
+    d.text((220, 240), "Hi", font=font(120, bold=True), fill=(0, 0, 0))
+    return im
+
+
+def flat(rng):
+    """Flat fills: the 16 colours and 16 the VGA lacks, in a grid."""
+    im = Image.new("RGB", (W, H))
+    d = ImageDraw.Draw(im)
+    others = [0x008000, 0xFF0000, 0x0000FF, 0xFF8000, 0x80FF00, 0x00C0C0, 0x8000FF, 0x4080FF,
+              0xFFC0CB, 0x804000, 0x808000, 0x000080, 0xE0B090, 0x404040, 0xC0C0C0, 0x60A0FF]
+    for i, c in enumerate(VGA + others):
+        x, y = i % 8, i // 8
+        d.rectangle((x * 80, y * 100, x * 80 + 79, y * 100 + 99), fill=((c >> 16) & 255, (c >> 8) & 255, c & 255))
+    return im
+
+
+def terminal(rng):
+    """A terminal's screenshot: grey and coloured monospace text on black."""
+    im = Image.new("RGB", (W, H), (12, 12, 12))
+    d = ImageDraw.Draw(im)
+    f = font(15, mono=True)
+    lines = [("$ ls -l /usr/share/games", (200, 200, 200)), ("total 12", (200, 200, 200)),
+             ("drwxr-xr-x 4 root root 4096 Jan  5 frozen-bubble", (90, 140, 255)),
+             ("drwxr-xr-x 3 root root 4096 Jan  5 freedink", (90, 140, 255)),
+             ("$ make -j8", (200, 200, 200)), ("[ 42%] Building CXX object src/page.cpp.o", (80, 220, 80)),
+             ("warning: unused variable 'x' [-Wunused-variable]", (230, 180, 40)),
+             ("error: expected ';' before '}' token", (240, 70, 70)), ("$ _", (200, 200, 200))]
+    for i, (line, colour) in enumerate(lines):
+        d.text((10, 10 + 22 * i), line, font=f, fill=colour)
+    return im
+
+
+def web_page(rng):
+    """A web page: a coloured header, a menu, headings, text, a picture and buttons."""
+    im = Image.new("RGB", (W, H), (255, 255, 255))
+    d = ImageDraw.Draw(im)
+    d.rectangle((0, 0, W, 56), fill=(32, 80, 160))
+    d.text((16, 12), "dweller news", font=font(28, bold=True), fill=(255, 255, 255))
+    for i, item in enumerate(["Home", "Games", "Pages", "About"]):
+        d.text((360 + 68 * i, 20), item, font=font(16), fill=(220, 230, 255))
+    d.text((16, 76), "Pictures become pages", font=font(26, bold=True), fill=(20, 20, 20))
+    for i in range(5):
+        d.text((16, 118 + 22 * i), "Each cell is a glyph and two colours, chosen to look like it.", font=font(15),
+               fill=(60, 60, 60))
+    d.rectangle((420, 80, 620, 230), fill=(120, 180, 90))
+    d.ellipse((480, 100, 560, 180), fill=(250, 210, 60))
+    for i, (label, colour) in enumerate([("Download", (40, 160, 70)), ("Read more", (200, 60, 60))]):
+        d.rounded_rectangle((16 + 160 * i, 250, 150 + 160 * i, 290), 8, fill=colour)
+        d.text((34 + 160 * i, 260), label, font=font(17, bold=True), fill=(255, 255, 255))
+    d.rectangle((0, 340, W, H), fill=(235, 235, 240))
+    d.text((16, 360), "(c) 2027 - a page made for the benchmark", font=font(14), fill=(110, 110, 110))
+    return im
+
+
+WALL = "/usr/share/wallpapers/%s/contents/images/1920x1080.%s"
+# The Debian packages the pictures come from; bench/pictures_vs_chafa.py
+# installs none of them itself.
+PACKAGES = "plasma-workspace-wallpapers frozen-bubble-data adwaita-icon-theme openclipart-png desktop-base python3-skimage"
+
+# name, what it is (and its source and licence), how it is made.
 PICTURES = [
-    ("gradients", "hue, lightness and four colour ramps", gradients),
-    ("stars", "a dark star field with a faint nebula", star_field),
-    ("stone", "grey fractal relief, lit: a grey photograph's texture", grey_texture),
-    ("text", "text from 16 to 64 pixels, black and in colour", text),
-    ("face", "a drawn face, shaded", face),
-    ("astronaut", "photograph: Eileen Collins (NASA, public domain)", sample("astronaut")),
-    ("camera", "grey photograph: a man with a camera (CC0, Lav Varshney)", sample("camera")),
-    ("hubble", "the Hubble eXtreme Deep Field (NASA, public domain)", sample("hubble_deep_field")),
-    ("coffee", "photograph: a cup of coffee (CC0, Rachel Michetti)", sample("coffee")),
-    ("chelsea", "photograph: a cat (CC0, Stefan van der Walt)", sample("chelsea")),
+    ("leaf", "photograph: an autumn leaf (plasma-workspace-wallpapers, Martin Klapetek, LGPL-3)", from_file(WALL % ("FallenLeaf", "jpg"))),
+    ("lake", "dark photograph: a lake at dusk (plasma-workspace-wallpapers, Risto Saukonpää, LGPL-3)", from_file(WALL % ("DarkestHour", "jpg"))),
+    ("pier", "bright grey photograph: a pier in fog (plasma-workspace-wallpapers, Risto Saukonpää, LGPL-3)", from_file(WALL % ("ColdRipple", "jpg"))),
+    ("cups", "saturated photograph: plastic cups (plasma-workspace-wallpapers, Dmitri Popov, LGPL-3)",
+     from_file("/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg")),
+    ("astronaut", "photograph, a face: Eileen Collins (scikit-image, NASA, public domain)", sample("astronaut")),
+    ("chelsea", "photograph: a cat (scikit-image, CC0, Stefan van der Walt)", sample("chelsea")),
+    ("coffee", "bright photograph: a cup of coffee (scikit-image, CC0, Rachel Michetti)", sample("coffee")),
+    ("hubble", "dark photograph: the Hubble eXtreme Deep Field (scikit-image, NASA, public domain)", sample("hubble_deep_field")),
+    ("konqui", "cartoon: Konqui flying (plasma-workspace-wallpapers, Timothée Giet, LGPL-3)", from_file(WALL % ("FlyingKonqui", "png"))),
+    ("kite", "photograph: a kite in a blue sky (plasma-workspace-wallpapers, Risto Saukonpää, LGPL-3)", from_file(WALL % ("Kite", "jpg"))),
+    ("hills", "flat artwork in pastel colours (plasma-workspace-wallpapers, Lionel, LGPL-3)",
+     from_file("/usr/share/wallpapers/PastelHills/contents/images/1280x800.jpg")),
+    ("bubble", "painted game art: Frozen Bubble's title (frozen-bubble-data, GPL-2)", from_file("/usr/share/games/frozen-bubble/gfx/back_one_player.png")),
+    ("dragon", "line drawing: a dragon's head (openclipart-png, public domain)", from_file("/usr/share/openclipart/png/animals/dragon_head_nicu_buculei_01.png")),
+    ("logo", "logo with text (openclipart-png, public domain)", from_file("/usr/share/openclipart/png/logos/debian_nuskool_joel_leht_01.png")),
+    ("trash", "application icon: a full wastebasket (adwaita-icon-theme, CC-BY-SA-3.0 or LGPL-3)", from_file("/usr/share/icons/Adwaita/256x256/status/user-trash-full.png")),
+    ("boot", "login screen: Debian 12's boot menu picture (desktop-base, Juliette Taka, GPL-2+)", from_file("/usr/share/desktop-base/emerald-theme/grub/grub-16x9.png")),
+    ("terminal", "screenshot of a terminal (made here)", terminal),
+    ("web", "screenshot of a web page (made here)", web_page),
+    ("text", "text from 16 to 64 pixels, black and in colour (made here)", text),
+    ("shapes", "a red circle, a blue rectangle, a green triangle, black text (made here)", shapes),
+    ("flat", "flat fills: the 16 colours and 16 that the VGA lacks (made here)", flat),
+    ("gradients", "hue, lightness and four colour ramps (made here)", gradients),
 ]
 
 
@@ -277,7 +315,7 @@ def read_ansi(text, unicode):
     for g in range(255, -1, -1):
         glyph_of[unicode[g]] = g
     cells = np.zeros((25, 80, 2), dtype=np.int64)
-    fg, bg, reverse = 7, 0, False
+    fg, bg, reverse, bold, blink = 7, 0, False, False, False
     for y, line in enumerate(text.split("\n")[:25]):
         x, at = 0, 0
         while at < len(line) and x < 80:
@@ -288,7 +326,11 @@ def read_ansi(text, unicode):
                     continue
                 for p in [int(v) if v else 0 for v in m.group(1).split(";")]:
                     if p == 0:
-                        fg, bg, reverse = 7, 0, False
+                        fg, bg, reverse, bold, blink = 7, 0, False, False, False
+                    elif p == 1:
+                        bold = True  # img2txt's bright foreground
+                    elif p == 5:
+                        blink = True  # and bright background
                     elif p == 7:
                         reverse = True
                     elif p == 27:
@@ -308,7 +350,8 @@ def read_ansi(text, unicode):
                 continue
             ch = line[at]
             at += 1
-            f, b = (bg, fg) if reverse else (fg, bg)
+            f, b = fg | (8 if bold else 0), bg | (8 if blink else 0)
+            f, b = (b, f) if reverse else (f, b)
             cells[y, x] = (glyph_of.get(ch, 32), terminal_to_console(f) | terminal_to_console(b) << 4)
             x += 1
     return cells
@@ -321,10 +364,19 @@ def chafa_runs(picture, bdf, symbols, work):
                 args = ["chafa", "--format", "symbols", "--colors", "16", "--work", "9", "--size", "80x25",
                         "--stretch", "--font-ratio", "1/2", "--symbols", symbols, "--glyph-file", bdf,
                         "--color-space", space, "--dither", dither, "--preprocess", preprocess,
-                        "--polite", "on", "--threads", "1", picture]
+                        "--polite", "on", picture]
                 start = time.perf_counter()
                 out = subprocess.run(args, check=True, capture_output=True).stdout.decode("utf-8")
                 yield "%s, %s, preprocess %s" % (space, dither, preprocess), out, time.perf_counter() - start
+
+
+def img2txt_runs(picture, work):
+    """libcaca's img2txt, 80 x 25 cells, with each of its dithers."""
+    for dither in ("none", "ordered4", "fstein"):
+        args = ["img2txt", "-W", "80", "-H", "25", "-f", "utf8", "-d", dither, picture]
+        start = time.perf_counter()
+        out = subprocess.run(args, check=True, capture_output=True).stdout.decode("utf-8", "replace")
+        yield dither, out, time.perf_counter() - start
 
 
 # --- scores -----------------------------------------------------------------------
@@ -339,19 +391,43 @@ def to_srgb(lin):
     return np.where(lin <= 0.0031308, 12.92 * lin, 1.055 * lin ** (1 / 2.4) - 0.055)
 
 
-def seen(rgb8):
-    """The picture as seen from a little away: blurred in linear light, as sRGB 0..1."""
+NEAR, FAR = 0.5, 2.0  # the blurs of a look up close and from a little away, in pixels
+
+
+def seen(rgb8, sigma):
+    """The picture as seen: blurred in linear light, as sRGB 0..1."""
     lin = to_linear(rgb8.astype(np.float64))
-    return to_srgb(np.stack([ndimage.gaussian_filter(lin[..., k], 2.0, mode="reflect") for k in range(3)], -1))
+    return to_srgb(np.stack([ndimage.gaussian_filter(lin[..., k], sigma, mode="reflect") for k in range(3)], -1))
 
 
 def scores(original_seen, drawn):
-    d = seen(drawn)
-    grey = lambda im: im @ np.array([0.2126, 0.7152, 0.0722])
-    ssim = structural_similarity(grey(original_seen), grey(d), data_range=1.0, gaussian_weights=True,
-                                 sigma=1.5, use_sample_covariance=False)
-    de = deltaE_ciede2000(rgb2lab(original_seen), rgb2lab(d)).mean()
-    return ssim, de
+    """SSIM and CIEDE2000, near and far: (near SSIM, near dE, far SSIM, far dE)."""
+    out = []
+    for sigma in (NEAR, FAR):
+        d = seen(drawn, sigma)
+        grey = lambda im: im @ np.array([0.2126, 0.7152, 0.0722])
+        ssim = structural_similarity(grey(original_seen[sigma]), grey(d), data_range=1.0, gaussian_weights=True,
+                                     sigma=1.5, use_sample_covariance=False)
+        out += [ssim, deltaE_ciede2000(rgb2lab(original_seen[sigma]), rgb2lab(d)).mean()]
+    return out
+
+
+def best_of(runs, original_seen, palettes_of):
+    """Each score's best over a tool's runs and palettes, the page best near in SSIM, and a run's median time."""
+    best = [-1, 1e9, -1, 1e9]
+    image, how, times = None, "", []
+    for label, cells, seconds in runs:
+        times.append(seconds)
+        for palette_name, palette in palettes_of:
+            drawn = draw(cells, GLYPHS[0], palette)
+            s = scores(original_seen, drawn)
+            if s[0] > best[0]:
+                image, how = drawn, label + ", " + palette_name + " colours"
+            best = [max(best[0], s[0]), min(best[1], s[1]), max(best[2], s[2]), min(best[3], s[3])]
+    return best, image, how, float(np.median(times))
+
+
+GLYPHS = []
 
 
 # --- the run ----------------------------------------------------------------------
@@ -372,17 +448,13 @@ def main():
     ap.add_argument("--out", default="pictures-vs-chafa", help="where the pictures and drawings go")
     ap.add_argument("--only", help="these pictures only (names, comma-separated)")
     ap.add_argument("--images", help="a folder for the side-by-side images of the pictures --show names")
-    ap.add_argument("--show", default="astronaut,camera,hubble", help="the pictures whose side-by-side images --images keeps")
+    ap.add_argument("--show", default="astronaut,konqui,shapes,terminal", help="the pictures whose side-by-side images --images keeps")
     ap.add_argument("--args", default="", help="options for dweller-page convert, to try its settings")
-    ap.add_argument("--chafa-colours", choices=("best", "vga"), default="best",
-                    help="draw chafa's pages with the VGA colours and chafa's own and count the better (best), "
-                         "or with the VGA colours only, as a page shows them (vga)")
-    ap.add_argument("--reuse-chafa", action="store_true",
-                    help="take chafa's results from an earlier run in the same folder (to try dweller-page's settings)")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
     page = os.path.realpath(a.page)
     glyphs = glyph_bitmaps(page, a.out)
+    GLYPHS.append(glyphs)
     unicode = cp437_unicode(page, a.out)
     bdf = os.path.join(a.out, "font.bdf")
     bdf_font(glyphs, unicode, bdf)
@@ -392,15 +464,19 @@ def main():
     symbols = "none+" + "+".join("0x%x" % ord(unicode[g]) for g in sorted(set(range(256)) - skip))
     only = a.only.split(",") if a.only else None
     rng = np.random.default_rng(26)
+    chafa_palette = [CHAFA16[terminal_to_console(i)] for i in range(16)]
     rows = []
     for name, what, make in PICTURES:
-        picture = make(rng)
         if only and name not in only:
             continue
+        if hasattr(make, "path") and not os.path.exists(make.path):
+            print("%s: %s is not there (install %s); left out" % (name, make.path, PACKAGES), file=sys.stderr)
+            continue
+        picture = make(rng)
         src = os.path.join(a.out, name + ".png")
         picture.save(src)
         original = np.array(picture.convert("RGB"))
-        original_seen = seen(original)
+        original_seen = {sigma: seen(original, sigma) for sigma in (NEAR, FAR)}
 
         scr = os.path.join(a.out, name + ".scr")
         start = time.perf_counter()
@@ -408,56 +484,48 @@ def main():
         ours_time = time.perf_counter() - start
         ours = draw(read_scr(scr), glyphs, VGA)
         Image.fromarray(ours).save(os.path.join(a.out, name + ".dweller.png"))
-        ours_ssim, ours_de = scores(original_seen, ours)
+        ours_scores = scores(original_seen, ours)
 
-        best_ssim, best_de, best_image, best_how, chafa_time = -1, 1e9, None, "", 0
-        kept = os.path.join(a.out, name + ".chafa-" + a.chafa_colours + ".json")
-        runs = chafa_runs(src, bdf, symbols, a.out)
-        if a.reuse_chafa and os.path.exists(kept):
-            k = json.load(open(kept))
-            best_ssim, best_de, best_how, chafa_time = k["ssim"], k["de"], k["how"], k["time"]
-            best_image = np.array(Image.open(os.path.join(a.out, name + ".chafa.png")))
-            runs = []
-        for how, text_out, seconds in runs:
-            chafa_time = max(chafa_time, seconds)
-            cells = read_ansi(text_out, unicode)
-            palettes = [("VGA", VGA)]
-            if a.chafa_colours == "best":
-                palettes.append(("chafa's", [CHAFA16[terminal_to_console(i)] for i in range(16)]))
-            for palette_name, palette in palettes:
-                drawn = draw(cells, glyphs, palette)
-                s, d = scores(original_seen, drawn)
-                if s > best_ssim:
-                    best_ssim, best_image, best_how = s, drawn, how + ", " + palette_name + " colours"
-                best_de = min(best_de, d)
-        Image.fromarray(best_image).save(os.path.join(a.out, name + ".chafa.png"))
-        json.dump({"ssim": best_ssim, "de": best_de, "how": best_how, "time": chafa_time}, open(kept, "w"))
+        runs = [(how, read_ansi(out, unicode), t) for how, out, t in chafa_runs(src, bdf, symbols, a.out)]
+        chafa = best_of(runs, original_seen, [("VGA", VGA), ("chafa's", chafa_palette)])
+        chafa_vga = best_of(runs, original_seen, [("VGA", VGA)])
+        caca = best_of(((how, read_ansi(out, unicode), t) for how, out, t in img2txt_runs(src, a.out)),
+                       original_seen, [("VGA", VGA)])
+        Image.fromarray(chafa[1]).save(os.path.join(a.out, name + ".chafa.png"))
+        Image.fromarray(caca[1]).save(os.path.join(a.out, name + ".img2txt.png"))
         side = os.path.join(a.out, name + ".side.png")
-        side_by_side([original, ours, best_image], ["picture", "dweller-page", "chafa (" + best_how + ")"], side)
+        side_by_side([original, ours, chafa[1]], ["picture", "dweller-page", "chafa (" + chafa[2] + ")"], side)
         if a.images and name in a.show.split(","):
             os.makedirs(a.images, exist_ok=True)
             Image.open(side).save(os.path.join(a.images, name + ".png"), optimize=True)
-        rows.append((name, what, ours_ssim, best_ssim, ours_de, best_de, ours_time, chafa_time, best_how))
-        print("%-10s SSIM %.3f vs %.3f (%+.3f)  dE00 %.2f vs %.2f (%.3f)  %.2f s vs %.2f s  [%s]" % (
-            name, ours_ssim, best_ssim, ours_ssim - best_ssim, ours_de, best_de, ours_de / best_de, ours_time,
-            chafa_time, best_how), file=sys.stderr)
+        rows.append((name, what, ours_scores, chafa_vga[0], chafa[0], caca[0], ours_time, chafa[3]))
+        print("%-10s" % name, "  ".join("%s %s" % (label, " / ".join(("%.3f" if k % 2 == 0 else "%.2f") % r[k]
+                                                                   for r in (ours_scores, chafa_vga[0], chafa[0], caca[0])))
+                                        for k, label in enumerate(("near SSIM", "dE", "far SSIM", "dE"))),
+              "  %.3f s / %.3f s" % (ours_time, chafa[3]), file=sys.stderr)
 
-    print("Measured %s with `bench/pictures_vs_chafa.py` (chafa %s).\n" % (
-        datetime.date.today().isoformat(),
-        subprocess.run(["chafa", "--version"], capture_output=True, text=True).stdout.split("\n")[0].split()[-1]))
-    print("| picture | what | SSIM dweller-page | SSIM chafa | gain | CIEDE2000 dweller-page | CIEDE2000 chafa | ratio | "
-          "time dweller-page | chafa's best SSIM with |")
-    print("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |")
-    for name, what, s1, s2, d1, d2, t1, t2, how in rows:
-        print("| %s | %s | %.3f | %.3f | %+.3f | %.2f | %.2f | %.3f | %.2f s | %s |" % (
-            name, what, s1, s2, s1 - s2, d1, d2, d1 / d2, t1, how))
+    print("Measured %s with `bench/pictures_vs_chafa.py` (chafa %s). Each cell: dweller-page / chafa's best drawn in "
+          "the VGA colours, as a page shows it / chafa's best in the VGA colours or its own / img2txt's best.\n" % (
+              datetime.date.today().isoformat(),
+              subprocess.run(["chafa", "--version"], capture_output=True, text=True).stdout.split("\n")[0].split()[-1]))
+    print("| picture | what | near SSIM | near CIEDE2000 | far SSIM | far CIEDE2000 | time dweller-page / chafa |")
+    print("| --- | --- | --- | --- | --- | --- | --- |")
+    def cell(values):
+        return " / ".join(values)
+    def scores_of(r, k):
+        return cell([("%.3f" if k % 2 == 0 else "%.2f") % r[i][k] for i in (2, 3, 4, 5)])
+    for r in rows:
+        print("| %s | %s | %s | %s | %s | %s | %.3f / %.3f s |" % (
+            (r[0], r[1]) + tuple(scores_of(r, k) for k in range(4)) + (r[6], r[7])))
     if rows:
-        gain = np.mean([r[2] - r[3] for r in rows])
-        ratio = np.mean([r[4] / r[5] for r in rows])
-        print("| mean | | %.3f | %.3f | %+.3f | %.2f | %.2f | %.3f | %.2f s | |" % (
-            np.mean([r[2] for r in rows]), np.mean([r[3] for r in rows]), gain,
-            np.mean([r[4] for r in rows]), np.mean([r[5] for r in rows]), ratio, np.mean([r[6] for r in rows])))
-
+        mean = lambda k, i: np.mean([r[i][k] for r in rows])
+        print("| mean | | %s | %s | %s | %s | %.3f / %.3f s |" % tuple(
+            [cell([("%.3f" if k % 2 == 0 else "%.2f") % mean(k, i) for i in (2, 3, 4, 5)]) for k in range(4)] +
+            [np.mean([r[6] for r in rows]), np.mean([r[7] for r in rows])]))
+        for i, whose in ((3, "chafa's best in the VGA colours"), (4, "chafa's best in either colours")):
+            wins = [sum(r[2][k] > r[i][k] if k % 2 == 0 else r[2][k] < r[i][k] for r in rows) for k in range(4)]
+            print("\nAgainst %s, dweller-page is closer on %d (near SSIM), %d (near CIEDE2000), %d (far SSIM) and "
+                  "%d (far CIEDE2000) of the %d pictures." % tuple([whose] + wins + [len(rows)]))
 
 if __name__ == "__main__":
     main()

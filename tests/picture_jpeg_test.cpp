@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "picture.h"
 
@@ -179,6 +183,106 @@ TEST(PictureJpeg, BrokenAndHostileJpegsAreRefusedWithAReason)
     EXPECT_FALSE(read_jpeg(good, p, &error, 32 * 16 - 1));
     EXPECT_NE(error.find("32 x 16 pixels"), std::string::npos) << error;
     EXPECT_TRUE(read_jpeg(good, p, &error, 32 * 16)) << error;
+}
+
+// A progressive grey JPEG of side x side pixels and nothing but scans empty
+// scans of its DC coefficients: a few bytes each, yet each a pass over the
+// whole picture (the decoder fills in what a scan lacks and reads on).
+std::string empty_scans(int side, int scans)
+{
+    std::string j = "\xff\xd8";
+    j += std::string("\xff\xdb\x00\x43\x00", 5) + std::string(64, '\x01');  // a quantisation table of ones
+    std::string sof("\xff\xc2\x00\x0b\x08", 5);
+    sof += static_cast<char>(side >> 8), sof += static_cast<char>(side & 255);
+    sof += static_cast<char>(side >> 8), sof += static_cast<char>(side & 255);
+    sof += std::string("\x01\x01\x11\x00", 4);
+    j += sof;
+    // A DC table of one code, 0, for a difference of 0.
+    j += std::string("\xff\xc4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
+    for (int i = 0; i < scans; i++)
+        j += std::string("\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00", 10);
+    return j + "\xff\xd9";
+}
+
+// The most memory (bytes resident) that work took, run in a child process,
+// less what a child that does nothing holds (the test program itself, and
+// a sanitizer's own).
+long peak_memory(const std::function<void()>& work);
+
+long child_peak(const std::function<void()>& work)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return usage.ru_maxrss * 1024L;
+}
+
+long peak_memory(const std::function<void()>& work)
+{
+    return child_peak(work) - child_peak([] {});
+}
+
+TEST(PictureJpeg, ScanBombsAreBoundedBeforeTheWorkIsDone)
+{
+    // 8192 x 8192 pixels (the most a picture may have) in 499 empty scans,
+    // 5 KB: refused after the first few, within 256 MiB (240 of its own,
+    // and room for a program). With fewer scans
+    // it is a picture, and asked for no more than a page's pixels it comes
+    // out scaled down at decoding, within the same memory.
+    const std::string bomb = empty_scans(8192, 499), fewer = empty_scans(8192, 20);
+    ASSERT_LT(bomb.size(), 6000u);
+    tpicture p;
+    std::string error;
+    EXPECT_FALSE(read_jpeg(bomb, p, &error));
+    EXPECT_NE(error.find("more than 32 progressive scans"), std::string::npos) << error;
+    EXPECT_TRUE(p.rgb.empty());
+    const long most = 240L << 20;
+    EXPECT_LT(peak_memory([&] {
+                  tpicture q;
+                  std::string e;
+                  read_jpeg(bomb, q, &e);
+              }),
+              most);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(fewer.data());
+    ASSERT_EQ(jpeg_read(bytes, fewer.size(), p, &error, picture_max_pixels, 640, 400), result_ok) << error;
+    EXPECT_EQ(p.width, 1024);
+    EXPECT_EQ(p.height, 1024);
+    EXPECT_FALSE(p.warnings.empty());  // the empty scans are damage, said
+    EXPECT_LT(peak_memory([&] {
+                  tpicture q;
+                  std::string e;
+                  jpeg_read(bytes, fewer.size(), q, &e, picture_max_pixels, 640, 400);
+              }),
+              most);
+    // A small picture may have more scans.
+    EXPECT_TRUE(read_jpeg(empty_scans(64, 400), p, &error)) << error;
+    EXPECT_FALSE(read_jpeg(empty_scans(64, 501), p, &error));
+    EXPECT_NE(error.find("more than 500 progressive scans"), std::string::npos) << error;
+}
+
+TEST(PictureJpeg, TheSizeAloneIsReadFromTheHeader)
+{
+    // Upright, as jpeg_read gives it; the pixels not decoded, so a cut
+    // picture has its size too.
+    const std::string turned = jpeg_bytes(32, 16, 3, JCS_RGB, halves, false, exif(6));
+    tpicture p;
+    std::string error;
+    const std::string cut = turned.substr(0, turned.find("\xff\xda") + 20);
+    ASSERT_EQ(jpeg_read_size(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), p, &error), result_ok) << error;
+    EXPECT_EQ(p.width, 16);
+    EXPECT_EQ(p.height, 32);
+    EXPECT_TRUE(p.rgb.empty());
+    const std::string bomb = empty_scans(8192, 499);
+    ASSERT_EQ(jpeg_read_size(reinterpret_cast<const unsigned char*>(bomb.data()), bomb.size(), p, &error), result_ok) << error;
+    EXPECT_EQ(p.width, 8192);
+    EXPECT_NE(jpeg_read_size(reinterpret_cast<const unsigned char*>("\xff\xd8\xff"), 3, p, &error), result_ok);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cmdline.h"
 #include "colors.h"
 #include "cp437.h"
@@ -472,12 +474,21 @@ void warn_wide(const std::string& out, int wide)
                       " outside 0..255 written as the low 8 bits");
 }
 
+// Whether two names stand for one file (hard links, symbolic links, /dev/stdout too).
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int convert(const toptions& o)
 {
     if (o.files.size() != 2)
         return usage_error("convert needs an input and an output file");
     const std::string& in = o.files[0];
     const std::string& out = o.files[1];
+    if (same_file(in, out))
+        return fail(shown(out) + ": is the same file as the input " + shown(in) + "; nothing is written");
     const tformat* to = o.to ? o.to : format_of_name(out);
     if (!to)
         return usage_error("cannot tell the format to write from the name " + shown(out) + "; give it with --to");
@@ -552,7 +563,8 @@ int info(const toptions& o)
 {
     if (o.files.size() != 1)
         return usage_error("info needs one file");
-    // A picture is described as it is, not as the page it would make.
+    // A picture is described as it is, not as the page it would make: its
+    // header alone is read.
     std::string data;
     const tformat* format;
     if (int rc = read_file(o, o.files[0], data, &format))
@@ -561,12 +573,10 @@ int info(const toptions& o)
         tpicture picture;
         std::string error;
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
-        int read = format == format_named("png") ? png_read(bytes, data.size(), o.background, picture, &error)
-                                                 : jpeg_read(bytes, data.size(), picture, &error);
+        int read = format == format_named("png") ? png_read_size(bytes, data.size(), picture, &error)
+                                                 : jpeg_read_size(bytes, data.size(), picture, &error);
         if (read != result_ok)
             return fail(shown(o.files[0]) + ": " + error);
-        for (const std::string& w : picture.warnings)
-            warn(o.files[0], w);
         std::printf("%s: %s, %d x %d pixels\n", shown(o.files[0]).c_str(), format->title, picture.width,
                     picture.height);
         return std::fflush(stdout) != 0 ? fail(std::string("standard output: ") + std::strerror(errno)) : 0;

@@ -112,10 +112,11 @@ int page_of_picture(tpicture& picture, const tformat_options& o, tart& art)
     timage image;
     picture_scale(picture, screenw * font.width, screenh * font.height, o.fit, o.background, image);
     art = tart{};
+    art.warnings = picture.warnings;
+    picture = tpicture{};  // up to 192 MiB of pixels, not held while the page is matched
     picture_match(image, font, o.match, art.page);
     art.width = screenw;
     art.height = screenh;
-    art.warnings = picture.warnings;
     return result_ok;
 }
 
@@ -127,10 +128,13 @@ int read_png(const std::string& data, const tformat_options& o, tart& art)
     return page_of_picture(picture, o, art);
 }
 
+// A large JPEG may come out scaled down as it is decoded, to no fewer pixels
+// than the page's: far less memory and time.
 int read_jpg(const std::string& data, const tformat_options& o, tart& art)
 {
     tpicture picture;
-    if (int failed = jpeg_read(bytes_of(data), data.size(), picture, &art.error))
+    if (int failed = jpeg_read(bytes_of(data), data.size(), picture, &art.error, picture_max_pixels,
+                               screenw * o.font->width, screenh * o.font->height))
         return failed;
     return page_of_picture(picture, o, art);
 }

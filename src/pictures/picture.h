@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cell.h"
-#include "result.h"
 #include "font.h"
+#include "result.h"
 
 // A picture as 8-bit sRGB, 3 bytes a pixel, row after row from the top.
 struct tpicture {
@@ -38,10 +38,17 @@ constexpr uint64_t picture_max_pixels = uint64_t(64) << 20;
 int png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
               uint64_t max_pixels = picture_max_pixels);
 // Any JPEG of libjpeg's: baseline, progressive, grey, CMYK; turned upright by
-// its EXIF orientation. Where the program was built without libjpeg, it
-// refuses every file and says so.
+// its EXIF orientation. With least_width and least_height, the picture may
+// come out scaled down by 2, 4 or 8 as long as it stays at least that size
+// (far less memory and time for a large one). Its scans are bounded (fewer
+// in a larger picture) and so is what libjpeg may allocate. Where the
+// program was built without libjpeg, it refuses every file and says so.
 int jpeg_read(const unsigned char* data, size_t size, tpicture& picture, std::string* error,
-               uint64_t max_pixels = picture_max_pixels);
+               uint64_t max_pixels = picture_max_pixels, int least_width = 0, int least_height = 0);
+// The picture's size alone, read from its header (the JPEG's turned upright
+// as jpeg_read turns it): no pixel decoded, picture.rgb left empty.
+int png_read_size(const unsigned char* data, size_t size, tpicture& picture, std::string* error);
+int jpeg_read_size(const unsigned char* data, size_t size, tpicture& picture, std::string* error);
 
 // --- EXIF orientation (picture_exif.cpp) ----------------------------------------
 
@@ -95,11 +102,14 @@ enum tglyph_set {
 struct tmatch {
     tdither dither;
     tglyph_set glyphs;
-    bool ice;  // backgrounds 8..15 too
+    bool ice;         // backgrounds 8..15 too
+    int threads = 0;  // 0: one for each processor; the page is the same for any number
 };
 
 // The page that looks most like image (80 * font.width by 25 * font.height
-// pixels) drawn with font: for each cell a glyph the font has and two
-// colours, the difference measured in CIEDE2000 after the blur of a glance
-// (a Gaussian of 2 pixels) with the sharp picture weighing in too.
+// pixels) drawn with font, both up close (each pixel's CIELAB difference:
+// flat cells where the picture is smooth, glyphs where it has their
+// strokes) and from a little away (the cells' colours mixed in linear
+// light; with diffusion, the blurred look's SSIM and CIEDE2000 too): for
+// each cell a glyph the font has and two colours.
 void picture_match(const timage& image, const tfont& font, const tmatch& how, tpage& page);

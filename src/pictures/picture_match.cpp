@@ -1,172 +1,449 @@
 // The matcher: for each cell the glyph, foreground and background whose
-// drawing looks most like the picture, as picture_view.h sees it: measured
-// along the cell's axes of perceived colour (CIEDE2000's lightness, chroma
-// and hue around the picture's colour there, chroma and hue weighing less,
-// as grey-level SSIM has it), the local variance weighing against the local
-// means as SSIM weighs it there. A cell's own share of the error is a
-// quadratic in its two colours whose coefficients are, per glyph, numbers
-// known once the font is (self, cross, box) and the sums over the glyph's
-// lit pixels of K(picture - the other cells' drawing). So every glyph and
-// every pair of colours is tried for each cell at the cost of a few
-// multiplications each, in loops over the glyphs that the compiler makes
-// vector code of.
+// drawing looks most like the picture, both as a person sees it up close
+// and from a little away.
 //
-// With diffusion, what the cells drawn so far get wrong stays in running
-// images of K(picture - drawing), and the next cells make up for it; then
-// the page is gone over again, each cell chosen anew against its neighbours
-// as they are, until hardly any changes.
+// Up close every pixel shows: a cell's near error is the sum over its
+// pixels of the squared distance, in CIELAB (chroma weighing less than
+// lightness), between the picture and the colour the drawing gives the
+// pixel (and again with both blurred by half a pixel, as a look up close
+// blurs the finest patterns, for the last step). A letter where the picture
+// has no such strokes costs what its strokes get wrong, and so does stipple
+// over a smooth area, so the cell is flat or a glyph that follows the
+// picture's own edges. For a glyph g and colour i, S[g][i] is the sum of the
+// distances to i over g's lit pixels and T[i] over all of them; the drawing
+// of g in fg on bg costs S[g][fg] + T[bg] - S[g][bg]. The S come from sums
+// over each row's 8-pixel chunks, made once a cell for every byte a row of a
+// glyph can hold, so every glyph in every pair of colours is tried at the
+// cost of a few additions; a busy glyph (a letter) pays for its edges, so
+// that it must match clearly better than a simpler one. Each cell keeps its
+// flat cells, its best glyphs and the shades in pairs of its nearest
+// colours; where the picture is smooth and of a clear hue, only those that
+// keep it and its lightness (a grey or another hue only where no mix of the
+// 16 comes near); and takes the best by the near error (with ordered or no
+// dithering, its mean colour in linear light against the picture's weighing
+// in too).
 //
-// Last, the drawing is held against the score itself (picture_seen.h):
-// each cell tries the glyphs that the quadratic error likes best with
-// lightness alone, and its neighbours' drawings, and takes the one that
-// most lowers 1 - SSIM and the CIEDE2000 difference together; twice over.
-// The quadratic error cannot see that SSIM forgives a strong edge a little
-// out of place far more than a faint one missing.
+// With diffusion, last, the page is held against both looks' scores
+// themselves (picture_seen.h: picture and drawing blurred alike, up close
+// and from a little away, where neighbouring pixels mix as light does; the
+// grey levels' SSIM and the CIEDE2000 difference): each cell tries its best
+// candidates up close, sharp and blurred, and its neighbours' drawings, and
+// takes the one that most lowers the four together, once over the page.
+// So a cell makes up for what its neighbours get wrong as the eye sums them.
+//
+// All of it is shared among threads in fixed ways (each cell on its own;
+// the last step in classes of cells far enough apart to be tried at once,
+// the classes in a fixed order), and no sum is split among them: the page
+// is the same for any number of threads and on any processor.
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "colors.h"
+#include "picture.h"
 #include "picture_seen.h"
 #include "picture_view.h"
 
 namespace {
 
-constexpr float chroma_weight = 1 / 9.0f;  // chroma and hue against lightness
-constexpr int max_passes = 2;  // of the quadratic error's; the score's own passes do the rest
-// How much the local variance weighs against the local means: SSIM's
-// weight of it, scaled, kept within bounds.
-constexpr float variance_scale = 0.1f, least_variance = 0.1f, most_variance = 30;
-// Against the score: its passes; the glyphs tried, best first by the
-// quadratic error with chroma weighing this much less and SSIM's variance
-// weights nearly as they are; the neighbours whose drawings are tried
-// (left, right, above, below); the score's pixels, every step-th.
-constexpr int score_passes = 2, score_glyphs = 8, score_neighbours = 4, score_step = 3;
-constexpr float score_chroma = 0.1f, score_variance_scale = 1, score_most_variance = 10000;
-constexpr int max_lanes = 256;
+// How much chroma (a*, b*) weighs against lightness up close, squared: a
+// grey-level look sees lightness first.
+constexpr float near_chroma = 0.35f;
+// The blur of a look up close (pixels, in linear light), and its taps each side.
+constexpr double near_sigma = 0.5;
+constexpr int near_reach = 2;
+// Each cell's candidates: its best glyphs by the near error, and the shades
+// in every pair of the colours nearest it.
+constexpr int best_glyphs = 12, mix_colours = 4;
+// A smooth cell (its lightness spread less than hue_smooth, in L*) of a
+// colour of at least hue_chroma (CIELAB) keeps its hue: its drawings' mean
+// colours within hue_degrees of it, with at least a third of its chroma and
+// within hue_lightness of its L*; where none is, the nearest colour stands.
+// (In a cell of edges or text the mean's hue is no colour anyone sees.)
+constexpr float hue_smooth = 10, hue_chroma = 12, hue_degrees = 25, hue_lightness = 16;
+// A glyph's busyness (its share of pixels unlike the next across or down)
+// costs: up close, that share of half its error more; against the scores,
+// so much of 1 - SSIM summed over the pixels. A letter must clearly match
+// the picture better than a simpler glyph to be chosen: letters only where
+// the picture has their strokes.
+constexpr float busy_weight = 0.5f, busy_score = 3;
+// With ordered or no dithering, how much the cell's mean colour weighs
+// against the near error, per pixel; and the ordered pattern's reach, in
+// sRGB levels 0..1.
+constexpr float far_weight = 0.3f, ordered_reach = 0.15f;
+// Against the scores: the best candidates up close a cell tries, by the
+// sharp and by the blurred near error (with its four neighbours' drawings,
+// one vector's worth), and the score's pixels from a little away (every
+// step-th; the blur leaves nothing finer to see).
+constexpr int score_sharp = 6, score_blurred = 6, far_step = 3;
 
-// The search's loops in AVX2 too, where the processor has it (the program
-// picks at start); without FMA, so that every processor finds the same page.
+// The loops over colours in AVX2 too, where the processor has it (the
+// program picks at start); without FMA, so that every processor finds the
+// same page.
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 #define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define WIDE_VECTORS
 #endif
 
-// A cell's choice: a glyph (an index into tglyphs), foreground and background.
-struct tchoice {
-    int glyph = -1;
-    int fg = 0, bg = 0;
-    bool operator==(const tchoice&) const = default;
-};
+// Threads kept for the matcher's parts: run(work) calls work(i) for each i
+// in 0..count - 1 at once, the caller's thread taking 0, and returns when
+// all are done.
+class tcrew {
+public:
+    explicit tcrew(int count) : count_(count)
+    {
+        for (int i = 1; i < count; i++)
+            threads_.emplace_back([this, i] { serve(i); });
+    }
+    ~tcrew()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    int count() const { return count_; }
+    void run(const std::function<void(int)>& work)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            work_ = &work;
+            busy_ = count_ - 1;
+            round_++;
+        }
+        wake_.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return busy_ == 0; });
+    }
 
-float dot3(const float* a, const float* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-// Everything one cell is chosen by: its axes of perceived colour (from
-// linear RGB), each scaled by its weight; the weight of the variance part;
-// and q, K(picture - the other cells' drawing) over its pixels along each
-// axis, the parts weighed and added.
-struct tcell {
-    float axes[3][3];
-    float variance;
-    std::vector<float> q[3];
-};
-
-// The best drawing of a cell, and the best of another glyph, with their
-// shares of the error.
-struct tpick {
-    tchoice best, next;
-    float best_error, next_error;
-};
-
-// The best glyph and colours for a cell. With fg and bg along the cell's
-// axes and u = fg - bg, its share of the error is, less what does not
-// depend on it,
-//   box |bg|^2 + 2 cross bg.u + self |u|^2 - 2 bg.Q - 2 u.Q_M
-// where self, cross and box are the parts' own, weighed and added, Q sums q
-// over the cell and Q_M over the glyph's lit pixels.
-// With errors and pairs, each glyph's best error and its pair of colours
-// (16 bg + fg) go there too.
-WIDE_VECTORS tpick choose(const tglyphs& t, const float palette[16][3], const tcell& cell, bool ice,
-                          float* errors = nullptr, float* pairs = nullptr)
-{
-    const int lanes = t.lanes;
-    alignas(32) float sums[3][max_lanes] = {}, self[max_lanes], cross[max_lanes], best[max_lanes];
-    alignas(32) float best_pair[max_lanes] = {};  // the pair, as a float, to blend alike
-    float total[3] = {0, 0, 0};
-    for (int a = 0; a < 3; a++) {
-        float* s = sums[a];
-        for (int p = 0; p < t.n; p++) {
-            const float v = cell.q[a][p];
-            const float* m = &t.mask[static_cast<size_t>(p) * lanes];
-            for (int g = 0; g < lanes; g++)
-                s[g] += m[g] * v;
-            total[a] += v;
+private:
+    void serve(int i)
+    {
+        long seen = 0;
+        for (;;) {
+            const std::function<void(int)>* work;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [&] { return ending_ || round_ != seen; });
+                if (ending_)
+                    return;
+                seen = round_;
+                work = work_;
+            }
+            (*work)(i);
+            std::lock_guard<std::mutex> hold(lock_);
+            if (--busy_ == 0)
+                done_.notify_one();
         }
     }
-    const float v = cell.variance;
-    for (int g = 0; g < lanes; g++) {
-        self[g] = t.part[0].self[g] + v * t.part[1].self[g];
-        cross[g] = 2 * (t.part[0].cross[g] + v * t.part[1].cross[g]);
+    int count_;
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* work_ = nullptr;
+    int busy_ = 0;
+    long round_ = 0;
+    bool ending_ = false;
+};
+
+// The glyphs as the matcher reads them: each row's bytes (bits past the
+// cell's width cleared; the blank's all clear), and how many pixels are lit.
+struct tcell_glyphs {
+    int count, cw, ch, row_bytes;
+    std::vector<int> code;
+    std::vector<unsigned char> rows;  // [glyph][row][byte]
+    std::vector<int> lit;
+    int shades[3];                    // the shades' indices, or -1
+    int full;                         // the full block's, or -1
+    std::vector<float> seen;          // [glyph][pixel]: its lit pixels seen up close, 0..1
+    std::vector<char> flat;           // whether it is all lit or all blank
+    std::vector<float> busy;          // how many of its pixels differ from the next across or down, a share
+};
+
+tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
+{
+    tcell_glyphs t;
+    t.code = glyphs.code;
+    t.count = static_cast<int>(t.code.size());
+    t.cw = font.width;
+    t.ch = font.height;
+    t.row_bytes = font.row_bytes;
+    t.rows.assign(static_cast<size_t>(t.count) * t.ch * t.row_bytes, 0);
+    t.lit.assign(t.count, 0);
+    for (int i = 0; i < t.count; i++)
+        for (int y = 0; y < t.ch; y++)
+            for (int j = 0; j < t.row_bytes; j++) {
+                unsigned char b = font.glyphs[(static_cast<size_t>(t.code[i]) * t.ch + y) * t.row_bytes + j];
+                const int past = t.cw - 8 * j;  // pixels of the cell in this byte
+                if (past < 8)
+                    b &= static_cast<unsigned char>(0xFF00 >> std::max(past, 0));
+                if (t.code[i] == 32)
+                    b = 0;
+                t.rows[(static_cast<size_t>(i) * t.ch + y) * t.row_bytes + j] = b;
+                for (int k = 0; k < 8; k++)
+                    t.lit[i] += (b >> k) & 1;
+            }
+    auto index = [&](int code) {
+        for (int i = 0; i < t.count; i++)
+            if (t.code[i] == code)
+                return i;
+        return -1;
+    };
+    for (int s = 0; s < 3; s++)
+        t.shades[s] = index(176 + s);
+    t.full = index(219);
+    // Blurred as the picture is up close, the cell's edges held (what lies
+    // beyond is another cell's).
+    const std::vector<float> taps = view_gaussian(near_sigma, near_reach);
+    const int n = t.cw * t.ch;
+    t.seen.assign(static_cast<size_t>(t.count) * n, 0.0f);
+    t.flat.assign(t.count, 0);
+    t.busy.assign(t.count, 0.0f);
+    std::vector<float> lit(n), across(n);
+    for (int i = 0; i < t.count; i++) {
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++)
+                lit[y * t.cw + x] = (t.rows[(static_cast<size_t>(i) * t.ch + y) * t.row_bytes + x / 8] >> (7 - x % 8)) & 1;
+        t.flat[i] = t.lit[i] == 0 || t.lit[i] == n;
+        int edges = 0;
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++) {
+                edges += x + 1 < t.cw && lit[y * t.cw + x] != lit[y * t.cw + x + 1];
+                edges += y + 1 < t.ch && lit[y * t.cw + x] != lit[(y + 1) * t.cw + x];
+            }
+        t.busy[i] = static_cast<float>(edges) / n;
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++) {
+                float v = 0;
+                for (int k = -near_reach; k <= near_reach; k++)
+                    v += taps[k + near_reach] * lit[y * t.cw + std::clamp(x + k, 0, t.cw - 1)];
+                across[y * t.cw + x] = v;
+            }
+        for (int y = 0; y < t.ch; y++)
+            for (int x = 0; x < t.cw; x++) {
+                float v = 0;
+                for (int k = -near_reach; k <= near_reach; k++)
+                    v += taps[k + near_reach] * across[std::clamp(y + k, 0, t.ch - 1) * t.cw + x];
+                t.seen[static_cast<size_t>(i) * n + y * t.cw + x] = v;
+            }
     }
-    const float box = t.part[0].box + v * t.part[1].box;
-    float colour[16][3];
-    for (int i = 0; i < 16; i++)
-        for (int a = 0; a < 3; a++)
-            colour[i][a] = dot3(cell.axes[a], palette[i]);
-    std::fill(best, best + lanes, std::numeric_limits<float>::max());
-    const float* sx = sums[0];
-    const float* sy = sums[1];
-    const float* sz = sums[2];
-    for (int b = 0; b < (ice ? 16 : 8); b++) {
-        const float* bg = colour[b];
-        const float gamma = box * dot3(bg, bg) - 2 * dot3(bg, total);
-        for (int f = 0; f < 16; f++) {
-            if (f == b)
-                continue;
-            const float u[3] = {colour[f][0] - bg[0], colour[f][1] - bg[1], colour[f][2] - bg[2]};
-            const float uu = dot3(u, u), bu = dot3(bg, u);
-            const float ux = -2 * u[0], uy = -2 * u[1], uz = -2 * u[2];
-            const float pair = static_cast<float>(b * 16 + f);
-            for (int g = 0; g < lanes; g++) {
-                const float e = gamma + self[g] * uu + cross[g] * bu + ux * sx[g] + uy * sy[g] + uz * sz[g];
-                // A blend, not a branch, so that the loop becomes vector code.
-                const float better = e < best[g] ? 1.0f : 0.0f;
-                best_pair[g] += better * (pair - best_pair[g]);
-                best[g] = std::min(e, best[g]);
+    return t;
+}
+
+void lab_of(const float rgb[3], float lab[3])
+{
+    view_lab(rgb[0], rgb[1], rgb[2], lab[0], lab[1], lab[2]);
+}
+
+// A drawing of a cell: a glyph (an index into tglyphs) in two colours, its
+// near error, and its mean colour in linear light.
+struct tcandidate {
+    int glyph, fg, bg;
+    float near;     // each pixel as it is
+    float mean[3];
+    float blurred;  // the glyph's finest strokes blurred a little, as up close
+};
+
+struct tsetup {
+    const timage& image;
+    const tplanes& near;  // the picture seen up close, linear
+    const tglyphs& view;  // the same glyphs as the score sees them
+    const tcell_glyphs& t;
+    float palette[16][3];  // linear
+    float palette_lab[16][3];
+    int backgrounds;       // 8, or 16 with iCE colours
+};
+
+// The near errors of a cell, and its candidates (into out, cleared first).
+WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float mean[3], std::vector<tcandidate>& out,
+                                  std::vector<float>& room)
+{
+    const tcell_glyphs& t = s.t;
+    const int n = t.cw * t.ch;
+    const int chunks = t.ch * t.row_bytes;
+    room.resize(static_cast<size_t>(n) * 19 + static_cast<size_t>(chunks) * 256 * 16 + static_cast<size_t>(t.count) * 16);
+    float* cell_lab = room.data();                           // [pixel][3]: the picture seen up close
+    float* e = cell_lab + static_cast<size_t>(n) * 3;        // [pixel][colour]
+    float* table = e + static_cast<size_t>(n) * 16;          // [row chunk][byte][colour]
+    float* sums = table + static_cast<size_t>(chunks) * 256 * 16;  // [glyph][colour]: S
+    alignas(32) float total[16] = {};                        // T
+    double lightness = 0, lightness_squared = 0;             // the picture's L*, for its spread
+    for (int y = 0; y < t.ch; y++)
+        for (int x = 0; x < t.cw; x++) {
+            const size_t p = (static_cast<size_t>(cy) * t.ch + y) * s.image.width + cx * t.cw + x;
+            float* seen = &cell_lab[static_cast<size_t>(y * t.cw + x) * 3];
+            view_lab(s.near.c[0][p], s.near.c[1][p], s.near.c[2][p], seen[0], seen[1], seen[2]);
+            float lab[3];
+            lab_of(&s.image.rgb[p * 3], lab);
+            lightness += lab[0];
+            lightness_squared += lab[0] * lab[0];
+            float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
+            for (int i = 0; i < 16; i++) {
+                const float dl = lab[0] - s.palette_lab[i][0], da = lab[1] - s.palette_lab[i][1],
+                            db = lab[2] - s.palette_lab[i][2];
+                d[i] = dl * dl + near_chroma * (da * da + db * db);
+                total[i] += d[i];
             }
         }
-    }
-    if (errors) {
-        std::copy(best, best + t.count, errors);
-        std::copy(best_pair, best_pair + t.count, pairs);
-    }
-    int g = static_cast<int>(std::min_element(best, best + t.count) - best), h = g;
-    for (int i = 0; i < t.count; i++)
-        if (i != g && (h == g || best[i] < best[h]))
-            h = i;
-    int pair = static_cast<int>(best_pair[g]), other = static_cast<int>(best_pair[h]);
-    return tpick{{g, pair % 16, pair / 16}, {h, other % 16, other / 16}, best[g], best[h]};
-}
-
-// image.c[c] += scale[c] * windows[c] for each channel c, the windows placed
-// around cell (cx, cy) and cut at the image's edges.
-void add_window(tplanes& image, const tglyphs& t, int cx, int cy, const float* const windows[3], const float scale[3])
-{
-    const int x0 = cx * t.cw - t.r, y0 = cy * t.ch - t.r;
-    const int wx0 = std::max(0, -x0), wx1 = std::min(t.ww, image.width - x0);
-    for (int wy = std::max(0, -y0); wy < t.wh && y0 + wy < image.height; wy++)
-        for (int c = 0; c < 3; c++) {
-            const float* __restrict in = &windows[c][static_cast<size_t>(wy) * t.ww];
-            float* __restrict out = &image.c[c][static_cast<size_t>(y0 + wy) * image.width + x0];
-            const float k = scale[c];
-            for (int wx = wx0; wx < wx1; wx++)
-                out[wx] += k * in[wx];
+    // Per chunk of 8 pixels of a row, the sums for every byte: each byte's
+    // is that of the byte without its lowest bit, plus that bit's pixel.
+    for (int y = 0; y < t.ch; y++)
+        for (int j = 0; j < t.row_bytes; j++) {
+            float* tb = &table[static_cast<size_t>(y * t.row_bytes + j) * 256 * 16];
+            std::fill(tb, tb + 16, 0.0f);
+            for (int b = 1; b < 256; b++) {
+                const int low = b & -b, bit = 7 - __builtin_ctz(static_cast<unsigned>(low));
+                const int x = 8 * j + bit;
+                const float* from = &tb[(b & (b - 1)) * 16];
+                float* to = &tb[b * 16];
+                if (x >= t.cw) {
+                    std::copy(from, from + 16, to);
+                    continue;
+                }
+                const float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
+                for (int i = 0; i < 16; i++)
+                    to[i] = from[i] + d[i];
+            }
         }
+    for (int g = 0; g < t.count; g++) {
+        alignas(32) float sum[16] = {};
+        const unsigned char* rows = &t.rows[static_cast<size_t>(g) * chunks];
+        for (int k = 0; k < chunks; k++) {
+            const float* tb = &table[(static_cast<size_t>(k) * 256 + rows[k]) * 16];
+            for (int i = 0; i < 16; i++)
+                sum[i] += tb[i];
+        }
+        std::copy(sum, sum + 16, &sums[static_cast<size_t>(g) * 16]);
+    }
+
+    auto candidate = [&](int g, int fg, int bg, float near) {
+        near *= 1 + busy_weight * t.busy[g];
+        tcandidate c{g, fg, bg, near, {}, near};
+        const float lit = static_cast<float>(t.lit[g]) / n;
+        for (int k = 0; k < 3; k++)
+            c.mean[k] = lit * s.palette[fg][k] + (1 - lit) * s.palette[bg][k];
+        return c;
+    };
+    out.clear();
+    // Flat cells of every colour: a blank on a background, or a full block
+    // of a foreground where the background cannot be it.
+    for (int i = 0; i < 16; i++)
+        if (i < s.backgrounds)
+            out.push_back(candidate(0, 7, i, total[i]));
+        else if (t.full >= 0)
+            out.push_back(candidate(t.full, i, 0, total[i]));
+    // Each glyph in its best two colours; the best of them kept.
+    std::vector<tcandidate> best;
+    for (int g = 1; g < t.count; g++) {
+        const float* sg = &sums[static_cast<size_t>(g) * 16];
+        int fg = 0, bg = 0;
+        for (int i = 1; i < 16; i++)
+            if (sg[i] < sg[fg])
+                fg = i;
+        for (int i = 1; i < s.backgrounds; i++)
+            if (total[i] - sg[i] < total[bg] - sg[bg])
+                bg = i;
+        if (fg == bg)
+            continue;  // a flat cell, there already
+        best.push_back(candidate(g, fg, bg, sg[fg] + total[bg] - sg[bg]));
+    }
+    const size_t keep = std::min<size_t>(best_glyphs, best.size());
+    std::partial_sort(best.begin(), best.begin() + static_cast<long>(keep), best.end(),
+                      [](const tcandidate& a, const tcandidate& b) { return a.near < b.near; });
+    out.insert(out.end(), best.begin(), best.begin() + static_cast<long>(keep));
+    // The shades in every pair of the colours nearest the cell; where its
+    // hue is to be kept, with the chromatic colours nearest that hue on
+    // either side too (which a mix may need to keep it).
+    float want[3];
+    lab_of(mean, want);
+    const float chroma = std::hypot(want[1], want[2]);
+    const double l = lightness / n, spread = std::sqrt(std::max(0.0, lightness_squared / n - l * l));
+    const bool keep_hue = chroma >= hue_chroma && spread < hue_smooth;
+    int mixed[mix_colours + 2];
+    {
+        int order[16];
+        for (int i = 0; i < 16; i++)
+            order[i] = i;
+        std::partial_sort(order, order + mix_colours, order + 16, [&](int a, int b) { return total[a] < total[b]; });
+        std::copy(order, order + mix_colours, mixed);
+    }
+    int colours = mix_colours;
+    if (keep_hue) {
+        // The turn from the cell's hue to each colour's, either way.
+        int side[2] = {-1, -1};
+        float turn[2] = {4, 4};
+        for (int i = 0; i < 16; i++) {
+            const float* q = s.palette_lab[i];
+            if (std::hypot(q[1], q[2]) < 1)
+                continue;
+            const float cross = want[1] * q[2] - want[2] * q[1], dot = want[1] * q[1] + want[2] * q[2];
+            const float angle = std::atan2(cross, dot);
+            const int k = angle < 0;
+            if (std::fabs(angle) < turn[k]) {
+                turn[k] = std::fabs(angle);
+                side[k] = i;
+            }
+        }
+        for (int h : side)
+            if (h >= 0 && std::find(mixed, mixed + colours, h) == mixed + colours)
+                mixed[colours++] = h;
+    }
+    for (int sh : t.shades) {
+        if (sh < 0)
+            continue;
+        const float* sg = &sums[static_cast<size_t>(sh) * 16];
+        for (int a = 0; a < colours; a++)
+            for (int b = 0; b < colours; b++) {
+                const int fg = mixed[a], bg = mixed[b];
+                if (fg != bg && bg < s.backgrounds)
+                    out.push_back(candidate(sh, fg, bg, sg[fg] + total[bg] - sg[bg]));
+            }
+    }
+    // A cell of a colour keeps its hue: of a clear hue, its drawings of
+    // another, or grey, are left out (where any other is left).
+    if (keep_hue) {
+        auto keeps = [&](const tcandidate& c) {
+            float got[3];
+            lab_of(c.mean, got);
+            const float cg = std::hypot(got[1], got[2]);
+            const float cosine = (got[1] * want[1] + got[2] * want[2]) / std::max(cg * chroma, 1e-6f);
+            return cg >= chroma / 3 && cosine >= std::cos(hue_degrees * 3.14159265f / 180) &&
+                   std::fabs(got[0] - want[0]) <= hue_lightness;
+        };
+        const auto kept = std::partition(out.begin(), out.end(), keeps);
+        if (kept != out.begin())
+            out.erase(kept, out.end());
+    }
+    // Up close a glyph's finest strokes and patterns blur a little into
+    // each other as the picture does: the candidates' near errors anew, of
+    // the glyphs drawn as seen, but for flat cells, which no blur changes.
+    for (tcandidate& c : out) {
+        if (t.flat[c.glyph])
+            continue;
+        const float* m = &t.seen[static_cast<size_t>(c.glyph) * n];
+        const float* fg = s.palette[c.fg];
+        const float* bg = s.palette[c.bg];
+        float sum = 0;
+        for (int p = 0; p < n; p++) {
+            float l, a, b;
+            view_lab(bg[0] + m[p] * (fg[0] - bg[0]), bg[1] + m[p] * (fg[1] - bg[1]), bg[2] + m[p] * (fg[2] - bg[2]), l, a, b);
+            const float* q = &cell_lab[static_cast<size_t>(p) * 3];
+            const float dl = l - q[0], da = a - q[1], db = b - q[2];
+            sum += dl * dl + near_chroma * (da * da + db * db);
+        }
+        c.blurred = sum * (1 + busy_weight * t.busy[c.glyph]);
+    }
 }
 
 // The offsets of ordered dithering, a 4 x 4 Bayer matrix over cells, -0.5..0.5.
@@ -176,280 +453,249 @@ float bayer(int cx, int cy)
     return (m[cy % 4][cx % 4] + 0.5f) / 16 - 0.5f;
 }
 
+// How much the CIEDE2000 difference weighs against 1 - SSIM in a look's
+// score: alike, each by its sum over the page; where the page is all but
+// the picture itself (both sums rounding about zero), as on a photograph.
+double balance_of(const tseen_score& score, const tseen& s)
+{
+    const double pixels = static_cast<double>(s.gw) * s.gh, least = 1e-4;
+    if (score.loss_sum < least * pixels || score.difference_sum < least * pixels)
+        return 0.02;
+    return score.loss_sum / score.difference_sum;
+}
+
+// Last, with diffusion: the page held against both looks' scores.
+void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candidates, std::vector<tcandidate>& chosen,
+            tcrew& crew)
+{
+    const int threads = crew.count();
+    const tcell_glyphs& g = s.t;
+    const tglyphs& v = s.view;
+    const int width = s.image.width, height = s.image.height;
+    tplanes picture = planes_like(width, height), drawing = planes_like(width, height);
+    for (int c = 0; c < 3; c++)
+        for (size_t i = 0; i < picture.c[c].size(); i++)
+            picture.c[c][i] = s.image.rgb[i * 3 + c];
+    for (int cy = 0; cy < screenh; cy++)
+        for (int cx = 0; cx < screenw; cx++) {
+            const tcandidate& ch = chosen[static_cast<size_t>(cy) * screenw + cx];
+            for (int y = 0; y < g.ch; y++)
+                for (int x = 0; x < g.cw; x++) {
+                    const size_t i = static_cast<size_t>(cy * g.ch + y) * width + cx * g.cw + x;
+                    const int colour = v.mask[static_cast<size_t>(y * g.cw + x) * v.lanes + ch.glyph] ? ch.fg : ch.bg;
+                    for (int c = 0; c < 3; c++)
+                        drawing.c[c][i] = s.palette[colour][c];
+                }
+        }
+    // The two looks set up at once, each on its share of the threads.
+    tseen seen, close;
+    {
+        const int far_threads = std::max(1, threads / 4);
+        std::thread far([&] { seen_start(seen, picture, v, drawing, far_step, far_threads); });
+        seen_start(close, picture, v, drawing, 1, std::max(1, threads - far_threads), near_sigma);
+        far.join();
+    }
+    auto drawn_of = [&](const tcandidate& c) {
+        tdrawn d{c.glyph, {}, {}};
+        for (int k = 0; k < 3; k++) {
+            d.fg[k] = s.palette[c.fg][k];
+            d.bg[k] = s.palette[c.bg][k];
+        }
+        return d;
+    };
+    auto same = [](const tcandidate& a, const tcandidate& b) { return a.glyph == b.glyph && a.fg == b.fg && a.bg == b.bg; };
+    // A pass goes over the cells in classes far enough apart (seen_apart)
+    // that a class's cells, each on its own, may be tried and drawn at once;
+    // the classes one after another, in a fixed order.
+    int apart_x, apart_y;
+    seen_apart(seen, &apart_x, &apart_y);
+    {
+        int x, y;
+        seen_apart(close, &x, &y);
+        apart_x = std::max(apart_x, x);
+        apart_y = std::max(apart_y, y);
+    }
+    struct troom {
+        std::vector<tcandidate> tried;
+        std::vector<tdrawn> drawings;
+        std::vector<const tcandidate*> order;
+        std::vector<float> work;
+    };
+    std::vector<troom> rooms(static_cast<size_t>(threads));
+    {
+        const tseen_score far = seen_score(seen), near = seen_score(close);
+        // Each look's two sums weigh alike, and the two looks by their pixels.
+        const double balance = balance_of(far, seen), balance_near = balance_of(near, close);
+        const double near_pixels = static_cast<double>(seen.gw) * seen.gh / (static_cast<double>(close.gw) * close.gh);
+        auto visit = [&](int cx, int cy, troom& r) {
+            const size_t at = static_cast<size_t>(cy) * screenw + cx;
+            tcandidate& old = chosen[at];
+            r.tried.clear();
+            auto add = [&](const tcandidate& c) {
+                if (same(c, old))
+                    return;
+                for (const tcandidate& u : r.tried)
+                    if (same(u, c))
+                        return;
+                r.tried.push_back(c);
+            };
+            r.order.clear();
+            for (const tcandidate& c : candidates[at])
+                r.order.push_back(&c);
+            const size_t keep = std::min<size_t>(score_sharp, r.order.size());
+            std::partial_sort(r.order.begin(), r.order.begin() + static_cast<long>(keep), r.order.end(),
+                              [](const tcandidate* a, const tcandidate* b) { return a->near < b->near; });
+            for (size_t k = 0; k < keep; k++)
+                add(*r.order[k]);
+            const size_t also = std::min<size_t>(score_blurred, r.order.size());
+            std::partial_sort(r.order.begin(), r.order.begin() + static_cast<long>(also), r.order.end(),
+                              [](const tcandidate* a, const tcandidate* b) { return a->blurred < b->blurred; });
+            for (size_t k = 0; k < also; k++)
+                add(*r.order[k]);
+            const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+            for (int k = 0; k < 4; k++) {
+                const int x = cx + dx[k], y = cy + dy[k];
+                if (x < 0 || y < 0 || x >= screenw || y >= screenh)
+                    continue;
+                // A neighbour's drawing, with its near error here.
+                const tcandidate& o = chosen[static_cast<size_t>(y) * screenw + x];
+                for (const tcandidate& c : candidates[at])
+                    if (same(c, o))
+                        add(c);
+            }
+            r.drawings.clear();
+            for (const tcandidate& c : r.tried)
+                r.drawings.push_back(drawn_of(c));
+            const tdrawn was = drawn_of(old);
+            double loss[seen_lanes], difference[seen_lanes];
+            int best = -1;
+            double lowest = -seen_least_gain;
+            for (size_t at0 = 0; at0 < r.drawings.size(); at0 += seen_lanes) {
+                const int count = static_cast<int>(std::min<size_t>(seen_lanes, r.drawings.size() - at0));
+                seen_try(seen, cx, cy, was, &r.drawings[at0], count, loss, difference, &r.work);
+                double loss_near[seen_lanes], difference_near[seen_lanes];
+                seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work);
+                for (int k = 0; k < count; k++) {
+                    const double gain = loss[k] + balance * difference[k] +
+                                        near_pixels * (loss_near[k] + balance_near * difference_near[k]) +
+                                        busy_score * (s.t.busy[r.tried[at0 + k].glyph] - s.t.busy[old.glyph]);
+                                    if (gain < lowest) {
+                        lowest = gain;
+                        best = static_cast<int>(at0) + k;
+                    }
+                }
+            }
+            if (best < 0)
+                return;
+            seen_draw(seen, cx, cy, was, r.drawings[best], &r.work);
+            seen_draw(close, cx, cy, was, r.drawings[best], &r.work);
+            old = r.tried[best];
+        };
+        for (int ay = 0; ay < apart_y; ay++)
+            for (int ax = 0; ax < apart_x; ax++) {
+                std::vector<int> cells;
+                for (int cy = ay; cy < screenh; cy += apart_y)
+                    for (int cx = ax; cx < screenw; cx += apart_x)
+                        cells.push_back(cy * screenw + cx);
+                auto share = [&](int first) {
+                    for (size_t i = static_cast<size_t>(first); i < cells.size(); i += static_cast<size_t>(threads))
+                        visit(cells[i] % screenw, cells[i] / screenw, rooms[static_cast<size_t>(first)]);
+                };
+                crew.run(share);
+            }
+    }
+}
+
 }  // namespace
 
 void picture_match(const timage& image, const tfont& font, const tmatch& how, tpage& page)
 {
-    const tglyphs t = view_glyphs(font, how.glyphs);
-    const int width = image.width;
-    const size_t window = static_cast<size_t>(t.ww) * t.wh;
-    float palette[16][3];  // linear
-    for (int i = 0; i < 16; i++)
+    const tglyphs view = view_glyphs(font, how.glyphs);
+    const tcell_glyphs t = glyphs_of(font, view);
+    const int threads = std::clamp(how.threads > 0 ? how.threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                   screenh);
+    tcrew crew(threads);
+    // The picture seen up close, a channel on each of three threads.
+    tplanes near = planes_like(image.width, image.height);
+    const std::vector<float> near_taps = view_gaussian(near_sigma, near_reach);
+    crew.run([&](int i) {
+        for (int c = i; c < 3; c += crew.count()) {
+            std::vector<float> plane(near.c[c].size());
+            for (size_t p = 0; p < plane.size(); p++)
+                plane[p] = image.rgb[p * 3 + c];
+            near.c[c] = view_filter(plane, image.width, image.height, near_taps);
+        }
+    });
+    tsetup s{image, near, view, t, {}, {}, how.ice ? 16 : 8};
+    for (int i = 0; i < 16; i++) {
         for (int c = 0; c < 3; c++)
-            palette[i][c] = srgb_to_linear(static_cast<unsigned char>(color_rgb[i] >> (16 - 8 * c)));
+            s.palette[i][c] = srgb_to_linear(static_cast<unsigned char>(color_rgb[i] >> (16 - 8 * c)));
+        lab_of(s.palette[i], s.palette_lab[i]);
+    }
+    const int n = t.cw * t.ch;
 
-    tplanes target = planes_like(width, image.height);
-    tplanes error[view_parts] = {planes_like(width, image.height), planes_like(width, image.height)};
-    for (int c = 0; c < 3; c++)
-        for (size_t i = 0; i < target.c[c].size(); i++)
-            target.c[c][i] = image.rgb[i * 3 + c];
-    const std::vector<float> ssim_weights = view_variance(target, t);
-    auto bounded = [&](float scale, float most) {
-        std::vector<float> w(ssim_weights.size());
-        for (size_t i = 0; i < w.size(); i++)
-            w[i] = std::clamp(scale * ssim_weights[i], least_variance, most);
-        return w;
-    };
-    std::vector<float> variance = bounded(variance_scale, most_variance);
-
-    // Each cell's axes, around the picture's mean colour there, weighed.
-    std::vector<float> axes(static_cast<size_t>(screenw) * screenh * 9);
-    for (int cy = 0; cy < screenh; cy++)
-        for (int cx = 0; cx < screenw; cx++) {
-            float mean[3];
-            for (int c = 0; c < 3; c++) {
-                double s = 0;
-                for (int y = 0; y < t.ch; y++)
-                    for (int x = 0; x < t.cw; x++)
-                        s += target.c[c][static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x];
-                mean[c] = static_cast<float>(s / t.n);
-            }
-            float* a = &axes[(static_cast<size_t>(cy) * screenw + cx) * 9];
-            color_axes(mean, reinterpret_cast<float(*)[3]>(a));
-            for (int i = 3; i < 9; i++)
-                a[i] *= std::sqrt(chroma_weight);
-        }
-
-    tcell cell;
-    for (auto& q : cell.q)
-        q.resize(t.n);
-    std::vector<float> rows, own(window * 3 * view_parts), patch_store(static_cast<size_t>(t.n) * 3);
-    float* patch[3] = {&patch_store[0], &patch_store[t.n], &patch_store[2 * static_cast<size_t>(t.n)]};
-    auto set_cell = [&](int cx, int cy) {
-        size_t at = static_cast<size_t>(cy) * screenw + cx;
-        std::memcpy(cell.axes, &axes[at * 9], sizeof cell.axes);
-        cell.variance = variance[at];
-    };
-    // Adds sign * K(drawing of ch) to the error images: -1 draws it, 1 wipes it.
-    auto draw = [&](int cx, int cy, const tchoice& ch, float sign) {
-        float b[3], u[3];
-        for (int c = 0; c < 3; c++) {
-            b[c] = sign * palette[ch.bg][c];
-            u[c] = sign * (palette[ch.fg][c] - palette[ch.bg][c]);
-        }
-        for (int k = 0; k < view_parts; k++) {
-            const float* box_field = &t.part[k].field[window * t.count];
-            const float* glyph_field = &t.part[k].field[window * ch.glyph];
-            const float* boxes[3] = {box_field, box_field, box_field};
-            const float* glyphs[3] = {glyph_field, glyph_field, glyph_field};
-            add_window(error[k], t, cx, cy, boxes, b);
-            add_window(error[k], t, cx, cy, glyphs, u);
-        }
-    };
-    // q of the cell at (cx, cy): the error images there (with diffusion)
-    // plus the cell's own share, K of the picture (pass 1) or of its
-    // drawing as it stands.
-    auto gather = [&](int cx, int cy, const tchoice* drawn, bool diffuse) {
-        for (int y = 0; y < t.ch; y++)
-            for (int x = 0; x < t.cw; x++) {
-                size_t w = static_cast<size_t>(y + t.r) * t.ww + x + t.r;
-                size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
-                float v[3];
+    // Each cell's candidates, rows of cells shared among the threads in a
+    // fixed way: what a cell gets depends on its own pixels alone.
+    std::vector<std::vector<tcandidate>> candidates(static_cast<size_t>(screenw) * screenh);
+    std::vector<float> means(candidates.size() * 3);
+    auto rows_of = [&](int first, int step) {
+        std::vector<float> room;
+        for (int cy = first; cy < screenh; cy += step)
+            for (int cx = 0; cx < screenw; cx++) {
+                const size_t at = static_cast<size_t>(cy) * screenw + cx;
                 for (int c = 0; c < 3; c++) {
-                    float part[view_parts];
-                    for (int k = 0; k < view_parts; k++) {
-                        float e = diffuse ? error[k].c[c][i] : 0;
-                        if (drawn) {
-                            float b = palette[drawn->bg][c], u = palette[drawn->fg][c] - b;
-                            e += b * t.part[k].field[window * t.count + w] + u * t.part[k].field[window * drawn->glyph + w];
-                        } else {
-                            e += own[window * (view_parts * c + k) + w];
-                        }
-                        part[k] = e;
-                    }
-                    v[c] = part[0] + cell.variance * part[1];
+                    double sum = 0;
+                    for (int y = 0; y < t.ch; y++)
+                        for (int x = 0; x < t.cw; x++)
+                            sum += image.rgb[((static_cast<size_t>(cy) * t.ch + y) * image.width + cx * t.cw + x) * 3 + c];
+                    means[at * 3 + c] = static_cast<float>(sum / n);
                 }
-                for (int a = 0; a < 3; a++)
-                    cell.q[a][y * t.cw + x] = dot3(cell.axes[a], v);
+                cell_candidates(s, cx, cy, &means[at * 3], candidates[at], room);
             }
     };
+    crew.run([&](int i) { rows_of(i, threads); });
 
-    // The first pass: each cell against the picture itself where no cell is
-    // drawn yet, and against what the cells before it got wrong.
-    const bool diffuse = how.dither == dither_diffusion;
-    std::vector<tchoice> choice(static_cast<size_t>(screenw) * screenh);
+    // Each cell's choice, on its own: by the near error, and with ordered or
+    // no dithering its mean colour against the picture's (nudged by the
+    // ordered pattern) along CIEDE2000's axes around it.
+    std::vector<tcandidate> chosen(candidates.size());
+    const float weight = how.dither == dither_diffusion ? 0 : far_weight * n;
     for (int cy = 0; cy < screenh; cy++)
         for (int cx = 0; cx < screenw; cx++) {
-            for (int c = 0; c < 3; c++)
-                for (int y = 0; y < t.ch; y++)
-                    std::memcpy(&patch[c][y * t.cw], &target.c[c][static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw],
-                                sizeof(float) * t.cw);
-            for (int c = 0; c < 3; c++)
-                for (int k = 0; k < view_parts; k++)
-                    view_spread(t, t.part[k].kernel, patch[c], &own[window * (view_parts * c + k)], rows);
-            set_cell(cx, cy);
-            gather(cx, cy, nullptr, diffuse);
-            const tpick pick = choose(t, palette, cell, how.ice);
-            tchoice ch = pick.best;
-            if (how.dither == dither_ordered) {
-                // Of the two drawings nearest the cell's picture, the second
-                // where the picture lies far enough towards it by the cell's
-                // threshold in a fixed pattern; how far, the two errors tell,
-                // each counted from the floor (where the picture itself
-                // would be).
-                double floor = 0;
-                for (int p = 0; p < t.n; p++) {
-                    const float rgb[3] = {patch[0][p], patch[1][p], patch[2][p]};
-                    for (int a = 0; a < 3; a++)
-                        floor += cell.q[a][p] * dot3(cell.axes[a], rgb);
+            const size_t at = static_cast<size_t>(cy) * screenw + cx;
+            float target[3];
+            for (int c = 0; c < 3; c++) {
+                float v = means[at * 3 + c];
+                if (how.dither == dither_ordered)
+                    v = std::pow(std::max(0.0f, std::pow(v, 1 / 2.2f) + ordered_reach * bayer(cx, cy)), 2.2f);
+                target[c] = std::clamp(v, 0.0f, 1.0f);
+            }
+            float axes[3][3];
+            color_axes(target, axes);
+            const tcandidate* pick = nullptr;
+            float lowest = std::numeric_limits<float>::max();
+            for (const tcandidate& c : candidates[at]) {
+                float far = 0;
+                for (int a = 0; a < 3; a++) {
+                    float d = 0;
+                    for (int k = 0; k < 3; k++)
+                        d += axes[a][k] * (c.mean[k] - target[k]);
+                    far += d * d;
                 }
-                double near = std::sqrt(std::max(0.0, pick.best_error + floor));
-                double far = std::sqrt(std::max(0.0, pick.next_error + floor));
-                if (near > 0 && bayer(cx, cy) + 0.5 < near / (near + far))
-                    ch = pick.next;
-            }
-            choice[static_cast<size_t>(cy) * screenw + cx] = ch;
-            if (!diffuse)
-                continue;
-            // The error images gain K(picture - drawing) of this cell.
-            const float one[3] = {1, 1, 1};
-            for (int k = 0; k < view_parts; k++) {
-                const float* planes[3] = {&own[window * k], &own[window * (view_parts + k)], &own[window * (2 * view_parts + k)]};
-                add_window(error[k], t, cx, cy, planes, one);
-            }
-            draw(cx, cy, ch, -1);
-        }
-
-    // Then over again, each cell against its neighbours as they are now:
-    // those whose neighbours changed (within the kernels' reach), all of
-    // them the first time.
-    std::vector<char> stale(choice.size(), 1), next(choice.size());
-    const int reach_x = (t.r + t.cw - 1) / t.cw, reach_y = (t.r + t.ch - 1) / t.ch;
-    for (int pass = 1; diffuse && pass < max_passes; pass++) {
-        int changed = 0;
-        std::fill(next.begin(), next.end(), 0);
-        for (int cy = 0; cy < screenh; cy++)
-            for (int cx = 0; cx < screenw; cx++) {
-                if (!stale[static_cast<size_t>(cy) * screenw + cx])
-                    continue;
-                tchoice& old = choice[static_cast<size_t>(cy) * screenw + cx];
-                set_cell(cx, cy);
-                gather(cx, cy, &old, true);
-                tchoice ch = choose(t, palette, cell, how.ice).best;
-                if (ch == old)
-                    continue;
-                changed++;
-                draw(cx, cy, ch, -1);
-                draw(cx, cy, old, 1);
-                old = ch;
-                for (int y = std::max(0, cy - reach_y); y <= std::min(screenh - 1, cy + reach_y); y++)
-                    for (int x = std::max(0, cx - reach_x); x <= std::min(screenw - 1, cx + reach_x); x++)
-                        next[static_cast<size_t>(y) * screenw + x] = 1;
-            }
-        stale.swap(next);
-        if (changed * 200 < screenw * screenh)
-            break;
-    }
-
-    if (diffuse) {
-        // Against the score. A cell's glyphs are found the first time it is
-        // gone over, against its neighbours as they are then, and kept.
-        tplanes drawing = planes_like(width, image.height);
-        for (int cy = 0; cy < screenh; cy++)
-            for (int cx = 0; cx < screenw; cx++) {
-                const tchoice& ch = choice[static_cast<size_t>(cy) * screenw + cx];
-                for (int y = 0; y < t.ch; y++)
-                    for (int x = 0; x < t.cw; x++) {
-                        const size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
-                        const int colour = t.mask[static_cast<size_t>(y * t.cw + x) * t.lanes + ch.glyph] ? ch.fg : ch.bg;
-                        for (int c = 0; c < 3; c++)
-                            drawing.c[c][i] = palette[colour][c];
-                    }
-            }
-        tseen seen;
-        seen_start(seen, target, t, drawing, score_step);
-        variance = bounded(score_variance_scale, score_most_variance);
-        auto drawn_of = [&](const tchoice& c) {
-            tdrawn d{c.glyph, {}, {}};
-            for (int k = 0; k < 3; k++) {
-                d.fg[k] = palette[c.fg][k];
-                d.bg[k] = palette[c.bg][k];
-            }
-            return d;
-        };
-        std::vector<float> errors(t.count), pairs(t.count);
-        std::vector<int> order(t.count);
-        std::vector<std::vector<tchoice>> kept(choice.size());
-        std::vector<tchoice> tried;
-        std::vector<tdrawn> drawings;
-        std::fill(stale.begin(), stale.end(), 1);
-        for (int pass = 0; pass < score_passes; pass++) {
-            std::fill(next.begin(), next.end(), 0);
-            const tseen_score before = seen_score(seen);
-            // The two weigh alike, each by its sum over the page.
-            const double balance = before.difference_sum > 0 ? before.loss_sum / before.difference_sum : 0;
-            for (int cy = 0; cy < screenh; cy++)
-                for (int cx = 0; cx < screenw; cx++) {
-                    const size_t at = static_cast<size_t>(cy) * screenw + cx;
-                    if (!stale[at])
-                        continue;
-                    tchoice& old = choice[at];
-                    if (kept[at].empty()) {
-                        set_cell(cx, cy);
-                        for (int a = 1; a < 3; a++)
-                            for (int c = 0; c < 3; c++)
-                                cell.axes[a][c] *= score_chroma;
-                        gather(cx, cy, &old, true);
-                        choose(t, palette, cell, how.ice, errors.data(), pairs.data());
-                        for (int i = 0; i < t.count; i++)
-                            order[i] = i;
-                        const int k = std::min(score_glyphs, t.count);
-                        std::partial_sort(order.begin(), order.begin() + k, order.end(),
-                                          [&](int x, int y) { return errors[x] < errors[y]; });
-                        for (int i = 0; i < k; i++) {
-                            const int pair = static_cast<int>(pairs[order[i]]);
-                            kept[at].push_back(tchoice{order[i], pair % 16, pair / 16});
-                        }
-                        kept[at].push_back(old);
-                    }
-                    tried.clear();
-                    auto add = [&](const tchoice& c) {
-                        if (!(c == old) && std::find(tried.begin(), tried.end(), c) == tried.end())
-                            tried.push_back(c);
-                    };
-                    for (const tchoice& c : kept[at])
-                        add(c);
-                    const int dx[score_neighbours] = {-1, 1, 0, 0}, dy[score_neighbours] = {0, 0, -1, 1};
-                    for (int k = 0; k < score_neighbours; k++) {
-                        const int x = cx + dx[k], y = cy + dy[k];
-                        if (x >= 0 && y >= 0 && x < screenw && y < screenh)
-                            add(choice[static_cast<size_t>(y) * screenw + x]);
-                    }
-                    drawings.clear();
-                    for (const tchoice& c : tried)
-                        drawings.push_back(drawn_of(c));
-                    const tdrawn was = drawn_of(old);
-                    const int best = seen_best(seen, cx, cy, was, drawings.data(), static_cast<int>(drawings.size()), balance);
-                    if (best < 0)
-                        continue;
-                    const tchoice ch = tried[best];
-                    seen_draw(seen, cx, cy, was, drawings[best]);
-                    draw(cx, cy, ch, -1);
-                    draw(cx, cy, old, 1);
-                    old = ch;
-                    for (int y = std::max(0, cy - 1); y <= std::min(screenh - 1, cy + 1); y++)
-                        for (int x = std::max(0, cx - 1); x <= std::min(screenw - 1, cx + 1); x++)
-                            next[static_cast<size_t>(y) * screenw + x] = 1;
+                const float cost = c.near + weight * far;
+                if (cost < lowest) {
+                    lowest = cost;
+                    pick = &c;
                 }
-            stale.swap(next);
+            }
+            chosen[at] = *pick;
         }
-    }
-
+    if (how.dither == dither_diffusion)
+        refine(s, candidates, chosen, crew);
     for (int cy = 0; cy < screenh; cy++)
         for (int cx = 0; cx < screenw; cx++) {
-            const tchoice& ch = choice[static_cast<size_t>(cy) * screenw + cx];
-            int code = t.code[ch.glyph];
-            page[cy][cx].sym = static_cast<unsigned char>(code);
-            page[cy][cx].attr = code == 32 ? (ch.bg << 4) | 7 : (ch.bg << 4) | ch.fg;
+            const tcandidate& c = chosen[static_cast<size_t>(cy) * screenw + cx];
+            page[cy][cx].sym = static_cast<unsigned char>(t.code[c.glyph]);
+            page[cy][cx].attr = (c.bg << 4) | c.fg;
         }
 }

@@ -52,25 +52,36 @@ bool chunks_fit(const unsigned char* data, size_t size)
     return true;  // cut between chunks: libpng says so
 }
 
+// The PNG's header read into image (which png_image_free then frees): a
+// result, with the reason in *error and image freed.
+int begin(const unsigned char* data, size_t size, png_image& image, std::string* error)
+{
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_memory(&image, data, size) ? result_ok : refuse(image, error, reason(image));
+}
+
+int not_png(std::string* error)
+{
+    *error = "not a PNG picture";
+    return result_bad;
+}
+
 }  // namespace
 
 int png_read(const unsigned char* data, size_t size, uint32_t background, tpicture& picture, std::string* error,
               uint64_t max_pixels)
 {
     picture = tpicture{};
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        *error = "not a PNG picture";
-        return result_bad;
-    }
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return not_png(error);
     if (!chunks_fit(data, size)) {
         *error = "the file ends inside the picture";
         return result_bad;
     }
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size))
-        return refuse(image, error, reason(image));
+    if (int failed = begin(data, size, image, error))
+        return failed;
     uint64_t pixels = uint64_t(image.width) * image.height;
     if (pixels > max_pixels)
         return refuse(image, error,
@@ -88,6 +99,20 @@ int png_read(const unsigned char* data, size_t size, uint32_t background, tpictu
         picture = tpicture{};
         return refuse(image, error, why);
     }
+    png_image_free(&image);
+    return result_ok;
+}
+
+int png_read_size(const unsigned char* data, size_t size, tpicture& picture, std::string* error)
+{
+    picture = tpicture{};
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return not_png(error);
+    png_image image;
+    if (int failed = begin(data, size, image, error))
+        return failed;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
     png_image_free(&image);
     return result_ok;
 }

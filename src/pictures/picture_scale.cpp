@@ -62,12 +62,15 @@ void picture_scale(const tpicture& picture, int width, int height, bool letterbo
         return;
 
     const taxis across = axis(picture.width, pw), down = axis(picture.height, ph);
+    float linear_of[256];  // here, where the loop can take it without a call a byte
+    for (int v = 0; v < 256; v++)
+        linear_of[v] = srgb_to_linear(static_cast<unsigned char>(v));
     std::vector<float> linear(static_cast<size_t>(picture.width) * 3), row(static_cast<size_t>(pw) * 3);
     int lowest = 0;  // the first output row that source rows still reach
     for (int sy = 0; sy < picture.height; sy++) {
         const unsigned char* in = &picture.rgb[static_cast<size_t>(sy) * picture.width * 3];
         for (size_t i = 0; i < linear.size(); i++)
-            linear[i] = srgb_to_linear(in[i]);
+            linear[i] = linear_of[in[i]];
         for (int x = 0; x < pw; x++) {
             float sum[3] = {0, 0, 0};
             for (int k = 0; k < across.count[x]; k++) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -20,9 +21,8 @@ constexpr int L = seen_lanes;
 constexpr float c1 = 0.01f * 0.01f, c2 = 0.03f * 0.03f;  // SSIM's, for grey levels 0..1
 constexpr int lab_values = 6;
 
-// Light to sRGB and CIELAB's cube root, as polynomials in the fourth root
-// (least squares on their ranges: within 5e-5 and 2e-5), so that the loops
-// over lanes stay vector code.
+// Light to sRGB as a polynomial in the fourth root (least squares on its
+// range: within 5e-5), so that the loops over lanes stay vector code.
 inline float srgb(float v)
 {
     v = std::min(std::max(v, 0.0f), 1.0f);
@@ -30,34 +30,6 @@ inline float srgb(float v)
     const float p = -0.0625381328f +
                     u * (0.173201666f + u * (1.21613804f + u * (-0.512063992f + u * (0.237490582f + u * -0.0522320012f))));
     return v <= 0.0031308f ? 12.92f * v : p;
-}
-
-inline float lab_f(float t)
-{
-    const float u = std::sqrt(std::sqrt(std::max(t, 0.0f)));
-    const float p = -0.0152659272f +
-                    u * (0.511720148f + u * (0.831210486f + u * (-0.524559705f + u * (0.251774107f + u * -0.0548817815f))));
-    return t > 216.0f / 24389.0f ? p : (24389.0f / 27.0f * t + 16.0f) / 116.0f;
-}
-
-// sRGB's primaries, linear RGB to XYZ over D65's white.
-constexpr float to_xyz[3][3] = {
-    {0.4124564f / 0.95047f, 0.3575761f / 0.95047f, 0.1804375f / 0.95047f},
-    {0.2126729f, 0.7151522f, 0.0721750f},
-    {0.0193339f / 1.08883f, 0.1191920f / 1.08883f, 0.9503041f / 1.08883f},
-};
-
-inline void lab_of(float r, float g, float b, float& l, float& a, float& bb)
-{
-    r = std::min(std::max(r, 0.0f), 1.0f);
-    g = std::min(std::max(g, 0.0f), 1.0f);
-    b = std::min(std::max(b, 0.0f), 1.0f);
-    const float fx = lab_f(to_xyz[0][0] * r + to_xyz[0][1] * g + to_xyz[0][2] * b);
-    const float fy = lab_f(to_xyz[1][0] * r + to_xyz[1][1] * g + to_xyz[1][2] * b);
-    const float fz = lab_f(to_xyz[2][0] * r + to_xyz[2][1] * g + to_xyz[2][2] * b);
-    l = 116 * fy - 16;
-    a = 500 * (fx - fy);
-    bb = 200 * (fy - fz);
 }
 
 // CIEDE2000 between the picture's colour (ref: L*, a*, b*, C*, and T and
@@ -124,14 +96,16 @@ bool scored(const tseen& s, int u, int v)
 // of the window sums and of SSIM. With commit (count 1), the drawing
 // becomes the first one.
 WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
-                           double* difference, bool commit)
+                           double* difference, bool commit, std::vector<float>& room)
 {
     const tregion r = region_of(s, cx, cy);
+    // Half the lanes where the drawings fit in them: half the work.
+    const int lanes = count <= L / 2 ? L / 2 : L;
     const int aw = r.u1 - r.u0, ah = r.v1 - r.v0, gw = s.gw, step = s.step;
     const int ncols = std::max(0, r.su1 - r.su0);
     const size_t an = static_cast<size_t>(aw) * ah, bn = static_cast<size_t>(s.bw) * s.bh;
-    s.work.resize(an * L * 7 + static_cast<size_t>(ncols) * ah * 3 * L + an * 4);
-    float* dl = s.work.data();                          // [pixel][channel][lane]: the blurred drawing's change
+    room.resize(an * L * 7 + static_cast<size_t>(ncols) * ah * 3 * L + an * 4);
+    float* dl = room.data();                          // [pixel][channel][lane]: the blurred drawing's change
     float* d3 = dl + an * 3 * L;                        // [pixel][3][lane]: grey's change, its square's, its product's
     float* ny = d3 + an * 3 * L;                        // [pixel][lane]: the new grey level
     float* across = ny + an * L;                        // [row][column][3][lane]: the window across
@@ -159,11 +133,11 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
     alignas(32) float kb[3][L], kn[3][L], g[L];
     float ko[3];
     const float* field[L];
-    for (int l = 0; l < L; l++)
+    for (int l = 0; l < lanes; l++)
         field[l] = &s.field[bn * (l < count ? drawings[l].glyph : was.glyph)];
     for (int c = 0; c < 3; c++) {
         ko[c] = was.bg[c] - was.fg[c];
-        for (int l = 0; l < L; l++) {
+        for (int l = 0; l < lanes; l++) {
             const tdrawn& d = l < count ? drawings[l] : was;
             kb[c][l] = d.bg[c] - was.bg[c];
             kn[c][l] = d.fg[c] - d.bg[c];
@@ -176,11 +150,11 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
     for (int h = 0; h < nhits; h++) {
         const int w = hits[2 * h];
         float* d = &dl[static_cast<size_t>(hits[2 * h + 1]) * 3 * L];
-        for (int l = 0; l < L; l++)
+        for (int l = 0; l < lanes; l++)
             g[l] = field[l][w];
         for (int c = 0; c < 3; c++) {
             const float fixed = ko[c] * fwas[w];
-            for (int l = 0; l < L; l++)
+            for (int l = 0; l < lanes; l++)
                 d[c * L + l] += kb[c][l] * fbox[w] + kn[c][l] * g[l] + fixed;
         }
     }
@@ -198,7 +172,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                                            s.lab[i * lab_values + 3], s.lab[i * lab_values + 4], s.lab[i * lab_values + 5]};
             float* __restrict out = &d3[a * 3 * L];
             float* __restrict grey = &ny[a * L];
-            for (int l = 0; l < L; l++) {
+            for (int l = 0; l < lanes; l++) {
                 const float v = view_luma[0] * srgb(lr + d[l]) + view_luma[1] * srgb(lg + d[L + l]) + view_luma[2] * srgb(lb + d[2 * L + l]);
                 grey[l] = v;
                 out[l] = v - y0;
@@ -206,9 +180,9 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 out[2 * L + l] = x * (v - y0);
             }
             alignas(32) float now[L];
-            for (int l = 0; l < L; l++) {
+            for (int l = 0; l < lanes; l++) {
                 float cl, ca, cb;
-                lab_of(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
+                view_lab(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
                 now[l] = ciede2000(ref, cl, ca, cb);
                 dsum[l] += now[l] - before;
             }
@@ -228,12 +202,12 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 const float tap = wt[k + wr];
                 const float* v = &d3[(static_cast<size_t>(av) * aw + u + k - r.u0) * 3 * L];
                 for (int q = 0; q < 3; q++)
-                    for (int l = 0; l < L; l++)
+                    for (int l = 0; l < lanes; l++)
                         sum[q][l] += tap * v[q * L + l];
             }
             float* o = &across[(static_cast<size_t>(av) * ncols + j) * 3 * L];
             for (int q = 0; q < 3; q++)
-                for (int l = 0; l < L; l++)
+                for (int l = 0; l < lanes; l++)
                     o[q * L + l] = sum[q][l];
         }
     alignas(32) float lsum[L] = {};
@@ -245,14 +219,14 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 const float tap = wt[k + wr];
                 const float* in = &across[(static_cast<size_t>(v + k - r.v0) * ncols + j) * 3 * L];
                 for (int q = 0; q < 3; q++)
-                    for (int l = 0; l < L; l++)
+                    for (int l = 0; l < lanes; l++)
                         sum[q][l] += tap * in[q * L + l];
             }
             const size_t i = static_cast<size_t>(v) * gw + r.su0 + j;
             const float mx = s.mean_x[i], my = s.mean_y[i], xx = s.square_x[i], yy = s.square_y[i], xy = s.product[i];
             const float before = s.ssim[i];
             alignas(32) float now[L];
-            for (int l = 0; l < L; l++) {
+            for (int l = 0; l < lanes; l++) {
                 now[l] = ssim_at(mx, my + sum[0][l], xx, yy + sum[1][l], xy + sum[2][l]);
                 lsum[l] += before - now[l];
             }
@@ -281,7 +255,8 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
 
 }  // namespace
 
-void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step)
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step, int threads,
+                double sigma)
 {
     s.width = picture.width;
     s.height = picture.height;
@@ -290,12 +265,12 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     s.step = std::max(1, step);
     s.gw = (s.width + s.step - 1) / s.step;
     s.gh = (s.height + s.step - 1) / s.step;
-    s.reach = static_cast<int>(std::ceil(3 * view_sigma));
+    s.reach = static_cast<int>(std::ceil(3 * sigma));
     s.window = static_cast<int>(3.5 * ssim_sigma + 0.5);  // as the score's SSIM truncates it
     s.taps = s.window / s.step;
     s.bw = s.cw + 2 * s.reach;
     s.bh = s.ch + 2 * s.reach;
-    const std::vector<float> blur_taps = view_gaussian(view_sigma, s.reach);
+    const std::vector<float> blur_taps = view_gaussian(sigma, s.reach);
     s.window_taps = view_gaussian(ssim_sigma, s.taps, s.step);
 
     const size_t bn = static_cast<size_t>(s.bw) * s.bh;
@@ -317,32 +292,47 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     }
 
     // Both blurred, and taken on the scores' pixels.
+    // The six blurs each on its own, at once where there are threads; then
+    // each pixel on its own, in a fixed split.
     const size_t n = static_cast<size_t>(s.gw) * s.gh;
     std::vector<float> seen[3];
-    for (int c = 0; c < 3; c++) {
-        const std::vector<float> a = view_filter(picture.c[c], s.width, s.height, blur_taps);
-        const std::vector<float> b = view_filter(drawing.c[c], s.width, s.height, blur_taps);
-        seen[c].resize(n);
-        s.linear[c].resize(n);
+    auto blurred = [&](int k) {
+        const int c = k % 3;
+        std::vector<float>& out = k < 3 ? seen[c] : s.linear[c];
+        const std::vector<float> a = view_filter(k < 3 ? picture.c[c] : drawing.c[c], s.width, s.height, blur_taps);
+        out.resize(n);
         for (int v = 0; v < s.gh; v++)
-            for (int u = 0; u < s.gw; u++) {
-                const size_t i = static_cast<size_t>(v) * s.gw + u, p = static_cast<size_t>(v) * s.step * s.width + u * s.step;
-                seen[c][i] = a[p];
-                s.linear[c][i] = b[p];
-            }
+            for (int u = 0; u < s.gw; u++)
+                out[static_cast<size_t>(v) * s.gw + u] = a[static_cast<size_t>(v) * s.step * s.width + u * s.step];
+    };
+    auto in_threads = [&](int count, const auto& work) {
+        std::vector<std::thread> pool;
+        for (int k = 1; k < count; k++)
+            pool.emplace_back(work, k);
+        work(0);
+        for (std::thread& th : pool)
+            th.join();
+    };
+    if (threads > 1) {
+        in_threads(6, blurred);
+    } else {
+        for (int k = 0; k < 6; k++)
+            blurred(k);
     }
     constexpr double degree = 3.14159265358979323846 / 180;
     s.x.assign(n, 0.0f);
     s.y.assign(n, 0.0f);
     s.lab.assign(n * lab_values, 0.0f);
     s.difference.assign(n, 0.0f);
-    for (size_t i = 0; i < n; i++) {
+    const int parts = std::max(1, threads);
+    in_threads(parts, [&](int part) {
+    for (size_t i = n * part / parts; i < n * (part + 1) / parts; i++) {
         for (int c = 0; c < 3; c++) {
             s.x[i] += view_luma[c] * srgb(seen[c][i]);
             s.y[i] += view_luma[c] * srgb(s.linear[c][i]);
         }
         float* ref = &s.lab[i * lab_values];
-        lab_of(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
+        view_lab(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
         ref[3] = std::sqrt(ref[1] * ref[1] + ref[2] * ref[2]);
         // The hue terms, at the picture's hue (a* stretched as the formula does).
         const double c7 = std::pow(static_cast<double>(ref[3]), 7);
@@ -355,29 +345,39 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
         const double turn = 30 * std::exp(-((h - 275) / 25) * ((h - 275) / 25));
         ref[5] = static_cast<float>(std::sin(2 * turn * degree));
         float l, a, b;
-        lab_of(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
+        view_lab(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
         s.difference[i] = ciede2000(ref, l, a, b);
     }
-    std::vector<float> product(n);
-    auto window_of = [&](const std::vector<float>& p, const std::vector<float>& q) {
+    });
+    // The five window sums, each on its own (at once where there are threads).
+    auto window_of = [&](int k) {
+        const std::vector<float>& p = k < 3 ? s.x : s.y;
+        const std::vector<float>* q = k == 0 || k == 3 ? nullptr : k == 1 ? &s.x : &s.y;
+        std::vector<float>& out = k == 0 ? s.mean_x : k == 1 ? s.square_x : k == 2 ? s.product : k == 3 ? s.mean_y : s.square_y;
+        if (!q) {
+            out = view_filter(p, s.gw, s.gh, s.window_taps);
+            return;
+        }
+        std::vector<float> product(n);
         for (size_t i = 0; i < n; i++)
-            product[i] = p[i] * q[i];
-        return view_filter(product, s.gw, s.gh, s.window_taps);
+            product[i] = p[i] * (*q)[i];
+        out = view_filter(product, s.gw, s.gh, s.window_taps);
     };
-    s.mean_x = view_filter(s.x, s.gw, s.gh, s.window_taps);
-    s.square_x = window_of(s.x, s.x);
-    s.mean_y = view_filter(s.y, s.gw, s.gh, s.window_taps);
-    s.square_y = window_of(s.y, s.y);
-    s.product = window_of(s.x, s.y);
+    if (threads > 1) {
+        in_threads(5, window_of);
+    } else {
+        for (int k = 0; k < 5; k++)
+            window_of(k);
+    }
     s.ssim.resize(n);
     for (size_t i = 0; i < n; i++)
         s.ssim[i] = ssim_at(s.mean_x[i], s.mean_y[i], s.square_x[i], s.square_y[i], s.product[i]);
 }
 
 void seen_try(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
-              double* difference)
+              double* difference, std::vector<float>* room)
 {
-    evaluate(s, cx, cy, was, drawings, std::min(count, L), loss, difference, false);
+    evaluate(s, cx, cy, was, drawings, std::min(count, L), loss, difference, false, room ? *room : s.work);
 }
 
 int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double balance)
@@ -390,7 +390,7 @@ int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawing
     for (int at = 0; at < count; at += L) {
         const int n = std::min(L, count - at);
         double loss[L], difference[L];
-        evaluate(s, cx, cy, was, drawings + at, n, loss, difference, false);
+        evaluate(s, cx, cy, was, drawings + at, n, loss, difference, false, s.work);
         for (int k = 0; k < n; k++)
             if (loss[k] + balance * difference[k] < lowest) {
                 lowest = loss[k] + balance * difference[k];
@@ -400,10 +400,10 @@ int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawing
     return best;
 }
 
-void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now)
+void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now, std::vector<float>* room)
 {
     double loss, difference;
-    evaluate(s, cx, cy, was, &now, 1, &loss, &difference, true);
+    evaluate(s, cx, cy, was, &now, 1, &loss, &difference, true, room ? *room : s.work);
 }
 
 tseen_score seen_score(const tseen& s)
@@ -422,4 +422,13 @@ tseen_score seen_score(const tseen& s)
     score.ssim = counted > 0 ? 1 - score.loss_sum / counted : 1;
     score.difference = score.difference_sum / (static_cast<double>(s.gw) * s.gh);
     return score;
+}
+
+void seen_apart(const tseen& s, int* across, int* down)
+{
+    // A cell reaches reach + window (and a score pixel's rounding) past its
+    // edges on either side.
+    const int margin = s.reach + (s.taps + 1) * s.step;
+    *across = (s.cw + 2 * margin + s.cw - 1) / s.cw;
+    *down = (s.ch + 2 * margin + s.ch - 1) / s.ch;
 }

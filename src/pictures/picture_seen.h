@@ -48,21 +48,30 @@ struct tseen {
 
 // Sets up the picture (linear planes of its pixels), the glyphs' blurred
 // shapes, and the drawing (linear planes) as it stands.
-void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step = 2);
+// Threads share the work in a fixed way: the same for any number of them.
+// sigma: the blur of the look (view_sigma, from a little away; less, nearer).
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step = 2,
+                int threads = 1, double sigma = view_sigma);
 
 // For each of count (at most seen_lanes) drawings of cell (cx, cy), drawn
 // now as was: how much the sum of 1 - SSIM (loss[i]) and the sum of the
 // CIEDE2000 difference (difference[i]) over the scores' pixels would change.
+// A thread trying or drawing cells whose reach (see seen_apart) does not
+// meet another's gives each a room of its own (s.work without).
 constexpr int seen_lanes = 16;
 void seen_try(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
-              double* difference);
+              double* difference, std::vector<float>* room = nullptr);
 // Which of count drawings of cell (cx, cy), drawn now as was, lowers the
 // sum of 1 - SSIM plus balance times the CIEDE2000 difference the most:
 // its index, or -1 when none lowers it by seen_least_gain.
 constexpr double seen_least_gain = 1e-3;
 int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double balance);
 // Draws cell (cx, cy) anew, as was becomes now.
-void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now);
+void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now, std::vector<float>* room = nullptr);
+// How many cells apart across and down two cells must be for what a change
+// of one reads and writes to stay clear of the other's: the blur's reach
+// and SSIM's window on either side of each.
+void seen_apart(const tseen& s, int* across, int* down);
 
 // The means of SSIM and of the CIEDE2000 difference over the scores'
 // pixels, and the sums behind them.

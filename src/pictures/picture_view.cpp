@@ -1,6 +1,5 @@
-// How the matcher sees (picture_view.h): the kernels of the error's two
-// parts, built out of the blur and SSIM's window themselves, what they make
-// of each glyph, and SSIM's weights of the parts cell by cell.
+// How the score sees (picture_view.h): the glyphs, the Gaussian taps and the
+// mirrored filter.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,10 +7,6 @@
 #include "picture_view.h"
 
 namespace {
-
-constexpr double ssim_c1 = 0.01 * 0.01;  // its constants, for grey levels 0..1
-constexpr double ssim_c2 = 0.03 * 0.03;
-constexpr int blur_reach = 5, window_reach = 3;  // taps each side of the blur and the window
 
 bool lit(const tfont& font, int g, int x, int y)
 {
@@ -50,29 +45,6 @@ std::vector<int> glyph_codes(const tfont& font, tglyph_set set)
             codes.push_back(g);
     }
     return codes;
-}
-
-std::vector<float> convolve(const std::vector<float>& a, const std::vector<float>& b)
-{
-    std::vector<float> out(a.size() + b.size() - 1, 0.0f);
-    for (size_t i = 0; i < a.size(); i++)
-        for (size_t j = 0; j < b.size(); j++)
-            out[i + j] += a[i] * b[j];
-    return out;
-}
-
-// Taps of an odd count padded with zeros to 2r + 1.
-std::vector<float> centred(const std::vector<float>& taps, int r)
-{
-    std::vector<float> out(2 * r + 1, 0.0f);
-    std::copy(taps.begin(), taps.end(), out.begin() + (r - static_cast<int>(taps.size() / 2)));
-    return out;
-}
-
-// A Gaussian blur of one plane, the edges mirrored.
-std::vector<float> blur(const std::vector<float>& in, int width, int height, double sigma)
-{
-    return view_filter(in, width, height, view_gaussian(sigma, static_cast<int>(std::ceil(3 * sigma))));
 }
 
 }  // namespace
@@ -119,31 +91,6 @@ std::vector<float> view_filter(const std::vector<float>& in, int width, int heig
     return out;
 }
 
-void view_spread(const tglyphs& t, const tkernel& k, const float* patch, float* window, std::vector<float>& rows)
-{
-    std::fill(window, window + static_cast<size_t>(t.ww) * t.wh, 0.0f);
-    rows.resize(static_cast<size_t>(t.ch) * t.ww);
-    for (size_t term = 0; term < k.taps.size(); term++) {
-        std::fill(rows.begin(), rows.end(), 0.0f);
-        const float* taps = k.taps[term].data();
-        for (int y = 0; y < t.ch; y++)
-            for (int x = 0; x < t.cw; x++) {
-                float v = k.weight[term] * patch[y * t.cw + x];
-                float* out = &rows[static_cast<size_t>(y) * t.ww + x];
-                for (int i = 0; i <= 2 * t.r; i++)
-                    out[i] += v * taps[i];
-            }
-        for (int y = 0; y < t.ch; y++)
-            for (int i = 0; i <= 2 * t.r; i++) {
-                const float wt = taps[i];
-                const float* __restrict in = &rows[static_cast<size_t>(y) * t.ww];
-                float* __restrict out = &window[static_cast<size_t>(y + i) * t.ww];
-                for (int x = 0; x < t.ww; x++)
-                    out[x] += wt * in[x];
-            }
-    }
-}
-
 tglyphs view_glyphs(const tfont& font, tglyph_set set)
 {
     tglyphs t;
@@ -153,47 +100,11 @@ tglyphs view_glyphs(const tfont& font, tglyph_set set)
     t.cw = font.width;
     t.ch = font.height;
     t.n = t.cw * t.ch;
-    // The blur applied twice, and the window's own correlation: built out of
-    // the filters themselves, not sampled, so that both parts are sums of
-    // squares for any weights, as they are in the continuous, and no pattern
-    // of glyphs can look better than none.
-    const std::vector<float> blur = view_gaussian(view_sigma, blur_reach), window_taps = view_gaussian(ssim_sigma, window_reach);
-    const std::vector<float> seen = convolve(blur, blur), mean = convolve(convolve(window_taps, window_taps), seen);
-    t.r = static_cast<int>(mean.size() / 2);
-    t.ww = t.cw + 2 * t.r;
-    t.wh = t.ch + 2 * t.r;
-    t.part[0].kernel = {{1}, {mean}};
-    t.part[1].kernel = {{1, -1}, {centred(seen, t.r), mean}};
-
-    const size_t window = static_cast<size_t>(t.ww) * t.wh;
     t.mask.assign(static_cast<size_t>(t.n) * t.lanes, 0.0f);
     for (int i = 0; i < t.count; i++)
         for (int y = 0; y < t.ch; y++)
             for (int x = 0; x < t.cw; x++)
                 t.mask[static_cast<size_t>(y * t.cw + x) * t.lanes + i] = t.code[i] != 32 && lit(font, t.code[i], x, y);
-    std::vector<float> patch(t.n), rows;
-    for (auto& part : t.part) {
-        part.field.assign(window * (t.count + 1), 0.0f);
-        for (int i = 0; i <= t.count; i++) {
-            for (int p = 0; p < t.n; p++)
-                patch[p] = i == t.count ? 1.0f : t.mask[static_cast<size_t>(p) * t.lanes + i];
-            view_spread(t, part.kernel, patch.data(), &part.field[window * i], rows);
-        }
-        const float* box_field = &part.field[window * t.count];
-        part.self.assign(t.lanes, 0.0f);
-        part.cross.assign(t.lanes, 0.0f);
-        part.box = 0;
-        for (int y = 0; y < t.ch; y++)
-            for (int x = 0; x < t.cw; x++) {
-                size_t w = static_cast<size_t>(y + t.r) * t.ww + x + t.r;
-                part.box += box_field[w];
-                for (int i = 0; i < t.count; i++)
-                    if (t.mask[static_cast<size_t>(y * t.cw + x) * t.lanes + i] != 0) {
-                        part.self[i] += part.field[window * i + w];
-                        part.cross[i] += box_field[w];
-                    }
-            }
-    }
     return t;
 }
 
@@ -204,38 +115,3 @@ tplanes planes_like(int width, int height)
         plane.assign(static_cast<size_t>(width) * height, 0.0f);
     return p;
 }
-
-// The weight of each cell's variance part against its means part: SSIM's
-// near the picture as seen, in grey levels (1 - SSIM is close to dmean^2 /
-// (2 mean^2 + c1) plus dvariance / (2 variance + c2)).
-std::vector<float> view_variance(const tplanes& target, const tglyphs& t)
-{
-    const int width = target.width, height = target.height;
-    std::vector<float> seen[3];
-    for (int c = 0; c < 3; c++)
-        seen[c] = blur(target.c[c], width, height, view_sigma);
-    std::vector<float> grey(seen[0].size()), square(seen[0].size());
-    for (size_t i = 0; i < grey.size(); i++) {
-        float v = 0;
-        for (int c = 0; c < 3; c++)
-            v += view_luma[c] * linear_to_srgb(seen[c][i]) / 255.0f;
-        grey[i] = v;
-        square[i] = v * v;
-    }
-    const std::vector<float> mean = blur(grey, width, height, ssim_sigma);
-    const std::vector<float> mean_square = blur(square, width, height, ssim_sigma);
-    std::vector<float> weights(static_cast<size_t>(screenw) * screenh);
-    for (int cy = 0; cy < screenh; cy++)
-        for (int cx = 0; cx < screenw; cx++) {
-            double sum = 0;
-            for (int y = 0; y < t.ch; y++)
-                for (int x = 0; x < t.cw; x++) {
-                    size_t i = static_cast<size_t>(cy * t.ch + y) * width + cx * t.cw + x;
-                    double m = mean[i], var = std::max(0.0, mean_square[i] - m * m);
-                    sum += (2 * m * m + ssim_c1) / (2 * var + ssim_c2);
-                }
-            weights[static_cast<size_t>(cy) * screenw + cx] = static_cast<float>(sum / t.n);
-        }
-    return weights;
-}
-

@@ -1,14 +1,10 @@
-// How the matcher sees: the difference between a drawing and the picture
-// as a person sees it from a little away, drawing and picture blurred alike
-// (a Gaussian of view_sigma pixels, in linear light, where light adds up),
-// and split as SSIM splits it: into the difference of local means (over
-// SSIM's window) and the local variance of the difference. For either part
-// the sum over pixels is <D, K D>, D the drawing less the picture and K a
-// kernel built from the blur and the window; here are the kernels, what they
-// make of each glyph of a font, and how much the second part weighs against
-// the first in each cell.
+// How the matcher's last step and the score see a page from a little away
+// (picture_seen.h): the glyphs it may choose among, the blur and SSIM's
+// window, and the filters they are made of.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "picture.h"
@@ -19,6 +15,30 @@
 constexpr double view_sigma = 2.0, ssim_sigma = 1.5;
 constexpr float view_luma[3] = {0.2126f, 0.7152f, 0.0722f};
 
+// CIELAB (D65) of linear sRGB, clamped to 0..1: its cube root as a
+// polynomial in the fourth root (least squares on its range: within 2e-5),
+// so that loops over many colours stay vector code.
+inline float view_lab_f(float t)
+{
+    const float u = std::sqrt(std::sqrt(std::max(t, 0.0f)));
+    const float p = -0.0152659272f +
+                    u * (0.511720148f + u * (0.831210486f + u * (-0.524559705f + u * (0.251774107f + u * -0.0548817815f))));
+    return t > 216.0f / 24389.0f ? p : (24389.0f / 27.0f * t + 16.0f) / 116.0f;
+}
+
+inline void view_lab(float r, float g, float b, float& l, float& a, float& bb)
+{
+    r = std::min(std::max(r, 0.0f), 1.0f);
+    g = std::min(std::max(g, 0.0f), 1.0f);
+    b = std::min(std::max(b, 0.0f), 1.0f);
+    const float fx = view_lab_f((0.4124564f * r + 0.3575761f * g + 0.1804375f * b) / 0.95047f);
+    const float fy = view_lab_f(0.2126729f * r + 0.7151522f * g + 0.0721750f * b);
+    const float fz = view_lab_f((0.0193339f * r + 0.1191920f * g + 0.9503041f * b) / 1.08883f);
+    l = 116 * fy - 16;
+    a = 500 * (fx - fy);
+    bb = 200 * (fy - fz);
+}
+
 // Normalised Gaussian taps, 2r + 1 of them, step pixels apart.
 std::vector<float> view_gaussian(double sigma, int r, int step = 1);
 // i mirrored into 0..n - 1 at the edges, as the blurs are: -1 is 0, n is n - 1.
@@ -26,38 +46,19 @@ int view_mirror(int i, int n);
 // A plane filtered by taps across and down, its edges mirrored.
 std::vector<float> view_filter(const std::vector<float>& in, int width, int height, const std::vector<float>& taps);
 
-// A kernel as a sum of separable terms, weight * taps(x) * taps(y), 2r + 1 taps each.
-struct tkernel {
-    std::vector<float> weight;
-    std::vector<std::vector<float>> taps;
-};
-
-// The local means' part, and the local variance's.
-constexpr int view_parts = 2;
-
-// The glyphs the matcher may choose among, and what the parts' kernels make of them.
+// The glyphs the matcher may choose among.
 struct tglyphs {
     int count;  // glyphs
     int lanes;  // count rounded up to 8, for vector loops
     std::vector<int> code;
     int cw, ch, n;            // a cell's pixels
-    int r, ww, wh;            // the kernels' reach; the window they spread a cell over
     std::vector<float> mask;  // [pixel][lane]: 1 where the glyph is lit
-    struct tpart {
-        tkernel kernel;
-        std::vector<float> field;  // [glyph][window pixel]: K M, of the glyph's lit pixels; glyph count: K B, the whole cell
-        std::vector<float> self;   // [lane]: <M, K M>
-        std::vector<float> cross;  // [lane]: <M, K B>
-        float box;                 // <B, K B>
-    } part[view_parts];
 };
 
 // The glyphs of a set, each once (glyphs of the same pixels, those the font
-// lacks and those ANSI art cannot hold left out; the blank always in), for
-// the font's cells.
+// lacks and those ANSI art cannot hold left out; the blank always in, first),
+// for the font's cells.
 tglyphs view_glyphs(const tfont& font, tglyph_set set);
-// K of a patch of cw x ch values into the window around it (rows: room to work).
-void view_spread(const tglyphs& t, const tkernel& k, const float* patch, float* window, std::vector<float>& rows);
 
 // An image as three planes of floats.
 struct tplanes {
@@ -65,9 +66,3 @@ struct tplanes {
     std::vector<float> c[3];
 };
 tplanes planes_like(int width, int height);
-
-// How much the variance part weighs against the means part in each cell of
-// the picture (linear RGB, 80 x 25 cells of the glyphs' size): SSIM's
-// weights of the two near the picture as seen, in grey levels, as they are
-// (the matcher scales and bounds them).
-std::vector<float> view_variance(const tplanes& picture, const tglyphs& t);

@@ -71,9 +71,25 @@ for row in open(sys.argv[1]).read().split("\n"):
 PY
 # Into every format, as a page would go; shown and described.
 for format in ans xb bin txt html png; do
-    ok convert flat.png "flat.$format"
-    [ -s "flat.$format" ] || fail "flat.$format is empty"
+    ok convert flat.png "page.$format"
+    [ -s "page.$format" ] || fail "page.$format is empty"
 done
+# The input is never the output, by any name: its own, another path to it,
+# a hard link, a symbolic link, standard output sent to it. Nothing is
+# written.
+cp flat.png kept.png
+ln flat.png hard.png
+ln -s flat.png soft.png
+for name in flat.png ./flat.png "$WORK/flat.png" hard.png soft.png; do
+    refused "dweller-page: $name: is the same file as the input flat.png; nothing is written" convert flat.png "$name"
+    cmp -s flat.png kept.png || fail "convert flat.png $name changed the picture"
+done
+refused "is the same file as the input soft.png" convert soft.png flat.png
+status=0
+"$PAGE" convert --to scr flat.png /dev/stdout < /dev/null >> flat.png 2> err || status=$?
+[ "$status" = 2 ] && grep -qF "is the same file as the input flat.png" err || fail "standard output onto the input: status $status, $(cat err)"
+cmp -s flat.png kept.png || fail "standard output onto the input changed it"
+rm -f hard.png soft.png kept.png
 ok show --color=always flat.png
 [ "$(wc -l < out)" = 25 ] || fail "show printed $(wc -l < out) lines"
 grep -q $'\033\\[' out || fail "no colours shown"
