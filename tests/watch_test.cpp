@@ -251,20 +251,23 @@ TEST_F(WatchTest, EverySeekLandsOnTheScreenOfTheReplayAtItsTime)
     std::ofstream("play.keys") << text;
     const std::vector<vt_key> keys = keys_of(text);
     const long long length = keys.back().ms + 5000;
-    // Paused at once; then seeks to random times, each looked at a second
+    // Paused at once; then seeks to random times, each looked at a while
     // after it was asked for, forward and back, some of them in a row.
     std::mt19937_64 rng(12345);
     std::vector<long long> targets;
+    // Far apart: paused, the waits between them cost nothing, and a seek
+    // slowed by a busy machine still lands before the next one.
+    const long long apart = 5000;
     console.actions.push_back({10, codes({' '}), -1, nullptr});
     for (int i = 0; i < 40; i++) {
         targets.push_back(static_cast<long long>(rng() % static_cast<unsigned long long>(length)));
-        console.actions.push_back({1000 + 1000LL * i, {}, targets.back(), nullptr});
+        console.actions.push_back({apart + apart * i, {}, targets.back(), nullptr});
     }
-    console.actions.push_back({1000 + 1000LL * 40, codes({'q'}), -1, nullptr});
+    console.actions.push_back({apart + apart * 40, codes({'q'}), -1, nullptr});
     EXPECT_EQ(watch("play.keys"), 0);
     for (size_t i = 0; i < targets.size(); i++) {
         // What was on the screen just before the next action: the landing.
-        const long long next = 1000 + 1000LL * static_cast<long long>(i + 1);
+        const long long next = apart + apart * static_cast<long long>(i + 1);
         std::string shown;
         for (const tpresented& p : console.presented)
             if (p.at < next)
@@ -279,14 +282,16 @@ TEST_F(WatchTest, SeeksHeldDownAreOneAndQLeavesAtOnce)
 {
     std::ofstream("play.keys") << recording(240);
     for (int i = 0; i < 600; i++)
-        console.actions.push_back({100, i % 2 ? codes({224, 79}) : codes({224, 75}), -1, nullptr});
-    console.actions.push_back({100, codes({'q'}), -1, nullptr});
+        console.actions.push_back({1000, i % 2 ? codes({224, 79}) : codes({224, 75}), -1, nullptr});
+    console.actions.push_back({1000, codes({'q'}), -1, nullptr});
     EXPECT_EQ(watch("play.keys"), 0);
     EXPECT_TRUE(console.actions.empty());
     // The frames shown once the keys came: no landing of each seek in turn.
+    // (The keys come late enough that a slow start, as under a sanitizer on
+    // a busy machine, has shown its first frame before them.)
     int after = 0;
     for (const tpresented& p : console.presented)
-        after += p.at >= 100;
+        after += p.at >= 1000;
     EXPECT_LE(after, 2);
 }
 

@@ -281,8 +281,14 @@ bool wait_for(long long clock)
         show_state();
         look_at_file();
         long long left = watch.mode == mode_paused ? 1000 : due(clock) - now();
-        if (left <= 0)
-            return true;
+        if (left <= 0) {
+            // A key already typed comes before a frame that is due (or
+            // late): a seek or q is not kept waiting behind the frames.
+            int code = watch_key(0);
+            if (code >= 0)
+                take_key(code);
+            return !watch.quit && watch.target < 0;
+        }
         if (left > scout_ms + 2 && watch.copying && !watch.frontier_done) {
             scout();
             continue;
