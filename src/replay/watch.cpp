@@ -121,6 +121,7 @@ struct {
     tmark frontier;
     long long seek_asked;
     std::string next;         // another recording asked for meanwhile (key_other)
+    bool next_follows;        // and it is still being written
     // Following a recording still written: its newest key and when it was
     // read, what has become of the file, and what the watcher says of it.
     bool follow;
@@ -149,7 +150,7 @@ int watch_key(int ms)
             return key_seek;
         }
         if (watch.console->watch_asked) {
-            if (const char* other = watch.console->watch_asked()) {
+            if (const char* other = watch.console->watch_asked(&watch.next_follows)) {
                 watch.next = other;
                 return key_other;
             }
@@ -847,8 +848,9 @@ int watch_play(double speed)
     return 0;
 }
 
-const char* watch_next()
+const char* watch_next(bool* follow)
 {
+    *follow = watch.next_follows;
     return watch.next.empty() ? nullptr : watch.next.c_str();
 }
 
