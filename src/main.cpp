@@ -99,9 +99,10 @@ void watch_asked(const char* path, bool follow, bool recorded)
     if (recorded)
         record_stop();
     for (std::string next = path; !next.empty();) {
-        bool opened = open_watch(next.c_str(), follow) == result_ok;
+        // The watcher looks at its file by this name while it follows it.
+        const std::string watched = next;
         next.clear();
-        if (opened && watch_play(1) == 0)
+        if (open_watch(watched.c_str(), follow) == result_ok && watch_play(1) == 0)
             if (const char* other = watch_next(&follow))
                 next = other;
     }

@@ -952,7 +952,7 @@ var Module = (function () {
     // watcher says was replaced.
 
     const canFollow = typeof window.showOpenFilePicker === "function";
-    const followPause = 100;   // ms between two looks at the file
+    const followPause = 50;    // ms between two looks at the file
     const followCheck = 64;    // bytes before the old end that must be as they were
     let following = null;
 
@@ -1012,6 +1012,9 @@ var Module = (function () {
                     fs.unlink(f.path);
                     fs.writeFile(f.path, new Uint8Array(await file.arrayBuffer()));
                 }
+                // Written when the file on the computer was: the watcher
+                // keeps its pace to the newest key from then.
+                fs.utime(f.path, file.lastModified, file.lastModified);
                 f.size = file.size;
                 f.modified = file.lastModified;
                 wake();
