@@ -534,7 +534,8 @@ def keyboard_path(page, downloads, source):
 # The page's storage made to fail as a browser's does: a full one refuses a
 # write, a stuck one never answers.
 STORAGE_FAULTS_JS = {
-    "full": """IDBObjectStore.prototype.put = function () {
+    "full": """window.roomyPut = window.roomyPut || IDBObjectStore.prototype.put;
+               IDBObjectStore.prototype.put = function () {
                    throw new DOMException('no room left', 'QuotaExceededError'); };""",
     "stuck": """IDBDatabase.prototype.transaction = function () {
                     return {objectStore: () => ({put() {}, delete() {}})}; };""",
@@ -563,7 +564,7 @@ def storage_fails(page, fault, name, shot):
         check("full" in page.status() and "not saved" in page.status() and "this tab" not in page.status(),
               "the status line says that the storage is full and the page not saved: " + page.status())
         axe_clean(page, "a full storage")
-        page.driver.execute_script("delete IDBObjectStore.prototype.put")
+        page.driver.execute_script("IDBObjectStore.prototype.put = window.roomyPut")
         page.keys("x")
         page.wait(lambda: "Cannot save" not in page.screen()["text"], "room made, any other key: back to editing")
         page.keys(Keys.ESCAPE)
@@ -1376,7 +1377,7 @@ def help_opens_at_its_heading(page):
             page.shot_page("help-phone")
             axe_clean(page, "the help on a phone")
         d.find_element(By.ID, "help-close").click()
-        check(page.active() == "screen", "%d x %d: Close gives the focus to the screen" % (w, h))
+        page.wait(lambda: page.active() == "screen", "%d x %d: Close gives the focus to the screen" % (w, h))
     clear_phone(page)
 
 
@@ -1386,7 +1387,9 @@ window.shifts = [];
 new PerformanceObserver(list => {
     for (const e of list.getEntries())
         if (!e.hadRecentInput)
-            window.shifts.push([Math.round(e.startTime), e.value]);
+            window.shifts.push([Math.round(e.startTime), e.value,
+                                (e.sources || []).map(s => (s.node && (s.node.id || s.node.nodeName)) + ' ' +
+                                                           JSON.stringify([s.previousRect.y, s.currentRect.y])).join('; ')]);
 }).observe({type: 'layout-shift', buffered: true});
 """
 
@@ -1411,7 +1414,7 @@ def layout_steady(page):
         page.wait(lambda: page.state()["ready"], "%d x %d on a slow link: the program starts" % (w, h), 40)
         time.sleep(1)
         shifts = d.execute_script("return window.shifts")
-        total = sum(v for _, v in shifts)
+        total = sum(v for _, v, _ in shifts)
         check(total < 0.1, "%d x %d: layout shift %.3f while loading %s" % (w, h, total, shifts[:5]))
     d.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
@@ -1449,6 +1452,8 @@ def ear_game(page):
     something at most once a second; the words can be turned off."""
     d = page.driver
     page.open()
+    check("private window only until it is closed" in page.status(),
+          "the status line says that a private window keeps the pages until it is closed: " + page.status())
     d.find_element(By.ID, "screen").click()
     page.keys("1")
     page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game to play by ear")
@@ -1658,8 +1663,6 @@ def main():
             page = Page(driver, url, args.shots)
             before_start(page, downloads, args.source)
             menu_shown(page, "the menu")
-            check("private window only until it is closed" in page.status(),
-                  "the status line says that a private window keeps the pages until it is closed: " + page.status())
             axe_clean(page, "the menu")
             menu_read(page)
             page.shot("menu")
