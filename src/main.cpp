@@ -88,20 +88,23 @@ double watch_speed(const char* text)
 }
 
 // Watches the recording at path that the console's user asked for while the
-// program ran, in the console open, and any other asked for meanwhile; then
-// starts the program afresh: its screen, its random generator and what was
-// left of a typed line as at its start, and a new recording if it was
-// recorded (the one of the run before ends here, whole). A file that is not
-// a recording is refused as --watch refuses it.
-void watch_asked(const char* path, bool recorded)
+// program ran (following it as it is written, with follow), in the console
+// open, and any other asked for meanwhile; then starts the program afresh:
+// its screen, its random generator and what was left of a typed line as at
+// its start, and a new recording if it was recorded (the one of the run
+// before ends here, whole). A file that is not a recording is refused as
+// --watch refuses it.
+void watch_asked(const char* path, bool follow, bool recorded)
 {
     if (recorded)
         record_stop();
     for (std::string next = path; !next.empty();) {
-        bool opened = open_watch(next.c_str(), false) == result_ok;
+        // The watcher looks at its file by this name while it follows it.
+        const std::string watched = next;
         next.clear();
-        if (opened && watch_play(1) == 0 && watch_next())
-            next = watch_next();
+        if (open_watch(watched.c_str(), follow) == result_ok && watch_play(1) == 0)
+            if (const char* other = watch_next(&follow))
+                next = other;
     }
     screen_reset();
     program_reset();
@@ -117,10 +120,16 @@ struct {
 // The one listener of the console's words (backend_speech).
 tlistener listener;
 
-tspoken speak(const screen_state& shown)
+tspoken speak(const screen_state& shown, bool by_ear)
 {
-    const char* words = speech_next(listener, shown);
-    return tspoken{words, speech_editing(listener)};
+    listener.by_ear = by_ear;
+    const char* words = speech_next(listener, shown, console_backend.clock());
+    return tspoken{words, speech_editing(listener), listener.held};
+}
+
+const char* describe(const screen_state& shown)
+{
+    return speech_full(listener, shown);
 }
 
 void live_body()
@@ -140,8 +149,9 @@ int run_program(bool recorded)
         fiber_resume();
         if (fiber_done())
             return live.status;
-        if (const char* path = console_backend.watch_asked())
-            watch_asked(path, recorded);
+        bool follow = false;
+        if (const char* path = console_backend.watch_asked(&follow))
+            watch_asked(path, follow, recorded);
     }
 }
 
@@ -219,6 +229,7 @@ int main(int argc, char** argv)
         return cmd_refuse(program, "--follow is for --watch");
     input_use(&console_backend, &disk_files);
     backend_speech = speak;
+    backend_describe = describe;
     if (watch) {
         if (open_watch(watch, follow) != result_ok)
             return 2;

@@ -29,14 +29,17 @@ void PrintTo(const ttold& t, std::ostream* out)
 struct {
     tlistener listener;
     std::vector<ttold> told;
+    std::vector<long long> when;  // the virtual clock of each
 } heard;
 
 // Asks at every present, as often as any console could.
-void listen(long long)
+void listen(long long ms)
 {
-    std::string words = speech_next(heard.listener, screen);
-    if (!words.empty())
+    std::string words = speech_next(heard.listener, screen, ms);
+    if (!words.empty()) {
         heard.told.push_back({words, speech_editing(heard.listener)});
+        heard.when.push_back(ms);
+    }
 }
 
 std::string codes(std::initializer_list<int> keys)
@@ -83,11 +86,12 @@ struct SpeechTest : StateDirTest {
     }
 
     // What was told to a new listener in a run of the program on keys.
-    std::vector<ttold> told(const std::vector<vt_key>& keys)
+    std::vector<ttold> told(const std::vector<vt_key>& keys, long long until_ms = 3600000)
     {
         heard.listener = {};
         heard.told.clear();
-        run_program(keys);
+        heard.when.clear();
+        run_program(keys, until_ms);
         return heard.told;
     }
     std::vector<ttold> told(const std::string& typed) { return told(slowly(typed)); }
@@ -161,27 +165,108 @@ TEST_F(SpeechTest, TheEditorsMessagesAreSaidWhole)
                                   editing("X:0 Y:0 attr:52 s:* ")}));
 }
 
-// A game: its start with the status panel, each change of the gold, and its
-// end, Game Over with the panel as it stands. The editor's title, which
-// stays on after it, is not taken for the editor's.
-TEST_F(SpeechTest, AGameItsGoldAndItsEndAreSaid)
+// The golden game's moves (tests/golden/game.keys), from start on: they
+// pick up the first gold at tick 17.
+std::vector<vt_key> golden_game(long long start)
 {
-    // First the editor, whose title stays on. Then the golden game's moves
-    // (tests/golden/game.keys), which pick up gold at tick 17, and the game
-    // left alone until it is lost.
-    std::vector<vt_key> keys = slowly("e1t.scr" + enter + esc);
-    const long long start = keys.back().ms + 100;
+    std::vector<vt_key> keys;
     for (vt_key key : std::vector<vt_key>{{0, '1'}, {1000, 224}, {1050, 77}, {1300, 77}, {1550, 80}, {1750, 224}, {1800, 80}})
         keys.push_back({start + key.ms, key.code});
+    return keys;
+}
+
+// Arrow keys from ms on, 300 ms apart: each a step of the game's.
+void walk(std::vector<vt_key>& keys, long long ms, int arrow, int n)
+{
+    for (int i = 0; i < n; i++) {
+        keys.push_back({ms + 300 * i, key_extended});
+        keys.push_back({ms + 300 * i, arrow});
+    }
+}
+
+// A game by ear: its start with the gold and what is in sight, after each
+// step where the dweller is and what is near, the gold as it changes, and
+// its end, Game Over with the gold; the clocks never. The editor's title,
+// which stays on after it, is not taken for the editor's.
+TEST_F(SpeechTest, AGameIsSaidStepByStep)
+{
+    // First the editor, whose title stays on; then the game left alone
+    // after its moves until it is lost.
+    std::vector<vt_key> keys = slowly("e1t.scr" + enter + esc);
+    for (vt_key key : golden_game(keys.back().ms + 100))
+        keys.push_back(key);
     const std::vector<ttold> said = told(keys);
-    ASSERT_EQ(said.size(), 9u);
+    ASSERT_GE(said.size(), 12u);
     EXPECT_EQ(std::vector<ttold>(said.begin(), said.begin() + 5),
               (std::vector<ttold>{main_menu, editor_menu, prompt, editing("X:0 Y:0 attr:52 s:* "), main_menu}));
-    EXPECT_EQ(said[5], (ttold{"A new game: the arrow keys walk, Esc goes back to the menu. Gold: 0, ctime: 0, gtime: 200",
-                             false}));
-    EXPECT_EQ(said[6], (ttold{"Gold: 1", false}));
-    EXPECT_EQ(said[7], (ttold{"Game Over. Gold: 1, ctime: 2500, gtime: 41700", false}));
-    EXPECT_EQ(said[8], main_menu);
+    EXPECT_EQ(std::vector<ttold>(said.begin() + 5, said.begin() + 10),
+              (std::vector<ttold>{
+                  {"A new game: the arrow keys walk, Esc goes back to the menu. Gold: 0. column 1, row 1; gold 2 right, "
+                   "2 down; salamander 54 right, 21 down",
+                   false},
+                  {"column 2, row 1; gold 1 right, 2 down; salamander 52 right, 21 down", false},
+                  {"column 3, row 1; gold 2 down; salamander 51 right, 21 down", false},
+                  {"column 3, row 2; gold 1 down; salamander 52 right, 20 down", false},
+                  {"Gold: 1. column 3, row 3; salamander 52 right, 19 down", false},
+              }));
+    EXPECT_EQ(said[said.size() - 2], (ttold{"Game Over. Gold: 1", false}));
+    EXPECT_EQ(said.back(), main_menu);
+    // Left alone, only what is in sight is said as it changes, the nearest
+    // of each kind and how many there are, a second apart at least.
+    for (size_t i = 10; i + 2 < said.size(); i++) {
+        EXPECT_EQ(said[i].words.find("column"), std::string::npos) << said[i].words;
+        EXPECT_NE(said[i].words.find("salamander"), std::string::npos) << said[i].words;
+        EXPECT_GE(heard.when[i] - heard.when[i - 1], 1000) << said[i].words;
+    }
+    EXPECT_NE(said[12].words.find(", nearest of "), std::string::npos) << said[12].words;
+    for (const ttold& t : said)
+        EXPECT_EQ(t.words.find("time"), std::string::npos) << "a clock said: " << t.words;
+}
+
+// A listener who plays otherwise hears the game's start, its gold as it
+// changes and its end, and nothing of the map.
+TEST_F(SpeechTest, NotByEarOnlyTheGoldIsSaid)
+{
+    heard.listener = {};
+    heard.listener.by_ear = false;
+    heard.told.clear();
+    run_program(golden_game(100));
+    EXPECT_EQ(heard.told, (std::vector<ttold>{
+                              main_menu,
+                              {"A new game: the arrow keys walk, Esc goes back to the menu. Gold: 0", false},
+                              {"Gold: 1", false},
+                              {"Game Over. Gold: 1", false},
+                              main_menu,
+                          }));
+}
+
+// What stands ahead after a step: the border's wall, the river's water;
+// and the whole screen when asked, the clocks with it, and every way
+// blocked.
+TEST_F(SpeechTest, WhatIsAheadAndTheWholeScreenAreSaid)
+{
+    std::vector<vt_key> keys = {{100, '1'}};
+    walk(keys, 1200, key_right, 1);
+    walk(keys, 1500, key_left, 1);
+    walk(keys, 1800, key_right, 11);
+    const std::vector<ttold> said = told(keys, keys.back().ms + 200);
+    ASSERT_GE(said.size(), 14u);
+    EXPECT_EQ(said[3].words.substr(0, 33), "column 1, row 1, wall ahead; gold") << said[2].words;
+    EXPECT_EQ(said.back().words.substr(0, 35), "column 12, row 1, water ahead; gold") << said.back().words;
+
+    heard.listener.scene = scene_game;
+    const std::string full = speech_full(heard.listener, screen);
+    EXPECT_EQ(full, "Gold: 0, ctime: 9900, gtime: 9900. column 12, row 1; wall up, water right. gold 4 right, 5 down, "
+                    "and 2 right, 8 down, and 9 left, 2 down, and 41 right, 10 down; salamander 31 right, 7 down, and 35 "
+                    "right, 15 down, and 42 right, 21 down");
+    EXPECT_STREQ(speech_next(heard.listener, screen, heard.when.back() + 5000), "")
+        << "what was said in full is not said again";
+
+    // Any other scene in full is its words.
+    run_program({});
+    tlistener l;
+    EXPECT_STREQ(speech_full(l, screen), main_menu.words.c_str());
+    EXPECT_STREQ(speech_next(l, screen, 0), main_menu.words.c_str());
 }
 
 // Asked again with nothing changed, nothing is said; a screen is said from
@@ -190,8 +275,8 @@ TEST_F(SpeechTest, NothingChangedIsNothingSaid)
 {
     run_program({});
     tlistener l;
-    EXPECT_STREQ(speech_next(l, screen), main_menu.words.c_str());
-    EXPECT_STREQ(speech_next(l, screen), "");
+    EXPECT_STREQ(speech_next(l, screen, 0), main_menu.words.c_str());
+    EXPECT_STREQ(speech_next(l, screen, 5000), "");
     EXPECT_FALSE(speech_editing(l));
 }
 

@@ -10,6 +10,8 @@
 #include "loop.h"
 #include "menu.h"
 #include "platform.h"
+#include "speech_map.h"
+#include "words.h"
 
 namespace {
 
@@ -149,23 +151,6 @@ bool editor_titled(const screen_state& s)
 }
 
 // --- words ---------------------------------------------------------------------------
-
-// Words written into a buffer of cap bytes, cut short where it is full.
-struct twords {
-    char* text;
-    int cap;
-    int n;
-};
-
-void add(twords& w, const char* text)
-{
-    int len = static_cast<int>(std::strlen(text));
-    if (len > w.cap - 1 - w.n)
-        len = w.cap - 1 - w.n;
-    std::memcpy(w.text + w.n, text, static_cast<size_t>(len));
-    w.n += len;
-    w.text[w.n] = 0;
-}
 
 // n glyphs as UTF-8, without the white space around them.
 void add_glyphs(twords& w, const unsigned char* glyphs, int n)
@@ -354,14 +339,89 @@ void add_words(twords& w, int scene, const tview& v)
         break;
     case scene_game:
         add(w, "A new game: the arrow keys walk, Esc goes back to the menu. ");
-        add_panel(w, v.s);
+        add_row(w, v.s, game_gold_label.x, game_gold_label.y);
         break;
     case scene_game_over:
         add(w, game_over_label.text);
         add(w, ". ");
-        add_panel(w, v.s);
+        add_row(w, v.s, game_gold_label.x, game_gold_label.y);
         break;
     }
+}
+
+// --- a game by ear -----------------------------------------------------------------
+
+// How many things of each kind are told as they change (the nearest, with
+// how many there are), and when the whole screen is asked for.
+constexpr int sights_told = 1;
+constexpr int sights_in_full = 20;
+
+// What a player by ear is told of the map as it changes, after the words
+// of the scene when it comes (fresh): where the dweller is after a step and
+// what stands ahead of it, and what is in sight whenever that changes. What
+// comes into sight or goes while the dweller stands still is said at most
+// once a listener's idle_ms (held: it stays to be said when asked again),
+// since the creatures move all the time.
+constexpr long long idle_ms = 1000;
+
+void add_map_change(twords& w, tlistener& l, const tview& v, bool fresh, long long now_ms)
+{
+    const tplace at = map_dweller(v.s);
+    if (!at.found)
+        return;
+    const bool moved = fresh || at.x != l.x || at.y != l.y;
+    if (moved) {
+        const int dx = at.x - l.x;
+        const int dy = at.y - l.y;
+        const bool step = !fresh && (dx == 0 || dy == 0) && (dx * dx + dy * dy == 1);
+        l.way_x = step ? dx : 0;
+        l.way_y = step ? dy : 0;
+        l.x = at.x;
+        l.y = at.y;
+        add(w, w.n > 0 ? ". " : "");
+        add_place(w, at);
+        const char* ahead = step ? map_blocker(v.s, at.x + dx, at.y + dy) : nullptr;
+        if (ahead) {
+            add(w, ", ");
+            add(w, ahead);
+            add(w, " ahead");
+        }
+    }
+    char sights[sizeof l.sights];
+    twords seen = {sights, sizeof sights, 0};
+    sights[0] = 0;
+    add_sights(seen, v.s, at, sights_told);
+    if (std::strcmp(sights, l.sights) == 0)
+        return;
+    if (w.n == 0 && now_ms - l.said_at < idle_ms) {
+        l.held = true;
+        return;
+    }
+    add(w, moved ? "; " : w.n > 0 ? ". " : "");
+    add(w, sights);
+    std::memcpy(l.sights, sights, sizeof sights);
+}
+
+// The whole of a game's screen: the panel with its clocks, where the
+// dweller is, what stands in its way, everything in sight.
+void add_map_in_full(twords& w, const tview& v)
+{
+    add_panel(w, v.s);
+    const tplace at = map_dweller(v.s);
+    if (!at.found)
+        return;
+    add(w, ". ");
+    add_place(w, at);
+    char around[256];
+    twords ways = {around, sizeof around, 0};
+    around[0] = 0;
+    add_around(ways, v.s, at);
+    if (around[0]) {
+        add(w, "; ");
+        add(w, around);
+    }
+    add(w, ". ");
+    add_sights(w, v.s, at, sights_in_full);
 }
 
 // What is said again whenever it changes within the scene.
@@ -379,8 +439,9 @@ void add_detail(twords& w, int scene, const tview& v)
 
 }  // namespace
 
-const char* speech_next(tlistener& l, const screen_state& shown)
+const char* speech_next(tlistener& l, const screen_state& shown, long long now_ms)
 {
+    l.held = false;
     tview v = {shown, {}, l.scene, 0, 0};
     read_tail(v.tail, shown);
     const int scene = scene_of(v);
@@ -390,12 +451,40 @@ const char* speech_next(tlistener& l, const screen_state& shown)
     add_detail(d, scene, v);
     twords said = {l.said, sizeof l.said, 0};
     l.said[0] = 0;
-    if (scene != l.scene)
+    const bool fresh = scene != l.scene;
+    if (fresh)
         add_words(said, scene, v);
     else if (detail[0] && std::strcmp(detail, l.detail) != 0)
         add(said, detail);
+    if (scene == scene_game && l.by_ear) {
+        if (fresh) {
+            l.x = l.y = -1;
+            l.sights[0] = 0;
+        }
+        add_map_change(said, l, v, fresh, now_ms);
+    }
     l.scene = scene;
     std::memcpy(l.detail, detail, sizeof detail);
+    if (said.n > 0)
+        l.said_at = now_ms;
+    return l.said;
+}
+
+const char* speech_full(tlistener& l, const screen_state& shown)
+{
+    tview v = {shown, {}, l.scene, 0, 0};
+    read_tail(v.tail, shown);
+    const int scene = scene_of(v);
+    twords said = {l.said, sizeof l.said, 0};
+    l.said[0] = 0;
+    if (scene == scene_game_over) {
+        add(said, game_over_label.text);
+        add(said, ". ");
+    }
+    if (scene == scene_game || scene == scene_game_over)
+        add_map_in_full(said, v);
+    else
+        add_words(said, scene, v);
     return l.said;
 }
 

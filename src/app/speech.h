@@ -1,7 +1,10 @@
 // The screen in words, for a listener: what it is (a scene: a menu, a
 // prompt, the editing of a page, a game...), said when it comes, and a detail
 // said again whenever it changes while the scene stays (the gold of a game,
-// the editing cursor's place). The browser page's live region says it.
+// the editing cursor's place). In a game, what a player by ear needs: after
+// each step where the dweller is, what stands ahead and what is in sight,
+// and what comes into sight or goes as it changes; the clocks only when the
+// whole screen is asked for. The browser page's live region says it.
 //
 // The scenes are told apart by the texts the system writes, at the places it
 // writes them (console.h's labels in menu.h, editor.h and loop.h, the
@@ -39,15 +42,33 @@ struct tlistener {
     int scene = scene_none;
     char detail[1024] = {};  // UTF-8
     char said[2048] = {};    // UTF-8: the words speech_next returned last
+    // In a game, unless the listener plays otherwise (by_ear false: only
+    // the gold is said): where the dweller was, the way of its last step,
+    // and what was said to be in sight.
+    bool by_ear = true;
+    int x = -1, y = -1;
+    int way_x = 0, way_y = 0;
+    char sights[512] = {};
+    long long said_at = -1000000;  // the listener's clock when words were last said
+    bool held = false;             // speech_next held back a change, to be said later
 };
 
 // What to tell listener l of the screen shown, a while after what it was
 // last told: the scene's words if the scene is new, its detail alone if only
 // that changed, else "" (nothing a listener must know changed). UTF-8; valid
 // until the next call for l. Called at the listener's own pace (the browser
-// page: at most every 0.4 s, once the screen changed); a screen that came
-// and went in between is not told.
-const char* speech_next(tlistener& l, const screen_state& shown);
+// page: at most every 0.4 s, once the screen changed), now_ms on its clock;
+// a screen that came and went in between is not told. What changes while
+// nothing happens (the creatures in sight of a dweller standing still) is
+// told at most once a second: l.held says that such a change waits.
+const char* speech_next(tlistener& l, const screen_state& shown, long long now_ms);
+
+// The screen in full, when the listener asks for it: the scene's words as
+// when it comes, and for a game the status panel with its clocks, where the
+// dweller is, what stands in its way and everything in sight. Tells l
+// nothing new: what speech_next says next is what changes after it. UTF-8;
+// valid until the next call for l.
+const char* speech_full(tlistener& l, const screen_state& shown);
 
 // Whether l was last told of a page being edited, which leaving the run
 // would lose (the browser page asks before it starts watching a recording).

@@ -1,46 +1,14 @@
 // The world of a new game: map 0 with its river, the catalogue, the
 // templates, the border walls, the first gold, the player and one creature.
 // Nothing here is random, so every game starts from the same world.
-#include "game.h"
+#include "catalogue.h"
 
 namespace {
-
-constexpr int world_w = 60;
-constexpr int world_h = 25;
-
-// Tile catalogue; a tile's index is its place here.
-constexpr ttile tile_catalogue[] = {
-    // walk nframes name      frames: glyph, attribute
-    {tile_walkable, 1, "ground", {{249, 6}}},              // small dot, brown
-    {2, 3, "water", {{176, 11}, {177, 11}, {178, 11}}},    // the three shades, light cyan
-    {tile_walkable, 1, "bridge", {{61, 103}}},             // '=', across a vertical stretch
-    {tile_walkable, 1, "bridge", {{186, 103}}},            // double bar, across the horizontal one
-};
 
 constexpr int tile_ground = 0;
 constexpr int tile_water = 1;
 constexpr int tile_bridge_v = 2;
 constexpr int tile_bridge_h = 3;
-
-// Object templates; every wall of the world is made from the first.
-constexpr tobject object_templates[] = {
-    // x  y  level kind nframes name           frames: glyph, attribute
-    {0, 0, 0, -1, 1, "ground wall", {{219, 6}}},   // full block, brown
-    {0, 0, 0, -1, 1, "stone wall", {{219, 7}}},    // full block, light grey
-};
-
-// Item templates.
-constexpr titem item_templates[] = {
-    // x  y  level value kind name    look
-    {0, 0, 0, 1, -1, "gold", {36, 14}},   // '$', yellow
-};
-
-// Character templates.
-constexpr tchar char_templates[] = {
-    // x  y  level delay ctime gold kind name          look
-    {0, 0, 0, 500, 0, 0, -1, "dweller", {64, 11}},      // '@', light cyan
-    {0, 0, 0, 1000, 0, 0, -1, "salamander", {244, 2}},  // top half of an integral, green
-};
 
 // The river: one cell wide, from below the top wall to above the bottom wall.
 struct triver_run {

@@ -57,7 +57,7 @@ int watch_key(int ms)
             return key_seek;
         }
         if (watch.console->watch_asked) {
-            if (const char* other = watch.console->watch_asked()) {
+            if (const char* other = watch.console->watch_asked(&watch.next_follows)) {
                 watch.next = other;
                 return key_other;
             }
@@ -463,8 +463,9 @@ int watch_play(double speed)
     return 0;
 }
 
-const char* watch_next()
+const char* watch_next(bool* follow)
 {
+    *follow = watch.next_follows;
     return watch.next.empty() ? nullptr : watch.next.c_str();
 }
 

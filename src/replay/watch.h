@@ -41,5 +41,6 @@ int watch_run(double speed);
 // the program after it. The console's user asking to watch another recording
 // leaves it as well (watch_next).
 int watch_play(double speed);
-// The recording asked for while the last one was watched, or null.
-const char* watch_next();
+// The recording asked for while the last one was watched, or null;
+// *follow: it is still being written.
+const char* watch_next(bool* follow);

@@ -92,6 +92,7 @@ struct twatch {
     tmark frontier;
     long long seek_asked;
     std::string next;         // another recording asked for meanwhile (key_other)
+    bool next_follows;        // and it is still being written
     // Following a recording still written: its newest key and when it was
     // read, what has become of the file, and what the watcher says of it.
     bool follow;

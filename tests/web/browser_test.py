@@ -29,6 +29,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import serve_web  # noqa: E402  the site's own server, which sends files compressed
+
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
@@ -47,9 +50,7 @@ def check(ok, what):
     return ok
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+class QuietHandler(serve_web.CompressedHandler):
     # While cleared, the program's code is held back, so that the page is
     # seen before the program has started.
     program_gate = threading.Event()
@@ -341,6 +342,7 @@ def before_start(page, downloads, source):
         ".concat([...document.querySelectorAll('#touch-keys button')].map(b => b.disabled))")
     check(all(disabled), "the page file controls, Watch, the recording and the touch keys are disabled")
     page.shot_page("loading")
+    axe_clean(page, "the page while it loads")
     early = os.path.join(downloads, "early.scr")
     shutil.copyfile(os.path.join(source, "1.scr"), early)
     page.driver.find_element(By.ID, "load").send_keys(early)
@@ -354,6 +356,11 @@ def before_start(page, downloads, source):
         "return ['load-button', 'stored', 'download', 'watch-button', 'record'].map(id => !document.getElementById(id).disabled)")
     check(all(enabled) and not loading.is_displayed(), "the controls work now and the loading line has gone")
     os.unlink(early)
+    page.driver.find_element(By.ID, "load").send_keys(os.path.join(source, "1.scr"))
+    page.wait(lambda: alert_text(page.driver) is not None, "a file of a stored one's name asks first")
+    page.driver.switch_to.alert.dismiss()
+    page.wait(lambda: page.status() == "Not loaded: 1.scr; the stored one is kept.",
+              "no: the status line says so: " + page.status())
 
 
 def menu_read(page):
@@ -404,7 +411,7 @@ def phone_layouts(page):
             cell = m["state"]["cell"]
             taller = max(cell["h"] + 1, round((cell["w"] + 1) * cell["h"] / cell["w"]))
             room_h = h - 2 * m["pad"] - 8
-            room_w = w - 2 * m["pad"] - 8 - 12 - 9 * 14
+            room_w = w - 2 * m["pad"] - 8 - 12 - 10.5 * 14
             check(m["state"]["side"] and (25 * taller / dpr > room_h or 80 * (cell["w"] + 1) / dpr > room_w),
                   what + "the controls beside the screen, cells of %d x %d device pixels, the largest that fit"
                   % (cell["w"], cell["h"]))
@@ -448,7 +455,8 @@ def keyboard_path(page, downloads, source):
     d.find_element(By.ID, "screen").click()
     page.keys(Keys.TAB)
     check(page.active() == "screen" and ring("screen"), "Tab stays with the screen, which shows a focus ring")
-    controls = ["fullscreen", "help-button", "record", "watch-button", "download", "stored", "load-button"]
+    controls = ["fullscreen", "help-button", "record", "follow-button", "watch-button", "download", "stored",
+                "load-button", "describe", "by-ear"]
     controls = [c for c in controls if d.find_element(By.ID, c).is_displayed()]
     for c in controls:
         back()
@@ -468,14 +476,15 @@ def keyboard_path(page, downloads, source):
     # Help: a dialog, closed by Escape, the focus back on its button.
     d.execute_script("document.getElementById('help-button').focus()")
     page.keys(Keys.ENTER)
-    check(d.execute_script("return document.getElementById('help').open") and page.active() == "help-close",
-          "Enter on Help opens the help, its Close button focused")
+    check(d.execute_script("return document.getElementById('help').open") and page.active() == "help-title",
+          "Enter on Help opens the help, its heading focused")
     help_text = d.find_element(By.ID, "help").text
     check("follows the prompt text directly" in help_text, "the help says that the typed name follows the prompt")
     page.shot_page("help")
+    axe_clean(page, "the help")
     page.keys(Keys.ESCAPE)
-    check(not d.execute_script("return document.getElementById('help').open") and page.active() == "help-button",
-          "Escape closes it, the focus back on Help")
+    check(not d.execute_script("return document.getElementById('help').open") and page.active() == "screen",
+          "Escape closes it, the focus back on the screen")
 
     if "fullscreen" in controls:
         d.execute_script("document.getElementById('fullscreen').focus()")
@@ -525,7 +534,8 @@ def keyboard_path(page, downloads, source):
 # The page's storage made to fail as a browser's does: a full one refuses a
 # write, a stuck one never answers.
 STORAGE_FAULTS_JS = {
-    "full": """IDBObjectStore.prototype.put = function () {
+    "full": """window.roomyPut = window.roomyPut || IDBObjectStore.prototype.put;
+               IDBObjectStore.prototype.put = function () {
                    throw new DOMException('no room left', 'QuotaExceededError'); };""",
     "stuck": """IDBDatabase.prototype.transaction = function () {
                     return {objectStore: () => ({put() {}, delete() {}})}; };""",
@@ -543,10 +553,25 @@ def storage_fails(page, fault, name, shot):
     page.wait(lambda: page.screen()["title"].startswith("X:0 Y:0 "), "a %s storage: a new page in the editor" % fault)
     page.keys("v", Keys.ESCAPE)
     page.wait(lambda: "Cannot save " + name in page.screen()["text"], "saving it fails, and the editor says so", 15)
-    check("not kept" in page.status(), "the status line says that pages are not kept: " + page.status())
     page.wait(lambda: page.spoken("Cannot save " + name), "and the live region says the editor's message")
+    check(name not in page.stored(), "the save is not in the tab either: %s" % page.stored())
     if shot:
         page.shot_page(shot)
+    if fault == "full":
+        # The reason named, by the editor and the status line alike.
+        check("Cannot save %s: No space left on device" % name in page.screen()["text"].replace("\n", " "),
+              "the editor names the reason: no space left")
+        check("full" in page.status() and "not saved" in page.status() and "this tab" not in page.status(),
+              "the status line says that the storage is full and the page not saved: " + page.status())
+        axe_clean(page, "a full storage")
+        page.driver.execute_script("IDBObjectStore.prototype.put = window.roomyPut")
+        page.keys("x")
+        page.wait(lambda: "Cannot save" not in page.screen()["text"], "room made, any other key: back to editing")
+        page.keys(Keys.ESCAPE)
+        menu_shown(page, "Esc saves it now: the menu")
+        check(name in page.stored() and page.spoken("Saved " + name), "and it is kept: %s" % page.stored())
+        return
+    check("not kept" in page.status(), "the status line says that pages are not kept: " + page.status())
     if fault == "stuck":
         page.keys("x")
         page.wait(lambda: "Cannot save" not in page.screen()["text"], "any other key: back to editing")
@@ -592,6 +617,7 @@ def site_data_refused(url, shots):
             check("mem.scr" in page.stored() and page.spoken("Saved mem.scr, in this tab only"),
                   "the page is in this tab's files, and the live region says where")
             page.shot_page("refused")
+            axe_clean(page, "site data refused")
         finally:
             driver.quit()
 
@@ -615,6 +641,7 @@ def same_game(page, records):
     page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game left alone")
     page.wait(lambda: screen_text_has(page, "Gold: "), "the accessibility tree has the screen's text: Gold:")
     page.wait(lambda: live_region_has(page, "A new game"), "and the live region says that a game has started")
+    axe_clean(page, "a game")
     before = page.state()
     started = time.time()
     matched = []
@@ -821,8 +848,9 @@ def watch_in_page(page, replay, source, downloads, recorded):
     lands_on(page, records, 8000, "the seek bar at 0:08")
     times = d.find_element(By.ID, "watch-times").text
     check(times == "0:08 / 0:%02d paused" % (clock_of(records[-1]) // 1000), "the times: " + times)
-    page.wait(lambda: live_region_has(page, "Paused at"), "the live region says where it paused")
+    page.wait(lambda: page.spoken("Paused at"), "the live region says where it paused")
     page.shot_page("watching")
+    axe_clean(page, "watching a recording, paused")
     paused_at = page.screen()["text"]
     time.sleep(1)
     check(page.screen()["text"] == paused_at, "paused, the screen stays")
@@ -991,6 +1019,7 @@ def edit_a_page(page, name):
     width = page.driver.execute_script(INK_WIDTH_JS, 2, 0, [170, 0, 0])  # attribute 52: red on cyan
     check(width >= 0.75, "the face spans %.0f %% of its cell's width" % (100 * width))
     page.shot("editor")
+    axe_clean(page, "the editor")
     page.keys(Keys.ESCAPE)
     menu_shown(page, "Esc saves and goes back to the menu")
     check(page.spoken("Saved " + name), "the live region says that %s was saved" % name)
@@ -1100,11 +1129,517 @@ def leave(page, downloads):
           "the page says so and offers to start again")
     if page.shots:
         page.driver.save_screenshot(os.path.join(page.shots, "ended.png"))
+    ended_is_modal(page)
     path = download_recording(page, downloads, "ended-record")
     stamps = recording_lines(path) if path else []
     check(stamps[-1:] and stamps[-1][1] == 27, "and the run's whole recording, to its last Esc")
     page.driver.find_element(By.ID, "again").click()
     page.wait(lambda: page.state()["started"] and page.at(4, 4, 12) == "1 - New game", "Start again")
+
+
+# --- every device and key ------------------------------------------------------------
+
+AXE_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "axe", "axe.min.js")
+axe_states = []
+
+
+def axe_clean(page, state):
+    """axe-core (tests/web/axe) finds nothing in the page as it is now."""
+    d = page.driver
+    if not d.execute_script("return !!window.axe"):
+        with open(AXE_PATH, encoding="utf-8") as f:
+            d.execute_script(f.read())
+    found = d.execute_async_script(
+        "const done = arguments[0];"
+        "axe.run(document, {resultTypes: ['violations']}).then(r => done(r.violations.map("
+        "v => v.id + ' (' + v.impact + '): ' + v.nodes.map(n => n.target.join(' ')).join(', '))),"
+        " e => done(['axe failed: ' + e]))")
+    axe_states.append(state)
+    return check(found == [], "axe in %s: %s" % (state, found or "no violations"))
+
+
+def cdp_key(page, kind, key, code, vk, repeat=False):
+    page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+        "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+        "autoRepeat": repeat})
+
+
+def hold_escape(page, seconds, leave_fullscreen_at=None):
+    """Esc held down as a keyboard holds it: one key down, repeats every
+    33 ms (the DevTools protocol's autoRepeat), one key up. Where the
+    browser has not left fullscreen by leave_fullscreen_at, the page is
+    made to leave it then, as the browser does of a held Esc."""
+    d = page.driver
+    cdp_key(page, "rawKeyDown", "Escape", "Escape", 27)
+    started = time.time()
+    left_by_browser = None
+    while time.time() - started < seconds:
+        time.sleep(0.033)
+        cdp_key(page, "rawKeyDown", "Escape", "Escape", 27, repeat=True)
+        if leave_fullscreen_at is not None and left_by_browser is None and time.time() - started >= leave_fullscreen_at:
+            left_by_browser = not d.execute_script("return !!document.fullscreenElement")
+            if not left_by_browser:
+                d.execute_script("document.exitFullscreen()")
+    cdp_key(page, "keyUp", "Escape", "Escape", 27)
+    return left_by_browser
+
+
+def escape_held(page):
+    """Esc held for 2.5 s is one Esc's worth at most: in fullscreen, where
+    the page holds Esc, none (fullscreen is left, the game goes on, and so
+    does the menu); outside it, one (the game is left, dweller not ended)."""
+    d = page.driver
+    page.open()
+    d.find_element(By.ID, "screen").click()
+    for where in ("a game", "the menu"):
+        if where == "a game":
+            page.keys("1")
+            page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game, to hold Esc in")
+        d.find_element(By.ID, "fullscreen").click()
+        page.wait(lambda: d.execute_script("return !!document.fullscreenElement"), "Fullscreen clicked: fullscreen")
+        check(page.active() == "screen", "and the screen has the focus again")
+        locked = page.wait(lambda: page.state()["escapeLocked"], "the page holds Esc in fullscreen", 3)
+        by_browser = hold_escape(page, 2.5, 1.5)
+        page.wait(lambda: not d.execute_script("return !!document.fullscreenElement"),
+                  "Esc held 2.5 s in %s: fullscreen left (%s)" % (where, "by the browser" if by_browser else "made to"))
+        time.sleep(0.5)
+        st = page.state()
+        if where == "a game":
+            check(not st["ended"] and page.at(62, 3, 7) == "gtime: " and locked,
+                  "the repeats that followed reached nothing: the game goes on")
+        else:
+            check(not st["ended"], "the repeats that followed reached nothing: dweller goes on")
+            menu_shown(page, "and the menu stays")
+        if where == "a game":
+            page.keys(Keys.ESCAPE)
+            menu_shown(page, "a short Esc then: the menu")
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game, without fullscreen")
+    hold_escape(page, 2.5)
+    time.sleep(0.5)
+    check(not page.state()["ended"], "Esc held 2.5 s outside fullscreen: dweller has not ended")
+    menu_shown(page, "one Esc's worth: the game left for the menu")
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "held arrows still walk")
+    cdp_key(page, "rawKeyDown", "ArrowRight", "ArrowRight", 39)
+    for _ in range(25):
+        time.sleep(0.033)
+        cdp_key(page, "rawKeyDown", "ArrowRight", "ArrowRight", 39, repeat=True)
+    cdp_key(page, "keyUp", "ArrowRight", "ArrowRight", 39)
+    page.wait(lambda: page.rows()[1].find("@") >= 3, "an arrow held down walks on: the dweller at column %d"
+              % page.rows()[1].find("@"))
+    page.keys(Keys.ESCAPE)
+    menu_shown(page, "the menu")
+
+
+PHONE_JS = """
+const rect = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+const shown = e => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+const ids = ['touch-1', 'touch-e', 'touch-esc', 'touch-enter', 'touch-left', 'touch-up', 'touch-down', 'touch-right'];
+const bar = [...document.querySelectorAll('#watch-bar button, #watch-bar input, #watch-speed, #watch-times')].filter(shown);
+return {w: innerWidth, h: innerHeight, scrollX: scrollX, scrollY: scrollY,
+        scrollW: document.documentElement.scrollWidth, scrollH: document.documentElement.scrollHeight,
+        screen: rect(document.getElementById('screen')),
+        keys: Object.fromEntries(ids.map(id => [id, rect(document.getElementById(id))])),
+        bar: bar.map(e => [e.id || e.textContent, rect(e)]),
+        dpr: devicePixelRatio, state: window.dwellerHook.state()};
+"""
+
+PORTRAITS = [(320, 568, 2), (360, 640, 3), (375, 667, 2), (390, 844, 3), (412, 915, 2.625), (768, 1024, 2)]
+LANDSCAPES = [(568, 320, 2), (640, 360, 3), (667, 375, 2), (740, 360, 3), (844, 390, 3), (915, 412, 2.625)]
+
+
+def inside(r, w, h):
+    return r[0] >= 0 and r[1] >= 0 and r[2] <= w + 0.5 and r[3] <= h + 0.5
+
+
+def overlap(a, b):
+    return a[0] < b[2] - 0.5 and b[0] < a[2] - 0.5 and a[1] < b[3] - 0.5 and b[1] < a[3] - 0.5
+
+
+def set_phone(page, w, h, dpr, touch=True):
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 1})
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": w, "height": h, "deviceScaleFactor": dpr, "mobile": touch})
+
+
+def clear_phone(page):
+    page.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
+def tap(page, key_id):
+    """A touch on the middle of a key, where it is: nothing scrolls first."""
+    d = page.driver
+    x, y = d.execute_script("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                            "return [r.left + r.width / 2, r.top + r.height / 2];", key_id)
+    for kind in ("touchStart", "touchEnd"):
+        d.execute_cdp_cmd("Input.dispatchTouchEvent",
+                          {"type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": x, "y": y}]})
+
+
+def phones_play(page, downloads):
+    """On every phone size, portrait and landscape, the screen and the keys
+    a game needs are in the window together, with nothing scrolled, and
+    play a game by touch; while a recording is watched the watch bar is
+    in the window too, its controls apart, and the arrangement stays."""
+    d = page.driver
+    short = os.path.join(downloads, "short.keys")
+    write_script(short, [(300, 49)] + [(1000 + 400 * i, k) for i in range(30) for k in (224, 77 if i % 2 else 80)])
+    for w, h, dpr in PORTRAITS + LANDSCAPES:
+        what = "%d x %d at %g: " % (w, h, dpr)
+        set_phone(page, w, h, dpr)
+        page.open()
+        m = d.execute_script(PHONE_JS)
+        keys_in = all(inside(r, w, h) for r in m["keys"].values())
+        check(m["scrollY"] == 0 and m["scrollW"] <= w and inside(m["screen"], w, h) and keys_in,
+              what + "the screen (%s) and the eight touch keys in the window, nothing scrolled (page %d x %d)"
+              % ([round(x) for x in m["screen"]], m["scrollW"], m["scrollH"]))
+        check(not any(overlap(r, m["screen"]) for r in m["keys"].values()), what + "no key over the screen")
+        k = m["keys"]
+        check(round(k["touch-left"][1]) == round(k["touch-down"][1]) == round(k["touch-right"][1])
+              and k["touch-up"][3] <= k["touch-down"][1] + 0.5,
+              what + "the arrows as a keyboard has them: up over left, down and right")
+        cell = m["state"]["cell"]
+        if h > w:
+            check(cell["h"] / dpr >= 10, what + "cells %d x %d device pixels: glyphs %.1f CSS pixels tall"
+                  % (cell["w"], cell["h"], cell["h"] / dpr))
+        tap(page, "touch-1")
+        page.wait(lambda: page.at(62, 3, 7) == "gtime: ", what + "a tap on 1: a game")
+        tap(page, "touch-down")
+        page.wait(lambda: page.rows()[2][1] == "@", what + "a tap on the down arrow: the dweller at (1, 2)")
+        time.sleep(0.3)  # the dweller steps at most every quarter of a second
+        tap(page, "touch-right")
+        page.wait(lambda: page.rows()[2][2] == "@", what + "a tap on the right arrow: (2, 2)")
+        check(d.execute_script("return scrollY") == 0, what + "still nothing scrolled")
+        name = {(320, 568): "phone-small", (390, 844): "phone", (844, 390): "phone-landscape",
+                (568, 320): "phone-small-landscape", (768, 1024): "tablet"}.get((w, h))
+        if name:
+            page.shot_page(name)
+        if (w, h) in ((390, 844), (844, 390)):
+            axe_clean(page, "a game on a phone of %d x %d" % (w, h))
+        tap(page, "touch-esc")
+        menu_shown(page, what + "a tap on Esc: the menu")
+        side = m["state"]["side"]
+        watch_file(page, short)
+        page.wait(lambda: watching(page)["on"], what + "a recording watched")
+        time.sleep(0.3)
+        m = d.execute_script(PHONE_JS)
+        bar = m["bar"]
+        apart = all(not overlap(a[1], b[1]) for i, a in enumerate(bar) for b in bar[i + 1:])
+        check(len(bar) >= 8 and all(inside(r, w, h) for _, r in bar) and apart and inside(m["screen"], w, h),
+              what + "the watch bar's %d controls in the window and apart, to %.0f x %.0f, the screen too"
+              % (len(bar), max(r[2] for _, r in bar), max(r[3] for _, r in bar)))
+        check(m["state"]["side"] == side and m["scrollW"] <= w,
+              what + "the arrangement stays (%s), nothing wider than the window" % ("side" if side else "stacked"))
+        if (w, h) in ((320, 568), (844, 390)):
+            page.shot_page("phone-watching" if h > w else "phone-landscape-watching")
+            axe_clean(page, "watching on a phone of %d x %d" % (w, h))
+        page.keys(Keys.ESCAPE)
+        page.wait(lambda: not watching(page)["on"], what + "Esc stops watching")
+    # A window of a computer's: watching takes its room, the arrangement stays.
+    clear_phone(page)
+    d.set_window_size(1280, 800)
+    page.open()
+    side = page.state()["side"]
+    cell = page.state()["cell"]
+    watch_file(page, short)
+    page.wait(lambda: watching(page)["on"], "1280 x 800: a recording watched")
+    time.sleep(0.3)
+    st = page.state()
+    check(st["side"] == side and st["cell"]["w"] <= cell["w"],
+          "1280 x 800: the arrangement stays as it was (%s), cells %d then %d wide"
+          % ("side" if side else "stacked", cell["w"], st["cell"]["w"]))
+    page.keys(Keys.ESCAPE)
+    page.wait(lambda: not watching(page)["on"], "Esc stops watching")
+    d.set_window_size(1000, 660)
+    os.unlink(short)
+
+
+def help_opens_at_its_heading(page):
+    """The help opens scrolled to its heading, which has the focus, on
+    phones too; Close gives the focus back to the screen."""
+    d = page.driver
+    for w, h, dpr in [(360, 640, 3), (390, 844, 3), (844, 390, 3), (1000, 660, 1)]:
+        if dpr == 1:
+            clear_phone(page)
+        else:
+            set_phone(page, w, h, dpr)
+        page.open()
+        d.find_element(By.ID, "help-button").click()
+        at = d.execute_script("const g = document.getElementById('help'), t = document.getElementById('help-title');"
+                              "return [g.scrollTop, t.getBoundingClientRect().top - g.getBoundingClientRect().top,"
+                              " document.activeElement.id];")
+        check(at[0] == 0 and 0 <= at[1] < 40 and at[2] == "help-title",
+              "%d x %d: the help opens at its heading (scrolled %d px, heading at %d px), which has the focus (%s)"
+              % (w, h, at[0], at[1], at[2]))
+        if (w, h) == (390, 844):
+            page.shot_page("help-phone")
+            axe_clean(page, "the help on a phone")
+        d.find_element(By.ID, "help-close").click()
+        page.wait(lambda: page.active() == "screen", "%d x %d: Close gives the focus to the screen" % (w, h))
+    clear_phone(page)
+
+
+# The layout shifts of a page's load, as Chromium tells them, from its start.
+CLS_JS = """
+window.shifts = [];
+new PerformanceObserver(list => {
+    for (const e of list.getEntries())
+        if (!e.hadRecentInput)
+            window.shifts.push([Math.round(e.startTime), e.value,
+                                (e.sources || []).map(s => (s.node && (s.node.id || s.node.nodeName)) + ' ' +
+                                                           JSON.stringify([s.previousRect.y, s.currentRect.y])).join('; ')]);
+}).observe({type: 'layout-shift', buffered: true});
+"""
+
+
+def layout_steady(page):
+    """On a slow link the page moves nothing while it loads: its layout
+    shift stays under 0.1 on phones held both ways and on a computer."""
+    d = page.driver
+    script = d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": CLS_JS})
+    d.execute_cdp_cmd("Network.enable", {})
+    d.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 150, "downloadThroughput": 120 * 1024, "uploadThroughput": 60 * 1024})
+    for w, h, dpr in [(390, 844, 3), (320, 568, 2), (844, 390, 3), (568, 320, 2), (1000, 660, 1)]:
+        if dpr == 1:
+            clear_phone(page)
+        else:
+            set_phone(page, w, h, dpr)
+        QuietHandler.program_gate.clear()
+        d.get(page.url)
+        time.sleep(1.5)
+        QuietHandler.program_gate.set()
+        page.wait(lambda: page.state()["ready"], "%d x %d on a slow link: the program starts" % (w, h), 40)
+        time.sleep(1)
+        shifts = d.execute_script("return window.shifts")
+        total = sum(v for _, v, _ in shifts)
+        check(total < 0.1, "%d x %d: layout shift %.3f while loading %s" % (w, h, total, shifts[:5]))
+    d.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+    clear_phone(page)
+
+
+def controls_give_the_focus_back(page):
+    """Every control gives the focus back to the screen, so that the next
+    key is the program's: Fullscreen (a 1 then starts a game), Help,
+    Describe, the touch keys and the watch bar's buttons from the keyboard."""
+    d = page.driver
+    page.open()
+    d.find_element(By.ID, "fullscreen").click()
+    page.wait(lambda: d.execute_script("return !!document.fullscreenElement"), "a click on Fullscreen")
+    check(page.active() == "screen", "the screen has the focus after it")
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "and a 1 starts a game")
+    d.execute_script("document.exitFullscreen()")
+    page.wait(lambda: not d.execute_script("return !!document.fullscreenElement"), "out of fullscreen")
+    page.keys(Keys.ESCAPE)
+    menu_shown(page, "Esc: the menu")
+    for control in ("describe", "help-button"):
+        d.execute_script("document.getElementById(arguments[0]).focus()", control)
+        page.keys(Keys.ENTER)
+        if control == "help-button":
+            page.keys(Keys.ESCAPE)
+        page.wait(lambda: page.active() == "screen", "%s used from the keyboard: the screen has the focus again" % control)
+
+
+def ear_game(page):
+    """Playing by ear: after each step the live region says where the
+    dweller is, as the screen shows it, and what is near; F2 says the whole
+    screen with the clocks, which the steps never say; left alone it says
+    something at most once a second; the words can be turned off."""
+    d = page.driver
+    page.open()
+    check("private window only until it is closed" in page.status(),
+          "the status line says that a private window keeps the pages until it is closed: " + page.status())
+    d.find_element(By.ID, "screen").click()
+    page.keys("1")
+    page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "a game to play by ear")
+    page.wait(lambda: page.spoken("column 1, row 1"), "its start says where the dweller is: column 1, row 1")
+    for key, x, y in [(Keys.ARROW_RIGHT, 2, 1), (Keys.ARROW_DOWN, 2, 2), (Keys.ARROW_DOWN, 2, 3), (Keys.ARROW_LEFT, 1, 3)]:
+        page.keys(key)
+        page.wait(lambda: page.rows()[y][x] == "@", "a step to (%d, %d)" % (x, y))
+        page.wait(lambda: page.spoken("column %d, row %d" % (x, y)), "the live region says column %d, row %d" % (x, y))
+    check(page.spoken("column 1, row 3, wall ahead"), "and the wall ahead of the last step")
+    steps = [t for t in page.state()["spoken"] if "column" in t]
+    check(all("time" not in t for t in steps), "no clock in the words of a step: %s" % steps[-1:])
+    check(any("salamander" in t or "gold" in t for t in steps), "what is in sight, which way and how far: %s" % steps[-1:])
+    page.keys(Keys.F2)
+    page.wait(lambda: page.spoken("ctime: ") and page.spoken("gtime: "), "F2: the whole screen, with the clocks")
+    full = [t for t in page.state()["spoken"] if "gtime: " in t][-1]
+    check("column 1, row 3; wall left" in full, "where the dweller is and what stands in its way: " + full[:90])
+    check(page.rows()[3][1] == "@" and page.at(62, 3, 7) == "gtime: ", "F2 is the page's: the game did not take it")
+    # Left alone: at most one announcement a second.
+    st = page.state()
+    since = st["now"]
+    time.sleep(8)
+    st = page.state()
+    times = [t for t in st["spokenAt"] if t > since + 50]
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    check(len(times) <= 9 and all(g >= 950 for g in gaps),
+          "left alone 8 s: %d announcements, %s ms apart at least" % (len(times), min(gaps) if gaps else "-"))
+    print("announcements while idle: %s" % [t for t, at in zip(st["spoken"], st["spokenAt"]) if at > since + 50][:3])
+    axe_clean(page, "a game played by ear")
+    d.execute_script("document.getElementById('by-ear').focus()")
+    check(d.find_element(By.ID, "ear").is_displayed(), "the listener's controls show while one has the focus")
+    page.shot_page("by-ear")
+    axe_clean(page, "the listener's controls focused")
+    page.keys(Keys.SPACE)
+    check(page.active() == "screen" and not d.execute_script("return document.getElementById('by-ear').checked"),
+          "Play by ear turned off, the focus back on the screen")
+    count = len([t for t in page.state()["spoken"] if "column" in t])
+    page.keys(Keys.ARROW_RIGHT)
+    page.wait(lambda: page.rows()[3][2] == "@", "a step with the words off")
+    time.sleep(1)
+    check(len([t for t in page.state()["spoken"] if "column" in t]) == count, "is not said")
+    d.execute_script("document.getElementById('by-ear').click()")
+    d.find_element(By.ID, "screen").click()
+    page.keys(Keys.ESCAPE)
+    menu_shown(page, "Esc: the menu")
+
+
+def ear_watch(page, replay, source, downloads):
+    """Watching says the same as playing: the steps of the watched game."""
+    game = os.path.join(downloads, "ear.keys")
+    write_script(game, [(300, 49), (1500, 224), (1500, 77), (2500, 224), (2500, 77), (3500, 224), (3500, 80)])
+    watch_file(page, game)
+    page.wait(lambda: watching(page)["on"], "a recording watched by ear")
+    page.wait(lambda: page.spoken("column 2, row 1") and page.spoken("column 3, row 1") and page.spoken("column 3, row 2"),
+              "the live region says the watched dweller's steps as a game's", 10)
+    page.keys(Keys.END)
+    page.wait(lambda: watching(page)["atEnd"], "its end")
+    seek = page.driver.execute_script("const s = document.getElementById('watch-seek'); return [s.value, s.max];")
+    check(seek[0] == seek[1], "the seek bar at its end with the time: %s of %s" % tuple(seek))
+    page.driver.find_element(By.ID, "screen").click()
+    page.keys(Keys.TAB)
+    check(page.active() == "watch-play", "while watching, Tab from the screen goes on to the watch bar: %s" % page.active())
+    page.driver.find_element(By.ID, "screen").click()
+    page.keys("q")
+    page.wait(lambda: not watching(page)["on"], "q stops watching")
+    os.unlink(game)
+
+
+# A stand-in for the browser's file picker that gives a file of the page's
+# own storage (the origin's private file system), which the test writes to
+# as a recorder would.
+FOLLOW_JS = {
+    "pick": """
+const [name, done] = arguments;
+navigator.storage.getDirectory().then(root => root.getFileHandle(name, {create: true})).then(handle => {
+    window.showOpenFilePicker = async () => [handle];
+    done('ok');
+}, e => done(String(e)));
+""",
+    "write": """
+const [name, text, keep, done] = arguments;
+navigator.storage.getDirectory().then(root => root.getFileHandle(name, {create: true}))
+    .then(h => h.createWritable({keepExistingData: keep}))
+    .then(async w => { if (keep) { const f = await (await navigator.storage.getDirectory()).getFileHandle(name);
+                                   await w.seek((await f.getFile()).size); }
+                       await w.write(text); await w.close(); done('ok'); }, e => done(String(e)));
+""",
+    "move": """
+const [name, text, x, done] = arguments;
+navigator.storage.getDirectory().then(root => root.getFileHandle(name))
+    .then(h => h.createWritable({keepExistingData: true}))
+    .then(async w => {
+        const f = await (await navigator.storage.getDirectory()).getFileHandle(name);
+        await w.seek((await f.getFile()).size);
+        await w.write(text);
+        await w.close();
+        const written = performance.now();
+        const look = () => {
+            if (window.dwellerHook.screen().text.split('\\n')[1][x] === '@')
+                done(performance.now() - written);
+            else if (performance.now() - written > 3000)
+                done(-1);
+            else
+                setTimeout(look, 5);
+        };
+        look();
+    }, e => done(String(e)));
+""",
+    "cut": """
+const [name, size, done] = arguments;
+navigator.storage.getDirectory().then(root => root.getFileHandle(name))
+    .then(h => h.createWritable({keepExistingData: true}))
+    .then(async w => { await w.truncate(size); await w.close(); done('ok'); }, e => done(String(e)));
+""",
+}
+
+
+def follow_in_page(page):
+    """Follow a recording: where the page can read a chosen file again as
+    it grows (Chromium's file picker, here given a file the test writes), it
+    watches a recording still written from where it has come to, each move
+    shown within half a second of being written, and says when it ends or
+    is cut short."""
+    d = page.driver
+    page.open()
+    if not check(page.state()["canFollow"] and d.find_element(By.ID, "follow-button").is_displayed(),
+                 "Chromium can follow a recording: the Follow button"):
+        return
+    head = "# dweller 1.0.0, recorded 2026-01-01 00:00:00 UTC\n"
+    for ending in ("end", "cut"):
+        name = "live-%s.keys" % ending
+        # Each key stamped with the time since the recording's start, as
+        # the recorder stamps it.
+        begun = time.time()
+        check(d.execute_async_script(FOLLOW_JS["write"], name, head + "300 49\n", False) == "ok",
+              "a recording being written: its first key")
+        check(d.execute_async_script(FOLLOW_JS["pick"], name) == "ok", "the picker gives it")
+        d.find_element(By.ID, "follow-button").click()
+        page.wait(lambda: watching(page)["on"] and watching(page)["follows"], "Follow: it is followed")
+        check("following" in d.find_element(By.ID, "watch-times").text, "the times say so: " +
+              d.find_element(By.ID, "watch-times").text)
+        page.wait(lambda: page.at(62, 3, 7) == "gtime: ", "its game shows, at the newest key")
+        lags = []
+        for x in range(2, 6):
+            time.sleep(0.4)
+            ms = 300 + int(1000 * (time.time() - begun))
+            lag = d.execute_async_script(FOLLOW_JS["move"], name, "%d 224\n%d 77\n" % (ms, ms), x)
+            if check(isinstance(lag, (int, float)) and lag >= 0, "a move written: the dweller at (%d, 1)" % x):
+                lags.append(lag / 1000)
+        # The terminal's bound is half a second; the page adds its look at
+        # the file (every 50 ms) and the browser's timers.
+        check(lags and max(lags) < 0.75, "each shown within 0.75 s of being written: %s s"
+              % ["%.2f" % t for t in lags])
+        if ending == "end":
+            d.execute_async_script(FOLLOW_JS["write"], name, "%d 27\n# end\n" % (ms + 400), True)
+            page.wait(lambda: "the recording is over" in page.status(), "its end line: the page says it is over: " +
+                      page.status(), 5)
+        else:
+            d.execute_async_script(FOLLOW_JS["cut"], name, len(head) + 7)
+            page.wait(lambda: "cut short" in page.status(), "cut short under it: the page says so: " + page.status(), 5)
+        page.keys(Keys.ESCAPE)
+        page.wait(lambda: not watching(page)["on"], "Esc stops following")
+        menu_shown(page, "the menu afresh")
+
+
+def ended_is_modal(page):
+    """The end's box is modal: Tab stays in it; the status line is clear."""
+    d = page.driver
+    page.keys(Keys.TAB, Keys.TAB, Keys.TAB)
+    inside_box = d.execute_script("return document.getElementById('ended').contains(document.activeElement)")
+    check(inside_box and page.status() == "", "the end's box keeps the focus (%s), the status line is clear: %r"
+          % (page.active(), page.status()))
+    axe_clean(page, "the end")
+
+
+def compressed(url):
+    """The site's server sends compressed files to a browser that takes them."""
+    import gzip
+    import urllib.request
+    for name in ("dweller.wasm", "dweller.js", "page.js", "index.html"):
+        req = urllib.request.Request(url.replace("index.html", name), headers={"Accept-Encoding": "gzip"})
+        with urllib.request.urlopen(req) as r:
+            body = r.read()
+            enc = r.headers.get("Content-Encoding")
+        plain = urllib.request.urlopen(url.replace("index.html", name)).read()
+        check(enc == "gzip" and gzip.decompress(body) == plain,
+              "%s sent compressed: %d bytes for %d" % (name, len(body), len(plain)))
 
 
 def main():
@@ -1128,6 +1663,7 @@ def main():
             page = Page(driver, url, args.shots)
             before_start(page, downloads, args.source)
             menu_shown(page, "the menu")
+            axe_clean(page, "the menu")
             menu_read(page)
             page.shot("menu")
             page.shot_page("page")
@@ -1139,8 +1675,18 @@ def main():
             play_a_move(page)
             touch_row(page)
             phone_layouts(page)
+            phones_play(page, downloads)
+            help_opens_at_its_heading(page)
+            layout_steady(page)
+            escape_held(page)
+            controls_give_the_focus_back(page)
+            ear_game(page)
+            ear_watch(page, args.replay, args.source, downloads)
+            follow_in_page(page)
+            page.open()
             keyboard_path(page, downloads, args.source)
             edit_a_page(page, "web.scr")
+            axe_clean(page, "the editor, after a save")
             reopen_the_page(page, "web.scr", args.source)
             second_tab(page, "web.scr")
             load_and_download(page, downloads, args.source)
@@ -1148,6 +1694,7 @@ def main():
             storage_fails(page, "stuck", "stuck.scr", None)
             storage_stuck_at_start(page)
             leave(page, downloads)
+            compressed(url)
             for entry in driver.get_log("browser"):
                 check(entry["level"] != "SEVERE", "browser console: " + entry["message"])
         finally:

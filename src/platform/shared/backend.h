@@ -75,9 +75,10 @@ struct tbackend {
     void (*watching)(const char* title, const char* line, long long shown, long long total, double speed,
                      bool paused, bool at_end);
     // The path of a recording the console's user asked to watch while the
-    // program ran (the browser page's Watch control), or null. Null for a
-    // console without such a control.
-    const char* (*watch_asked)();
+    // program ran (the browser page's Watch control), or null; *follow: it
+    // is still being written, and is watched as it grows (--follow). Null
+    // for a console without such a control.
+    const char* (*watch_asked)(bool* follow);
 };
 
 // The backend of the console this program runs in (the terminal's, the
@@ -105,8 +106,14 @@ extern void (*backend_on_quit)();
 struct tspoken {
     const char* words;  // UTF-8: what changed since the last ask, "" if nothing did
     bool editing;       // a page is being edited, which leaving the run would lose
+    bool held;          // a change is held back, to be said when asked again a second later
 };
 // The screen in words, asked of the screen as presented: set by main, for a
 // console that says it to a listener at its own pace (the browser page's
-// live region). Null until then.
-extern tspoken (*backend_speech)(const screen_state& shown);
+// live region). by_ear: the listener plays the game by ear (after each step
+// where the dweller is and what is near), else hears only its gold. Null
+// until then.
+extern tspoken (*backend_speech)(const screen_state& shown, bool by_ear);
+// The whole screen in words, when the listener asks (a key of the page's
+// own): UTF-8. Set by main with backend_speech; null until then.
+extern const char* (*backend_describe)(const screen_state& shown);

@@ -34,6 +34,8 @@ var Module = (function () {
     const ring = 4;                 // CSS pixels around the screen for its focus ring
     const fileCap = 1024 * 1024;    // far more than any page file
     const readerPause = 400;        // ms at least between two updates of the screen's text
+    const heldPause = 1000;         // ms after which words the program held back are asked for again
+    const stretch = 1.5;            // how much taller than the font's a cell may be where the window is tall
     const storageWait = 5000;       // ms before a storage that does not answer is given up
     // The program records each run here from its start (dweller --record),
     // in memory; a recording to watch goes into watchDir.
@@ -64,6 +66,10 @@ var Module = (function () {
     const watchButton = document.getElementById("watch-button");
     const watchInput = document.getElementById("watch-file");
     const recordButton = document.getElementById("record");
+    const followButton = document.getElementById("follow-button");
+    const byEar = document.getElementById("by-ear");
+    const describeButton = document.getElementById("describe");
+    const helpTitle = document.getElementById("help-title");
     const watchBar = document.getElementById("watch-bar");
     const watchPlay = document.getElementById("watch-play");
     const watchSlower = document.getElementById("watch-slower");
@@ -194,7 +200,9 @@ var Module = (function () {
     }
 
     // The largest cell, in whole device pixels, that lets the grid fit the
-    // screen's area as the page is arranged now.
+    // screen's area as the page is arranged now: { w, h }. Where the window
+    // is taller than wide, and the width bounds the cells, they may be
+    // taller than the font's (up to stretch times), into the height left.
     // The area may reach past the window where the controls beside it are
     // taller than the window: the window bounds it too, less the watch bar
     // under the screen.
@@ -205,43 +213,53 @@ var Module = (function () {
         const pad = parseFloat(getComputedStyle(page).paddingBottom) || 0;
         const roomW = Math.max(0, Math.min(room.right, view.clientWidth - pad) - room.left - 2 * ring) * dpr;
         const roomH = Math.max(0, Math.min(room.bottom, view.clientHeight - pad - under) - room.top - 2 * ring) * dpr;
-        let w = Math.floor(roomW / cols);
+        let w = Math.max(1, Math.floor(roomW / cols));
         while (w > 1 && rows * Math.round(w * ratio) > roomH)
             w--;
-        return Math.max(1, w);
+        let h = Math.round(w * ratio);
+        if (view.clientHeight > view.clientWidth)
+            h = Math.max(h, Math.min(Math.floor(roomH / rows), Math.round(w * ratio * stretch)));
+        return { w: w, h: h };
     }
 
-    // Sizes the canvas to cells w device pixels wide; their height.
-    function fit(w, dpr, ratio) {
-        const h = Math.round(w * ratio);
-        canvas.width = cols * w;
-        canvas.height = rows * h;
-        canvas.style.width = cols * w / dpr + "px";
-        canvas.style.height = rows * h / dpr + "px";
+    // Sizes the canvas to cells of c device pixels.
+    function fit(c, dpr) {
+        canvas.width = cols * c.w;
+        canvas.height = rows * c.h;
+        canvas.style.width = cols * c.w / dpr + "px";
+        canvas.style.height = rows * c.h / dpr + "px";
         page.classList.add("fitted");
-        return h;
     }
 
     // Arranges the page the way that gives the screen the larger cells and
-    // sizes the canvas to them, keeping the cells' aspect.
+    // sizes the canvas to them. The arrangement is the window's, whether a
+    // recording is watched or not: the watch bar only takes its room.
     function layout() {
         const dpr = window.devicePixelRatio || 1;
         const m = fontMetrics();
         canvas.style.width = canvas.style.height = "0";
         page.classList.remove("fitted", "side");
+        const bar = !watchBar.hidden;
+        watchBar.hidden = true;
         const stacked = largestCell(dpr, m.ratio);
         page.classList.add("side");
         const side = largestCell(dpr, m.ratio);
-        if (side <= stacked)
+        if (side.w <= stacked.w)
             page.classList.remove("side");
-        let w = Math.max(stacked, side);
-        let h = fit(w, dpr, m.ratio);
+        watchBar.hidden = !bar;
+        let c = !bar ? (side.w > stacked.w ? side : stacked) : largestCell(dpr, m.ratio);
+        fit(c, dpr);
         // Beside the controls, the watch bar under the screen is only as wide
         // as the screen once it is fitted, and may wrap: it must stay in the
         // window too.
         const bottom = document.documentElement.clientHeight - (parseFloat(getComputedStyle(page).paddingBottom) || 0);
-        while (w > 1 && !watchBar.hidden && watchBar.getBoundingClientRect().bottom > bottom)
-            h = fit(--w, dpr, m.ratio);
+        while (c.w > 1 && bar && watchBar.getBoundingClientRect().bottom > bottom) {
+            const natural = Math.round(c.w * m.ratio);
+            c = c.h > natural ? { w: c.w, h: c.h - 1 } : { w: c.w - 1, h: Math.round((c.w - 1) * m.ratio) };
+            fit(c, dpr);
+        }
+        const w = c.w;
+        const h = c.h;
         const px = h * 100 / (m.ascent + m.descent);
         cell = { w: w, h: h, baseline: m.ascent * px / 100 };
         ctx.font = px + "px " + fonts;
@@ -342,6 +360,8 @@ var Module = (function () {
     let readerTimer = 0;
     let readerLast = -Infinity;
     const spoken = [];   // the last announcements, for the test
+    const spokenAt = []; // and when each was made (performance.now())
+    let heldTimer = 0;
     const reader = { updates: 0, ms: 0 };
 
     function readerLater() {
@@ -354,8 +374,11 @@ var Module = (function () {
         line.textContent = text;
         announcer.replaceChildren(line);
         spoken.push(text);
-        if (spoken.length > 40)
+        spokenAt.push(performance.now());
+        if (spoken.length > 200) {
             spoken.shift();
+            spokenAt.shift();
+        }
     }
 
     const rowCodes = new Uint16Array(cols);
@@ -376,9 +399,11 @@ var Module = (function () {
                 rowNodes[y].data = text;
             }
         }
-        const said = utf8Text(Module._web_speech());
+        const said = utf8Text(Module._web_speech(byEar.checked ? 1 : 0));
         if (said)
             announce(said);
+        clearTimeout(heldTimer);
+        heldTimer = Module._web_speech_held() ? setTimeout(readerLater, heldPause) : 0;
         reader.updates++;
         reader.ms += performance.now() - t0;
     }
@@ -416,14 +441,27 @@ var Module = (function () {
     // acts on none of them. So do the Ctrl, Alt and Meta combinations and
     // Shift+Tab, which web_key leaves.
     function onKeyDown(e) {
-        if (!started || hasEnded || e.isComposing || /^F\d+$/.test(e.key))
+        if (!started || hasEnded || e.isComposing)
             return;
-        if (e.key === "Escape" && escapeHeld()) {
+        const plain = !(e.shiftKey || e.ctrlKey || e.altKey || e.metaKey);
+        if (e.key === describeKey && plain) {
+            e.preventDefault();
+            describe();
+            return;
+        }
+        if (/^F\d+$/.test(e.key))
+            return;
+        // Esc held down is one press: its repeats would leave screen after
+        // screen, and end dweller at the menu.
+        if (e.key === "Escape" && (e.repeat || escapeHeld())) {
             e.preventDefault();
             if (!e.repeat)
                 escapeDown = e.timeStamp;
             return;
         }
+        // The watcher takes no Tab: it goes on to the watch bar.
+        if (e.key === "Tab" && watch.on)
+            return;
         let mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
         if (e.getModifierState && e.getModifierState("AltGraph"))
             mods &= ~(2 | 4);
@@ -440,6 +478,17 @@ var Module = (function () {
 
     function escapeHeld() {
         return escapeLocked && !!document.fullscreenElement;
+    }
+
+    // The page's own key, which the program never gets: the whole screen
+    // in words, for a listener.
+    const describeKey = "F2";
+
+    function describe() {
+        if (!started || hasEnded)
+            return;
+        const said = utf8Text(Module._web_describe());
+        announce(said || "Nothing to describe");
     }
 
     function onKeyUp(e) {
@@ -463,6 +512,8 @@ var Module = (function () {
         else if (e.detail !== 0)
             return;  // the pointer's press has been taken
         press(key.dataset.key, 0);
+        if (e.type === "click")
+            canvas.focus();  // from the keyboard: the screen has the keys again
     }
 
     function keyArrival() {
@@ -486,6 +537,7 @@ var Module = (function () {
     let storageKept = false;
     let storage = "";        // "kept", "other tab" or "refused"
     const kept = new Map();  // name -> mtime of each file as the storage holds it
+    const keptBytes = new Map();  // name -> its contents there, put back where a save is refused
     let writing = Promise.resolve();
 
     function within(promise) {
@@ -559,6 +611,7 @@ var Module = (function () {
             fs.chmod(to, entry.mode);
             fs.utime(to, entry.timestamp, entry.timestamp);
             kept.set(name, mtimeOf(name));
+            keptBytes.set(name, fs.readFile(to));
         }
     }
 
@@ -586,6 +639,10 @@ var Module = (function () {
         else if (!storageKept)
             say("This browser keeps no data for this page (" + reason(refusal) + "): pages saved here are not " +
                 "kept after this tab is closed (download them to keep them).");
+        else
+            // Nothing tells a private window from another: its storage
+            // answers as any does, and is dropped when it closes.
+            say("Page files are kept in this browser for this site; in a private window only until it is closed.");
         refreshList();
         return storageKept ? 0 : 1;
     }
@@ -597,10 +654,14 @@ var Module = (function () {
         const changed = names.filter(n => kept.get(n) !== mtimeOf(n));
         const gone = [...kept.keys()].filter(n => !names.includes(n));
         const note = () => {
-            for (const n of changed)
+            for (const n of changed) {
                 kept.set(n, mtimeOf(n));
-            for (const n of gone)
+                keptBytes.set(n, fs.readFile(dir + "/" + n));
+            }
+            for (const n of gone) {
                 kept.delete(n);
+                keptBytes.delete(n);
+            }
             return changed;
         };
         if (!storageKept || (changed.length === 0 && gone.length === 0))
@@ -627,14 +688,40 @@ var Module = (function () {
         return run;
     }
 
-    // After a save of the program: 0, or 1 if the storage refused it.
+    // The files of names as the storage holds them, put back in the tab: a
+    // save the storage refused is not there either, as on a disk.
+    function putBack(names) {
+        for (const n of names) {
+            const path = dir + "/" + n;
+            if (keptBytes.has(n)) {
+                fs.writeFile(path, keptBytes.get(n));
+                fs.utime(path, kept.get(n), kept.get(n));
+            } else {
+                fs.unlink(path);
+            }
+        }
+    }
+
+    // After a save of the program: 0, or why the storage refused it: 1, it
+    // has no room (the program says so: no space left), 2 otherwise. The
+    // file is as it was, in the tab too.
     async function saveStorage() {
+        const changing = storageKept ? storedNames().filter(n => kept.get(n) !== mtimeOf(n)) : [];
         let saved;
         try {
             saved = await writeInTurn();
         } catch (e) {
-            say("The browser's storage refused the page files (" + reason(e) + "): pages saved here are not kept " +
-                "after this tab is closed (download them to keep them).");
+            putBack(changing);
+            const names = changing.join(", ");
+            const full = e.name === "QuotaExceededError";
+            if (full)
+                say("The browser's storage for this site is full (" + reason(e) + "): " + names + " was not saved. " +
+                    "Make room in the browser's settings for this site's data, or download page files to keep them.");
+            else if (e.name === "TimeoutError")
+                say("The browser's storage did not answer (" + reason(e) + "): " + names + " was not saved, and pages " +
+                    "saved from now on are not kept after this tab is closed (download them to keep them).");
+            else
+                say("The browser's storage refused " + names + " (" + reason(e) + "): it was not saved.");
             // A storage that has stopped answering is not asked again, so
             // that no later save waits for it.
             if (e.name === "TimeoutError") {
@@ -642,7 +729,7 @@ var Module = (function () {
                 storage = "refused";
             }
             refreshList();
-            return 1;
+            return full ? 1 : 2;
         }
         refreshList();
         if (isReady)
@@ -693,8 +780,10 @@ var Module = (function () {
                 say("Not loaded: " + file.name + " is far too large for a page file.");
                 continue;
             }
-            if (storedNames().includes(file.name) && !window.confirm("Replace the stored page file " + file.name + "?"))
+            if (storedNames().includes(file.name) && !window.confirm("Replace the stored page file " + file.name + "?")) {
+                say("Not loaded: " + file.name + "; the stored one is kept.");
                 continue;
+            }
             const bytes = new Uint8Array(await file.arrayBuffer());
             fs.writeFile(dir + "/" + file.name, bytes);
             try {
@@ -780,7 +869,7 @@ var Module = (function () {
 
     const watch = {
         on: false, starting: false, name: "", title: "",
-        shown: 0, total: 0, speed: 1, paused: false, atEnd: false,
+        shown: 0, total: 0, speed: 1, paused: false, atEnd: false, says: "", follows: false,
     };
     let watchErrors = [];   // what the program said while starting to watch
     let seeking = false;    // the seek bar is being dragged
@@ -811,8 +900,14 @@ var Module = (function () {
     async function watchFile() {
         const file = watchInput.files[0];
         watchInput.value = "";
-        if (!file)
-            return;
+        if (file)
+            await startWatch(file, null);
+    }
+
+    // Puts the recording file (a File) into watchDir and asks the program to
+    // watch it; with handle (the File System Access API's), the program
+    // follows it as it grows, and the page copies what is written to it.
+    async function startWatch(file, handle) {
         await whenReady;
         if (hasEnded)
             return;
@@ -826,6 +921,7 @@ var Module = (function () {
         let path = watchDir + "/" + (file.name === "." || file.name === ".." || file.name === "" ? "recording.keys" : file.name);
         if (encoder.encode(path).length >= memory.watchPathBytes)
             path = watchDir + "/recording.keys";
+        stopFollowing();
         for (const old of fs.readdir(watchDir))
             if (old !== "." && old !== "..")
                 fs.unlink(watchDir + "/" + old);
@@ -835,10 +931,101 @@ var Module = (function () {
         Module.HEAPU8.set(name, at);
         Module.HEAPU8[at + name.length] = 0;
         watch.name = path.slice(watchDir.length + 1);
-        say("Starting to watch " + watch.name + "…");
-        Module._web_watch();
+        say((handle ? "Starting to follow " : "Starting to watch ") + watch.name + "…");
+        if (handle)
+            following = { handle: handle, path: path, size: bytes.length, modified: file.lastModified, timer: 0 };
+        Module._web_watch(handle ? 1 : 0);
         wake();
         canvas.focus();
+        if (handle)
+            following.timer = setTimeout(followOn, followPause);
+    }
+
+    // --- following a recording as it is written -----------------------------------
+    //
+    // Where the browser lets the page read a chosen file again (the File
+    // System Access API's file picker), the page copies into the program's
+    // file what the recorder writes to the file on the computer, as it comes:
+    // what was added at its end is added, a file cut short is cut in the
+    // program's too, and one whose bytes are not those read before (another
+    // file under the name) is put in its place as a new file, which the
+    // watcher says was replaced.
+
+    const canFollow = typeof window.showOpenFilePicker === "function";
+    const followPause = 50;    // ms between two looks at the file
+    const followCheck = 64;    // bytes before the old end that must be as they were
+    let following = null;
+
+    async function followFile() {
+        if (!canFollow) {
+            say("This browser cannot follow a recording: it lets the page read a file once, not again as it grows.");
+            return;
+        }
+        let handles;
+        try {
+            handles = await window.showOpenFilePicker({
+                types: [{ description: "Recordings", accept: { "text/plain": [".keys"] } }],
+            });
+        } catch (e) {
+            if (e.name !== "AbortError")
+                say("The browser did not give the file (" + reason(e) + ").");
+            canvas.focus();
+            return;
+        }
+        await startWatch(await handles[0].getFile(), handles[0]);
+    }
+
+    function stopFollowing() {
+        if (following)
+            clearTimeout(following.timer);
+        following = null;
+    }
+
+    function sameBytes(a, b) {
+        return a.length === b.length && a.every((x, i) => x === b[i]);
+    }
+
+    async function followOn() {
+        const f = following;
+        if (!f)
+            return;
+        try {
+            const file = await f.handle.getFile();
+            if (f !== following)
+                return;
+            if (file.size !== f.size || file.lastModified !== f.modified) {
+                const ours = fs.readFile(f.path);
+                const common = Math.min(file.size, ours.length);
+                const from = Math.max(0, common - followCheck);
+                const start = new Uint8Array(await file.slice(from, common).arrayBuffer());
+                const kept = sameBytes(start, ours.subarray(from, common));
+                if (file.size > watchCap) {
+                    throw new DOMException("the recording has grown far too large", "QuotaExceededError");
+                } else if (kept && file.size >= f.size) {
+                    const added = new Uint8Array(await file.slice(f.size).arrayBuffer());
+                    const stream = fs.open(f.path, "a");
+                    fs.write(stream, added, 0, added.length);
+                    fs.close(stream);
+                } else if (kept) {
+                    fs.truncate(f.path, file.size);
+                } else {
+                    fs.unlink(f.path);
+                    fs.writeFile(f.path, new Uint8Array(await file.arrayBuffer()));
+                }
+                // Written when the file on the computer was: the watcher
+                // keeps its pace to the newest key from then.
+                fs.utime(f.path, file.lastModified, file.lastModified);
+                f.size = file.size;
+                f.modified = file.lastModified;
+                wake();
+            }
+        } catch (e) {
+            say("Stopped following " + watch.name + ": the browser no longer gives the file (" + reason(e) + ").");
+            following = null;
+            return;
+        }
+        if (f === following)
+            f.timer = setTimeout(followOn, followPause);
     }
 
     // The program leaves what it runs for the watching.
@@ -861,6 +1048,7 @@ var Module = (function () {
         atEnd = !!atEnd;
         if (title === "") {
             watch.on = false;
+            stopFollowing();
             watchBar.hidden = true;
             layout();
             showTitle();
@@ -871,15 +1059,23 @@ var Module = (function () {
             return;
         }
         const was = { ...watch };
-        Object.assign(watch, { on: true, title: title, shown: shown, total: total, speed: speed, paused: paused, atEnd: atEnd });
+        // What the watcher says of a followed recording (it ended, it was
+        // cut short or replaced) follows its state in the title.
+        const says = title.includes(": ") ? title.slice(title.indexOf(": ") + 2) : "";
+        const follows = / following(:|$)/.test(title);
+        Object.assign(watch, { on: true, title: title, shown: shown, total: total, speed: speed, paused: paused,
+                               atEnd: atEnd, says: says, follows: follows });
         if (!was.on) {
             watch.starting = false;
             watchBar.hidden = false;
             layout();
             const notes = watchErrors.map(t => t.replace(/^dweller: /, "").split(watchDir + "/").join(""));
-            say("Watching " + watch.name + (notes.length ? " (" + notes.join(" ") + ")" : "") +
+            say((following ? "Following " : "Watching ") + watch.name + (notes.length ? " (" + notes.join(" ") + ")" : "") +
                 ", which writes no page file. Stopping it (q) starts dweller afresh.");
             announce("Watching " + watch.name + ", " + timeText(total) + " long. Space pauses, q stops.");
+        } else if (says && says !== was.says) {
+            say("Watching " + watch.name + ": " + says + ".");
+            announce(says);
         } else if (atEnd && !was.atEnd) {
             announce("The end of the recording. q stops watching.");
         } else if (paused !== was.paused) {
@@ -895,11 +1091,12 @@ var Module = (function () {
         const seconds = Math.max(1, Math.ceil(total / 1000));
         if (+watchSeek.max !== seconds)
             watchSeek.max = seconds;
+        // At the end, the bar's end, whatever the seconds' rounding.
         if (!seeking)
-            watchSeek.value = Math.floor(shown / 1000);
+            watchSeek.value = atEnd || shown >= total ? seconds : Math.floor(shown / 1000);
         watchSeek.setAttribute("aria-valuetext", timeText(shown) + " of " + timeText(total));
         watchTimes.textContent = timeText(shown) + " / " + timeText(total) +
-            (atEnd ? " end" : paused ? " paused" : "");
+            (atEnd ? " end" : paused ? " paused" : follows ? " following" : "");
     }
 
     // The seek bar: its time shows while it moves; where it is let go, the
@@ -929,11 +1126,15 @@ var Module = (function () {
         } catch (e) {
             say("The browser refused fullscreen (" + reason(e) + ").");
         }
+        canvas.focus();
     }
 
+    // The help opens at its heading, which takes the focus, not at its Close
+    // button at the end.
     function showHelp() {
         helpDialog.showModal();
-        document.getElementById("help-close").focus();
+        helpTitle.focus({ preventScroll: true });
+        helpDialog.scrollTop = 0;
     }
 
     // --- start and end -------------------------------------------------------
@@ -962,18 +1163,25 @@ var Module = (function () {
     function ready() {
         isReady = true;
         loading.hidden = true;
-        for (const control of [loadButton, storedList, watchButton, recordButton, ...touchKeys.querySelectorAll("button")])
+        for (const control of [loadButton, storedList, watchButton, followButton, recordButton,
+                               ...touchKeys.querySelectorAll("button")])
             control.disabled = false;
         refreshList();
         markReady();
     }
 
+    // A modal dialog: nothing behind it takes the focus, and the status
+    // line under it, of the run that ended, is cleared.
     function showEnd(text) {
         hasEnded = true;
         watchButton.disabled = true;
+        followButton.disabled = true;
         loading.hidden = true;
+        stopFollowing();
+        say("");
         endedText.textContent = text;
-        endedBox.hidden = false;
+        if (!endedBox.open)
+            endedBox.showModal();
         document.getElementById("again").focus();
     }
 
@@ -990,6 +1198,16 @@ var Module = (function () {
     watchSeek.addEventListener("input", seekMoves);
     watchSeek.addEventListener("change", seekTo);
     watchButton.addEventListener("click", () => watchInput.click());
+    if (canFollow)
+        followButton.hidden = false;
+    else
+        document.getElementById("help-follow").textContent = "This browser cannot follow a recording as it is " +
+            "written (dweller --watch FILE --follow): it lets the page read a file once, not again as it grows. " +
+            "Watch a recording… plays what has been written so far.";
+    followButton.addEventListener("click", followFile);
+    describeButton.addEventListener("click", () => { describe(); canvas.focus(); });
+    byEar.addEventListener("change", () => canvas.focus());
+    endedBox.addEventListener("cancel", e => e.preventDefault());
     watchInput.addEventListener("change", watchFile);
     recordButton.addEventListener("click", () => downloadRecording(canvas));
     document.getElementById("ended-record").addEventListener("click", () => downloadRecording(null));
@@ -999,7 +1217,7 @@ var Module = (function () {
     downloadButton.addEventListener("click", download);
     storedList.addEventListener("focus", () => { if (isReady) refreshList(); });
     helpButton.addEventListener("click", showHelp);
-    helpDialog.addEventListener("close", () => helpButton.focus());
+    helpDialog.addEventListener("close", () => canvas.focus());
     if (document.fullscreenEnabled && document.documentElement.requestFullscreen) {
         fullscreenButton.hidden = false;
         fullscreenButton.addEventListener("click", toggleFullscreen);
@@ -1033,7 +1251,8 @@ var Module = (function () {
         state() {
             return {
                 started: started, ready: isReady, ended: hasEnded, storage: storage, storageKept: storageKept,
-                frames: frames, reader: reader, spoken: spoken, side: page.classList.contains("side"),
+                frames: frames, reader: reader, spoken: spoken, spokenAt: spokenAt, now: performance.now(),
+                side: page.classList.contains("side"), canFollow: canFollow,
                 escapeLocked: escapeLocked,
                 cell: { w: cell.w, h: cell.h },
                 watch: watch,

@@ -57,10 +57,12 @@ static struct {
     bool ever_presented;
     char watch_path[512];  // where the page writes the path of a recording to watch
     bool watch_asked;
+    bool watch_follows;    // and it is still being written
     bool watching;      // a recording is being watched: the page's seek bar is its
     double last_turn;   // when the browser last had its turn
     screen_state shown;  // the screen as last presented, which the page's words are of
     bool editing;        // the words last asked were of a page being edited
+    bool speech_held;    // and they held a change back
 } web;
 
 // --- the page's side (page.js) -------------------------------------------------
@@ -88,6 +90,8 @@ EM_ASYNC_JS(void, page_wait_key, (int ms), {
 EM_ASYNC_JS(int, page_open_storage, (const char* dir), {
     return await Module.dweller.openStorage(UTF8ToString(dir));
 });
+// 0, or why the storage refused the save (1: it has no room, 2: it
+// refused it otherwise or gave no answer).
 EM_ASYNC_JS(int, page_save_storage, (), {
     return await Module.dweller.saveStorage();
 });
@@ -125,16 +129,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int mods)
 
 // Called by the page at its own pace (at most every 0.4 s, once the screen
 // changed): what its live region says now of the screen as last presented,
-// UTF-8, "" if nothing a listener must know changed. Runs while the program
+// UTF-8, "" if nothing a listener must know changed. by_ear: the page's
+// listener plays the game by ear. Runs while the program
 // is suspended. The buffer itself may hold a newer screen than the one
 // presented meanwhile (the watcher's seek), so the words are of the copy.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speech()
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speech(int by_ear)
 {
     if (!backend_speech)
         return "";
-    tspoken said = backend_speech(web.shown);
+    tspoken said = backend_speech(web.shown, by_ear != 0);
     web.editing = said.editing;
+    web.speech_held = said.held;
     return said.words;
+}
+
+// Whether the words last asked held a change back: the page asks again a
+// second later, whether or not the screen changes meanwhile.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_speech_held()
+{
+    return web.speech_held;
+}
+
+// Called by the page when its listener asks for the whole screen (a key of
+// the page's own): all of it in words, UTF-8.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_describe()
+{
+    return backend_describe ? backend_describe(web.shown) : "";
 }
 
 // Whether the screen last said was of a page being edited, which leaving for
@@ -154,11 +174,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* web_watch_path()
 }
 
 // Called by the page once it has put a recording at the path it wrote: the
-// program's next wait for a key or sleep ends it for the watching.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_watch()
+// program's next wait for a key or sleep ends it for the watching. follow:
+// the page copies the file there as it grows (a recording still written).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_watch(int follow)
 {
     web.watch_path[sizeof web.watch_path - 1] = 0;
     web.watch_asked = web.watch_path[0] != 0;
+    web.watch_follows = follow != 0;
 }
 
 // The page's seek bar: a seek to ms of the recording watched. 0 if nothing
@@ -172,11 +194,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_seek(double ms)
 }
 
 // The recording the page asked to watch, taken once.
-static const char* web_watch_asked()
+static const char* web_watch_asked(bool* follow)
 {
     if (!web.watch_asked)
         return nullptr;
     web.watch_asked = false;
+    *follow = web.watch_follows;
     page_watch_starts();
     return web.watch_path;
 }
@@ -299,9 +322,15 @@ static long long web_clock()
 
 // --- files -----------------------------------------------------------------------------
 
+// A storage without room is a disk without room, so that the editor says
+// why its save failed; the page has put the file as it was back.
 static int web_stored()
 {
-    return page_save_storage() == 0 ? 0 : EIO;
+    switch (page_save_storage()) {
+    case 0: return 0;
+    case 1: return ENOSPC;
+    default: return EIO;
+    }
 }
 
 // The program's own data files are built into it (for the watched runs of
