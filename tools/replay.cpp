@@ -1,7 +1,8 @@
 // dweller-replay: runs the whole program on the virtual backend from a key
 // script, with no real sleeping, and prints how it ended with the screen.
 //
-//   dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]
+//   dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT]]
+//                  [--gif OUT [--from MS] [--to MS]] [--idle-limit S]
 //
 // SCRIPT: a key script (script.h).
 #include <cerrno>
@@ -14,8 +15,13 @@
 
 #include "cast.h"
 #include "cmdline.h"
+#include "colors.h"
 #include "disk.h"
 #include "dump.h"
+#if DWELLER_GIF
+#include "gif.h"
+#include "gif_lzw.h"
+#endif
 #include "menu.h"
 #include "overlay.h"
 #include "runner.h"
@@ -71,6 +77,43 @@ static void cast_present(long long clock)
     cast_frame(cast.writer, clock, screen.cells, screen.cursor, screen.cursor_visible);
     cast_write(false);
 }
+
+#if DWELLER_GIF
+// --gif: the screen at every point where the real program presents it and
+// changes what is shown, drawn as dweller-page draws a page as PNG, written
+// to the file as the frames are made.
+static struct {
+    tfont font;
+    gif_writer writer;
+    gif_lzw encoder;
+    unsigned version;  // of the screen last looked at
+    bool looked;       // at any screen yet
+    disk_stream* file;
+    int error;         // of the first write that failed; nothing is written after it
+} gif;
+
+static void gif_write(bool all)
+{
+    std::string& out = gif.encoder.out;
+    if (out.size() < (1 << 16) && !all)
+        return;
+    if (!gif.error)
+        gif.error = disk_stream_write(gif.file, out.data(), out.size());
+    out.clear();
+}
+
+static void gif_present(long long clock)
+{
+    if (gif.looked && screen.version == gif.version)
+        return;
+    gif.looked = true;
+    gif.version = screen.version;
+    if (gif_screen(gif.writer, clock, screen.cells)) {
+        gif_lzw_frame(gif.encoder, gif.writer.frame);
+        gif_write(false);
+    }
+}
+#endif
 
 // A seconds_number as a JSON number of the same value: the digits as given,
 // less the leading zeros that JSON does not allow ("007" is 7, "00.5" 0.5).
@@ -160,7 +203,19 @@ static int open_script(const char* path)
 
 namespace {
 
-enum { opt_until, opt_trace, opt_write_files, opt_cast, opt_title, opt_idle_limit, opt_help, opt_version };
+enum {
+    opt_until,
+    opt_trace,
+    opt_write_files,
+    opt_cast,
+    opt_title,
+    opt_gif,
+    opt_from,
+    opt_to,
+    opt_idle_limit,
+    opt_help,
+    opt_version,
+};
 
 const cmd_option options[] = {
     {"--until", "MS", "end the run at a sleep or key wait from MS virtual ms on (3600000)"},
@@ -168,14 +223,22 @@ const cmd_option options[] = {
     {"--write-files", nullptr, "let the editor's saves write the files (kept in memory otherwise)"},
     {"--cast", "OUT", "write the run's screens to OUT as an asciicast (version 2)"},
     {"--title", "TEXT", "the cast's title (the script's file name)"},
-    {"--idle-limit", "S", "the cast's idle_time_limit: players shorten longer pauses to S seconds"},
+#if DWELLER_GIF
+    {"--gif", "OUT", "write the run's screens to OUT as an animated GIF"},
+#else
+    {"--gif", "OUT", "not in this dweller-replay, which writes no GIFs"},
+#endif
+    {"--from", "MS", "the GIF's part of the run: from the screen shown at MS virtual ms"},
+    {"--to", "MS", "and up to MS (the run's end)"},
+    {"--idle-limit", "S", "shorten longer pauses to S seconds: the GIF's, and the cast's players"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
 
 const cmd_program program = {
     "dweller-replay",
-    "dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]",
+    "dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT]]\n"
+    "                      [--gif OUT [--from MS] [--to MS]] [--idle-limit S]",
     "Runs dweller, from the menu on, on a virtual 80 x 25 console in the current\n"
     "directory, from a key script, and prints how the run ended and the screen.",
     options,
@@ -197,10 +260,106 @@ const cmd_program program = {
     "cast:\n"
     "  an asciicast version 2 file of 80 x 25: one event wherever dweller would\n"
     "  show the screen (a sleep, a wait for a key), with what changed since the\n"
-    "  last, timed by the virtual clock; asciinema and its web player play it\n",
+    "  last, timed by the virtual clock; asciinema and its web player play it\n"
+    "\n"
+    "gif:\n"
+    "  an animated GIF of 640 x 400 pixels, played over and over: a frame\n"
+    "  wherever dweller would show the screen and it looks different, drawn as\n"
+    "  dweller-page draws a page as PNG (the same console font, cells of 8 x 16)\n"
+    "  with the 16 colours, each frame holding only what changed; timed by the\n"
+    "  virtual clock to the GIF's hundredths of a second, each frame within 5 ms\n"
+    "  of its screen, with no drift. A screen shown for less than 20 ms is drawn\n"
+    "  with the next one (browsers would hold it for 100 ms). --from and --to\n"
+    "  write the part of the run between them; the last frame lasts to --to or\n"
+    "  the run's end\n",
 };
 
 }  // namespace
+
+#if DWELLER_GIF
+// Opens the GIF before the run: the font, the file; 0, or the exit status
+// after saying why.
+static int gif_open(const char* path, const tgif_part& part)
+{
+    std::string error;
+    if (!font_defaults(gif.font, false, &error)) {
+        std::fprintf(stderr, "dweller-replay: %s: %s\n", shown(path).c_str(), error.c_str());
+        return 2;
+    }
+    std::string lacking = font_lacking(gif.font);
+    if (!lacking.empty())
+        std::fprintf(stderr, "dweller-replay: %s: %s\n", shown(path).c_str(), lacking.c_str());
+    int code = 0;
+    gif.file = disk_stream_open(path, &code);
+    if (!gif.file) {
+        std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
+        return 2;
+    }
+    gif_start(gif.writer, gif.font, part);
+    gif_lzw_start(gif.encoder, gif.writer.width, gif.writer.height, color_rgb);
+    return 0;
+}
+
+// The last frame at the run's end, and the file put in place; 0, or the
+// exit status after saying why.
+static int gif_close(const char* path, const tgif_part& part)
+{
+    gif_present(vt_clock());
+    while (gif_end(gif.writer, vt_clock()))
+        gif_lzw_frame(gif.encoder, gif.writer.frame);
+    if (gif.writer.frames == 0) {
+        disk_stream_abandon(gif.file);
+        std::fprintf(stderr, "dweller-replay: --from %lld is not before the run's end at %lld ms: no GIF written\n",
+                     part.from, vt_clock());
+        return 2;
+    }
+    gif_lzw_end(gif.encoder);
+    gif_write(true);
+    int code = gif.error;
+    if (code)
+        disk_stream_abandon(gif.file);
+    else
+        code = disk_stream_finish(gif.file);
+    if (code) {
+        std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
+        return 1;
+    }
+    return 0;
+}
+#endif
+
+// The present hook of the run: the cast's and the GIF's.
+static void present(long long clock)
+{
+    if (cast.file)
+        cast_present(clock);
+#if DWELLER_GIF
+    if (gif.file)
+        gif_present(clock);
+#endif
+}
+
+// A number of seconds as seconds_number takes it, in whole milliseconds
+// (rounded to the nearest).
+static long long seconds_ms(const char* text)
+{
+    long long ms = 0;
+    int decimals = -1;
+    for (const char* p = text; *p; p++) {
+        if (*p == '.') {
+            decimals = 0;
+        } else if (decimals < 0 || decimals++ < 3) {
+            ms = ms * 10 + (*p - '0');
+        } else {
+            if (decimals == 5 && *p >= '5')
+                ms++;
+            break;
+        }
+    }
+    for (int d = decimals < 0 ? 0 : decimals; d < 3; d++)
+        ms *= 10;
+    return ms;
+}
 
 int main(int argc, char** argv)
 {
@@ -211,6 +370,10 @@ int main(int argc, char** argv)
     const char* cast_path = nullptr;
     const char* title = nullptr;
     const char* idle_limit = nullptr;
+    const char* idle_text = nullptr;
+    const char* gif_path = nullptr;
+    tgif_part part = {0, gif_never, gif_never};
+    bool part_given = false;
     cmd_line line = {&program, argc, argv};
     for (int option; (option = cmd_next(line)) != cmd_end;) {
         switch (option) {
@@ -231,11 +394,23 @@ int main(int argc, char** argv)
         case opt_title:
             title = line.value;
             break;
+        case opt_gif:
+            gif_path = line.value;
+            break;
+        case opt_from:
+        case opt_to:
+            if (!whole_number(line.value, option == opt_from ? &part.from : &part.to))
+                return cmd_refuse(program, "%s needs a whole number of milliseconds, not %s",
+                                  option == opt_from ? "--from" : "--to", shown(line.value, true).c_str());
+            part_given = true;
+            break;
         case opt_idle_limit:
             if (!seconds_number(line.value))
                 return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not %s",
                                   shown(line.value, true).c_str());
+            idle_text = line.value;
             idle_limit = json_seconds(line.value);
+            part.idle = seconds_ms(line.value);
             break;
         case opt_help:
             return cmd_help(program);
@@ -252,8 +427,21 @@ int main(int argc, char** argv)
     }
     if (!script_path)
         return cmd_refuse(program, "no script given");
-    if (!cast_path && (title || idle_limit))
-        return cmd_refuse(program, "--title and --idle-limit are for --cast");
+    if (!cast_path && title)
+        return cmd_refuse(program, "--title is for --cast");
+    if (!cast_path && !gif_path && idle_limit)
+        return cmd_refuse(program, "--idle-limit is for --cast and --gif");
+    if (!gif_path && part_given)
+        return cmd_refuse(program, "--from and --to are for --gif");
+    if (part.to <= part.from)
+        return cmd_refuse(program, "--to needs a time after --from's %lld ms, not %lld", part.from, part.to);
+    if (gif_path && part.idle == 0)
+        return cmd_refuse(program, "--idle-limit needs at least a millisecond (0.001) for --gif, not %s",
+                          shown(idle_text, true).c_str());
+#if !DWELLER_GIF
+    if (gif_path)
+        return cmd_refuse(program, "this dweller-replay writes no GIFs: %s", DWELLER_NO_GIF);
+#endif
     if (int failed = open_script(script_path))
         return failed;
 
@@ -265,9 +453,9 @@ int main(int argc, char** argv)
     // asked to, and later loads in the run still see them.
     vt_keep_saves(!write_files);
     vt_on_sleep(trace ? trace_sleep : nullptr);
+    // The files are refused at once where they could never be written,
+    // before the run; written as the run goes, and put in place at the end.
     if (cast_path) {
-        // Refused at once where the file could never be written, before the
-        // run; written as the run goes, and put in place at the end.
         int code = 0;
         cast.file = disk_stream_open(cast_path, &code);
         if (!cast.file) {
@@ -278,18 +466,32 @@ int main(int argc, char** argv)
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
         cast_start(cast.writer, name, idle_limit);
-        vt_on_present(cast_present);
     }
+#if DWELLER_GIF
+    if (gif_path)
+        if (int failed = gif_open(gif_path, part)) {
+            if (cast.file)
+                disk_stream_abandon(cast.file);
+            return failed;
+        }
+#endif
+    vt_on_present(cast_path || gif_path ? present : nullptr);
     std::string reason = run_end_text(run_to_end(main_menu));
     if (script.failed) {
-        if (cast_path)
-            disk_stream_abandon(cast.file);  // no cast of a run cut off
+        // No cast or GIF of a run cut off.
+        if (cast.file)
+            disk_stream_abandon(cast.file);
+#if DWELLER_GIF
+        if (gif.file)
+            disk_stream_abandon(gif.file);
+#endif
         std::fflush(stdout);
         say_error(script.error);
         return 2;
     }
     if (reason == "keys")
         say_if_cut(script_cut_short(script.reader));
+    int status = 0;
     if (cast_path) {
         cast_present(vt_clock());
         cast_write(true);
@@ -300,9 +502,16 @@ int main(int argc, char** argv)
             code = disk_stream_finish(cast.file);
         if (code) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
-            return 1;
+            status = 1;
         }
     }
+#if DWELLER_GIF
+    if (gif_path)
+        if (int failed = gif_close(gif_path, part))
+            status = std::max(status, failed);
+#endif
+    if (status)
+        return status;
     char head[64];
     std::snprintf(head, sizeof head, "@%lld end %s\n", vt_clock(), reason.c_str());
     print_screen(head);
