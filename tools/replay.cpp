@@ -344,17 +344,19 @@ static void present(long long clock)
 static long long seconds_ms(const char* text)
 {
     long long ms = 0;
-    int decimals = -1;
+    int decimals = -1;  // digits after the point so far
     for (const char* p = text; *p; p++) {
         if (*p == '.') {
             decimals = 0;
-        } else if (decimals < 0 || decimals++ < 3) {
-            ms = ms * 10 + (*p - '0');
-        } else {
-            if (decimals == 5 && *p >= '5')
-                ms++;
+            continue;
+        }
+        if (decimals == 3) {
+            ms += *p >= '5';
             break;
         }
+        ms = ms * 10 + (*p - '0');
+        if (decimals >= 0)
+            decimals++;
     }
     for (int d = decimals < 0 ? 0 : decimals; d < 3; d++)
         ms *= 10;
