@@ -24,6 +24,11 @@ struct tgif_part {
 };
 constexpr long long gif_never = 1LL << 60;  // to and idle when there is no bound
 
+// Pixels of a row of the picture, [from, to).
+struct tsegment {
+    int y, from, to;
+};
+
 struct gif_writer {
     const tfont* font;
     tgif_part part;
@@ -36,7 +41,8 @@ struct gif_writer {
     std::vector<unsigned char> shown;  // the picture of the last screen
     std::vector<unsigned char> base;   // the picture before the frame being made,
     bool based;                        // once there is one
-    bool dirty[screenh][screenw];      // cells that may differ between the two
+    bool dirty[screenh][screenw];      // cells that may differ between the two,
+    int dirty_cells[screenh][2];       // from and to in each row (empty: none)
     bool waits;                        // a frame made before waits for its delay:
     long long waiting_at;              // from its time in the GIF
     tgif_frame waiting;                // to the next frame's
@@ -44,6 +50,7 @@ struct gif_writer {
     tgif_frame next;                   // the frame to wait next
     std::vector<int> changes;          // cells of the last screen that change the picture,
     std::vector<unsigned char> drawn;  // and their pixels
+    std::vector<tsegment> segments;    // the spans of the frame being made, in the picture
     bool ending;                       // the run has ended,
     long long end_at;                  // at this time in the GIF
     long long frames;                  // made so far

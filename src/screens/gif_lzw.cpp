@@ -1,6 +1,7 @@
 #include "gif_lzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,19 +18,19 @@ void put16(std::string& out, long long v)
     out += static_cast<char>((v >> 8) & 0xFF);
 }
 
+// Codes go into e.data as whole bytes, 4 at a time; the frame's end cuts
+// them into sub-blocks.
 void put_code(gif_lzw& e, int code)
 {
     e.bits |= static_cast<uint64_t>(code) << e.bit_count;
     e.bit_count += e.width;
-    while (e.bit_count >= 8) {
-        e.block += static_cast<char>(e.bits & 0xFF);
-        e.bits >>= 8;
-        e.bit_count -= 8;
-        if (e.block.size() == 255) {
-            e.out += static_cast<char>(255);
-            e.out += e.block;
-            e.block.clear();
-        }
+    if (e.bit_count >= 32) {
+        const size_t at = e.data.size();
+        e.data.resize(at + 4);
+        for (int i = 0; i < 4; i++)
+            e.data[at + i] = static_cast<char>((e.bits >> (8 * i)) & 0xFF);
+        e.bits >>= 32;
+        e.bit_count -= 32;
     }
 }
 
@@ -73,7 +74,7 @@ void emit(gif_lzw& e, tmatch& m, int p)
     m = {p, p, 1};
 }
 
-void step(gif_lzw& e, tmatch& m, int p)
+inline void step(gif_lzw& e, tmatch& m, int p)
 {
     const int code = e.next[static_cast<size_t>(m.code) * 16 + p];
     if (!code) {
@@ -121,7 +122,8 @@ void unchanged(gif_lzw& e, tmatch& m, int a, int t, long long n)
     }
 }
 
-// The pixels from p to end, each run of one value taken at once.
+// The pixels from p to end, each run of one value taken at once; t is the
+// transparent index, or -1.
 void pixels(gif_lzw& e, tmatch& m, int t, const unsigned char* p, const unsigned char* end)
 {
     while (p < end) {
@@ -129,9 +131,7 @@ void pixels(gif_lzw& e, tmatch& m, int t, const unsigned char* p, const unsigned
         const unsigned char* q = p + 1;
         while (q < end && *q == v)
             q++;
-        if (!(v & gif_unchanged))
-            run(e, m, v, q - p);
-        else if (t < 0)
+        if (!(v & gif_unchanged) || t < 0)
             run(e, m, v & 15, q - p);
         else
             unchanged(e, m, v & 15, t, q - p);
@@ -141,19 +141,19 @@ void pixels(gif_lzw& e, tmatch& m, int t, const unsigned char* p, const unsigned
 
 void frame_data(gif_lzw& e, const tgif_frame& f, int t)
 {
+    table_clear(e);
     e.out += static_cast<char>(min_code_size);
     e.bits = 0;
     e.bit_count = 0;
-    e.block.clear();
-    table_clear(e);
+    e.data.clear();
     put_code(e, clear_code);
     // The first pixel starts the first string (an unchanged one as the
     // transparent index); the transparent ones between the spans are runs.
     const unsigned char* p = f.pixels.data();
     const long long size = static_cast<long long>(f.width) * f.height;
-    int first = t;
+    int first = t < 0 ? 0 : t;
     if (!f.spans.empty() && f.spans[0].at == 0)
-        first = !(*p & gif_unchanged) ? *p : t < 0 ? *p & 15 : t;
+        first = !(*p & gif_unchanged) || t < 0 ? *p & 15 : t;
     tmatch m = {first, first, 1};
     long long at = 1;
     for (const tgif_span& s : f.spans) {
@@ -172,11 +172,12 @@ void frame_data(gif_lzw& e, const tgif_frame& f, int t)
     if (e.codes != first_code && e.codes + 1 > (1 << e.width) && e.width < 12)
         e.width++;
     put_code(e, end_code);
-    if (e.bit_count > 0)
-        e.block += static_cast<char>(e.bits & 0xFF);
-    if (!e.block.empty()) {
-        e.out += static_cast<char>(e.block.size());
-        e.out += e.block;
+    for (; e.bit_count > 0; e.bit_count -= 8, e.bits >>= 8)
+        e.data += static_cast<char>(e.bits & 0xFF);
+    for (size_t i = 0; i < e.data.size(); i += 255) {
+        const size_t n = std::min<size_t>(255, e.data.size() - i);
+        e.out += static_cast<char>(n);
+        e.out.append(e.data, i, n);
     }
     e.out += '\0';
 }
@@ -225,6 +226,8 @@ void gif_lzw_frame(gif_lzw& e, const tgif_frame& f)
     const size_t start = e.out.size();
     frame_head(e, f, f.transparent, delay);
     frame_data(e, f, f.transparent);
+    // A frame whose spans cover its rectangle is tried without
+    // transparency too, and the smaller kept: a small one often is.
     const long long size = static_cast<long long>(f.width) * f.height;
     if (f.transparent >= 0 && f.spans.size() == 1 && f.spans[0].length == size) {
         e.tried.assign(e.out, start, std::string::npos);

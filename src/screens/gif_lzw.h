@@ -13,8 +13,8 @@
 struct gif_lzw {
     std::string out;                // bytes made and not yet taken
     // The string table of the frame being compressed: the code that each
-    // code followed by each colour makes, 0 for none (no code is followed to
-    // a root), and for each colour the codes of its runs, 1 long and on.
+    // code followed by each colour makes, 0 for none (no code is followed
+    // to a root), and for each colour the codes of its runs, 1 long and on.
     std::vector<uint16_t> next;     // 4096 * 16
     std::vector<uint16_t> runs;     // 16 * 4096
     int run_length[16];             // the longest run of each colour in the table
@@ -22,7 +22,7 @@ struct gif_lzw {
     int width;                      // bits a code
     uint64_t bits;                  // bits made, not yet whole bytes
     int bit_count;
-    std::string block;              // bytes of the data sub-block being filled
+    std::string data;               // the frame's codes, before they are cut into sub-blocks
     std::string tried;              // a frame written one way, while it is tried another
 };
 
