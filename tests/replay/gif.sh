@@ -72,6 +72,9 @@ check() {
 }
 
 cd "$REPO"
+# The README's GIF is the one its command makes now.
+"$REPLAY" docs/game.keys --gif "$WORK/readme.gif" > /dev/null || fail "the README's GIF"
+cmp -s docs/game.gif "$WORK/readme.gif" || fail "docs/game.gif is not what dweller-replay docs/game.keys --gif makes: make it again"
 check tests/golden/game.keys --
 # The last frame is the picture dweller-page makes of the last screen.
 "$CHECK" --bin "$WORK/records" "$WORK/end.bin"
