@@ -58,7 +58,12 @@ def measure(replay, name, keys, limit, work):
     if frames <= limit:
         arguments, frames = frames_as_pngs(gif, pngs)
         out = os.path.join(work, "magick.gif")
-        subprocess.run(["convert", "-loop", "0"] + arguments + ["-layers", "Optimize", out], check=True)
+        # Debian's policy holds convert to 256 MiB of memory and 1 GiB of disk.
+        limits = ["-limit", "memory", "8GiB", "-limit", "map", "16GiB", "-limit", "disk", "32GiB"]
+        done = subprocess.run(["convert"] + limits + ["-loop", "0"] + arguments + ["-layers", "Optimize", out],
+                              stderr=subprocess.PIPE, text=True)
+        if done.returncode:
+            sys.exit("gif_bench.py: convert failed: " + done.stderr[-500:])
         magick = "%.3f" % (os.path.getsize(out) / 1e6)
         magick_ratio = "%.2f" % (size / os.path.getsize(out))
         for f in os.listdir(pngs):

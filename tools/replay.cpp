@@ -261,6 +261,7 @@ const cmd_program program = {
     "  an asciicast version 2 file of 80 x 25: one event wherever dweller would\n"
     "  show the screen (a sleep, a wait for a key), with what changed since the\n"
     "  last, timed by the virtual clock; asciinema and its web player play it\n"
+#if DWELLER_GIF
     "\n"
     "gif:\n"
     "  an animated GIF of 640 x 400 pixels, played over and over: a frame\n"
@@ -271,7 +272,9 @@ const cmd_program program = {
     "  of its screen, with no drift. A screen shown for less than 20 ms is drawn\n"
     "  with the next one (browsers would hold it for 100 ms). --from and --to\n"
     "  write the part of the run between them; the last frame lasts to --to or\n"
-    "  the run's end\n",
+    "  the run's end\n"
+#endif
+    ,
 };
 
 }  // namespace
@@ -374,7 +377,8 @@ int main(int argc, char** argv)
     const char* idle_limit = nullptr;
     const char* idle_text = nullptr;
     const char* gif_path = nullptr;
-    tgif_part part = {0, gif_never, gif_never};
+    // The GIF's part of the run, and its pauses' bound (ms; -1 for none).
+    long long from = 0, to = -1, idle_ms = -1;
     bool part_given = false;
     cmd_line line = {&program, argc, argv};
     for (int option; (option = cmd_next(line)) != cmd_end;) {
@@ -401,7 +405,7 @@ int main(int argc, char** argv)
             break;
         case opt_from:
         case opt_to:
-            if (!whole_number(line.value, option == opt_from ? &part.from : &part.to))
+            if (!whole_number(line.value, option == opt_from ? &from : &to))
                 return cmd_refuse(program, "%s needs a whole number of milliseconds, not %s",
                                   option == opt_from ? "--from" : "--to", shown(line.value, true).c_str());
             part_given = true;
@@ -412,7 +416,7 @@ int main(int argc, char** argv)
                                   shown(line.value, true).c_str());
             idle_text = line.value;
             idle_limit = json_seconds(line.value);
-            part.idle = seconds_ms(line.value);
+            idle_ms = seconds_ms(line.value);
             break;
         case opt_help:
             return cmd_help(program);
@@ -435,9 +439,9 @@ int main(int argc, char** argv)
         return cmd_refuse(program, "--idle-limit is for --cast and --gif");
     if (!gif_path && part_given)
         return cmd_refuse(program, "--from and --to are for --gif");
-    if (part.to <= part.from)
-        return cmd_refuse(program, "--to needs a time after --from's %lld ms, not %lld", part.from, part.to);
-    if (gif_path && part.idle == 0)
+    if (to >= 0 && to <= from)
+        return cmd_refuse(program, "--to needs a time after --from's %lld ms, not %lld", from, to);
+    if (gif_path && idle_ms == 0)
         return cmd_refuse(program, "--idle-limit needs at least a millisecond (0.001) for --gif, not %s",
                           shown(idle_text, true).c_str());
 #if !DWELLER_GIF
@@ -470,6 +474,7 @@ int main(int argc, char** argv)
         cast_start(cast.writer, name, idle_limit);
     }
 #if DWELLER_GIF
+    const tgif_part part = {from, to >= 0 ? to : gif_never, idle_ms >= 0 ? idle_ms : gif_never};
     if (gif_path)
         if (int failed = gif_open(gif_path, part)) {
             if (cast.file)
