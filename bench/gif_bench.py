@@ -58,10 +58,15 @@ def measure(replay, name, keys, limit, work):
     if frames <= limit:
         arguments, frames = frames_as_pngs(gif, pngs)
         out = os.path.join(work, "magick.gif")
-        # Debian's policy holds convert to 256 MiB of memory and 1 GiB of disk.
-        limits = ["-limit", "memory", "8GiB", "-limit", "map", "16GiB", "-limit", "disk", "32GiB"]
-        done = subprocess.run(["convert"] + limits + ["-loop", "0"] + arguments + ["-layers", "Optimize", out],
-                              stderr=subprocess.PIPE, text=True)
+        # Debian's policy holds convert to 256 MiB of memory and 1 GiB of
+        # disk; a policy of one's own, found first, lifts that.
+        with open(os.path.join(work, "policy.xml"), "w") as f:
+            f.write('<policymap><policy domain="resource" name="memory" value="16GiB"/>'
+                    '<policy domain="resource" name="map" value="32GiB"/>'
+                    '<policy domain="resource" name="disk" value="64GiB"/>'
+                    '<policy domain="resource" name="area" value="16GP"/></policymap>\n')
+        done = subprocess.run(["convert", "-loop", "0"] + arguments + ["-layers", "Optimize", out],
+                              stderr=subprocess.PIPE, text=True, env=dict(os.environ, MAGICK_CONFIGURE_PATH=work))
         if done.returncode:
             sys.exit("gif_bench.py: convert failed: " + done.stderr[-500:])
         magick = "%.3f" % (os.path.getsize(out) / 1e6)
