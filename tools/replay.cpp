@@ -48,26 +48,45 @@ static void trace_sleep(long long clock, int ms)
     print_screen(head);
 }
 
+// A file written as the run goes (the cast, the GIF), put in place at the end.
+struct toutput {
+    disk_stream* file;
+    int error;  // of the first write that failed; nothing is written after it
+};
+
+// Hands what a writer has made (out) to the file once there is enough of it
+// to write, or all of it.
+static void output_write(toutput& o, std::string& out, bool all)
+{
+    if (out.size() < (1 << 16) && !all)
+        return;
+    if (!o.error)
+        o.error = disk_stream_write(o.file, out.data(), out.size());
+    out.clear();
+}
+
+// Puts the file at path in place, or leaves the old one after a write that
+// failed; 0, or 1 after saying why.
+static int output_finish(toutput& o, const char* path)
+{
+    int code = o.error;
+    if (code)
+        disk_stream_abandon(o.file);
+    else
+        code = disk_stream_finish(o.file);
+    if (!code)
+        return 0;
+    std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
+    return 1;
+}
+
 // --cast: the screen at every point where the real program presents it,
 // written to the file as it is made.
 static struct {
     cast_writer writer;
     unsigned version;  // of the screen last looked at
-    disk_stream* file;
-    int error;         // of the first write that failed; nothing is written after it
+    toutput output;
 } cast;
-
-// Hands what the writer has made to the file once there is enough of it to
-// write, or all of it.
-static void cast_write(bool all)
-{
-    std::string& out = cast.writer.out;
-    if (out.size() < (1 << 16) && !all)
-        return;
-    if (!cast.error)
-        cast.error = disk_stream_write(cast.file, out.data(), out.size());
-    out.clear();
-}
 
 static void cast_present(long long clock)
 {
@@ -75,7 +94,7 @@ static void cast_present(long long clock)
         return;
     cast.version = screen.version;
     cast_frame(cast.writer, clock, screen.cells, screen.cursor, screen.cursor_visible);
-    cast_write(false);
+    output_write(cast.output, cast.writer.out, false);
 }
 
 #if DWELLER_GIF
@@ -88,19 +107,8 @@ static struct {
     gif_lzw encoder;
     unsigned version;  // of the screen last looked at
     bool looked;       // at any screen yet
-    disk_stream* file;
-    int error;         // of the first write that failed; nothing is written after it
+    toutput output;
 } gif;
-
-static void gif_write(bool all)
-{
-    std::string& out = gif.encoder.out;
-    if (out.size() < (1 << 16) && !all)
-        return;
-    if (!gif.error)
-        gif.error = disk_stream_write(gif.file, out.data(), out.size());
-    out.clear();
-}
 
 static void gif_present(long long clock)
 {
@@ -110,7 +118,7 @@ static void gif_present(long long clock)
     gif.version = screen.version;
     if (gif_screen(gif.writer, clock, screen.cells)) {
         gif_lzw_frame(gif.encoder, gif.writer.frame);
-        gif_write(false);
+        output_write(gif.output, gif.encoder.out, false);
     }
 }
 #endif
@@ -293,8 +301,8 @@ static int gif_open(const char* path, const tgif_part& part)
     if (!lacking.empty())
         std::fprintf(stderr, "dweller-replay: %s: %s\n", shown(path).c_str(), lacking.c_str());
     int code = 0;
-    gif.file = disk_stream_open(path, &code);
-    if (!gif.file) {
+    gif.output.file = disk_stream_open(path, &code);
+    if (!gif.output.file) {
         std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
         return 2;
     }
@@ -311,33 +319,24 @@ static int gif_close(const char* path, const tgif_part& part)
     while (gif_end(gif.writer, vt_clock()))
         gif_lzw_frame(gif.encoder, gif.writer.frame);
     if (gif.writer.frames == 0) {
-        disk_stream_abandon(gif.file);
+        disk_stream_abandon(gif.output.file);
         std::fprintf(stderr, "dweller-replay: --from %lld is not before the run's end at %lld ms: no GIF written\n",
                      part.from, vt_clock());
         return 2;
     }
     gif_lzw_end(gif.encoder);
-    gif_write(true);
-    int code = gif.error;
-    if (code)
-        disk_stream_abandon(gif.file);
-    else
-        code = disk_stream_finish(gif.file);
-    if (code) {
-        std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
-        return 1;
-    }
-    return 0;
+    output_write(gif.output, gif.encoder.out, true);
+    return output_finish(gif.output, path);
 }
 #endif
 
 // The present hook of the run: the cast's and the GIF's.
 static void present(long long clock)
 {
-    if (cast.file)
+    if (cast.output.file)
         cast_present(clock);
 #if DWELLER_GIF
-    if (gif.file)
+    if (gif.output.file)
         gif_present(clock);
 #endif
 }
@@ -463,8 +462,8 @@ int main(int argc, char** argv)
     // before the run; written as the run goes, and put in place at the end.
     if (cast_path) {
         int code = 0;
-        cast.file = disk_stream_open(cast_path, &code);
-        if (!cast.file) {
+        cast.output.file = disk_stream_open(cast_path, &code);
+        if (!cast.output.file) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
             return 2;
         }
@@ -477,8 +476,8 @@ int main(int argc, char** argv)
     const tgif_part part = {from, to >= 0 ? to : gif_never, idle_ms >= 0 ? idle_ms : gif_never};
     if (gif_path)
         if (int failed = gif_open(gif_path, part)) {
-            if (cast.file)
-                disk_stream_abandon(cast.file);
+            if (cast.output.file)
+                disk_stream_abandon(cast.output.file);
             return failed;
         }
 #endif
@@ -486,11 +485,11 @@ int main(int argc, char** argv)
     std::string reason = run_end_text(run_to_end(main_menu));
     if (script.failed) {
         // No cast or GIF of a run cut off.
-        if (cast.file)
-            disk_stream_abandon(cast.file);
+        if (cast.output.file)
+            disk_stream_abandon(cast.output.file);
 #if DWELLER_GIF
-        if (gif.file)
-            disk_stream_abandon(gif.file);
+        if (gif.output.file)
+            disk_stream_abandon(gif.output.file);
 #endif
         std::fflush(stdout);
         say_error(script.error);
@@ -501,16 +500,8 @@ int main(int argc, char** argv)
     int status = 0;
     if (cast_path) {
         cast_present(vt_clock());
-        cast_write(true);
-        int code = cast.error;
-        if (code)
-            disk_stream_abandon(cast.file);
-        else
-            code = disk_stream_finish(cast.file);
-        if (code) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
-            status = 1;
-        }
+        output_write(cast.output, cast.writer.out, true);
+        status = output_finish(cast.output, cast_path);
     }
 #if DWELLER_GIF
     if (gif_path)

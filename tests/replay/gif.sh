@@ -92,35 +92,7 @@ check "$WORK/play.keys" --from 30001 -- --from 30001
 # The editor: a page typed in colour, the cursor moving, the help page, a
 # save and the menu again; the run ends in a wait for a key.
 cd "$WORK"
-cat > edit.keys <<'KEYS'
-0 101
-500 49
-900 112
-950 46
-1000 115
-1100 13
-1500 115
-1600 50
-1650 49
-1700 57
-1800 13
-1900 97
-2000 51
-2050 48
-2100 13
-2200 224
-2250 77
-2300 224
-2350 80
-2400 118
-2500 224
-2550 77
-2600 99
-3000 104
-3500 32
-3600 32
-4000 27
-KEYS
+cp "$REPO/tests/replay/edit.keys" .
 check edit.keys --idle-limit 0.3 -- --idle-limit 300
 # A name typed a key every 6 ms: screens too short for a GIF, each drawn
 # with the one after it.
