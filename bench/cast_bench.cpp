@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,26 +15,9 @@
 #include "menu.h"
 #include "screen.h"
 #include "runner.h"
+#include "steady_play.h"
 
 namespace {
-
-std::vector<vt_key> steady_play(int minutes)
-{
-    std::mt19937 random(1);
-    const int arrows[] = {72, 80, 75, 77};
-    std::vector<vt_key> keys;
-    long long t = 0;
-    while (t < minutes * 60000LL) {
-        keys.push_back(vt_key{t, '1'});
-        long long end = t + 25000;
-        for (t += 1500; t < end; t += 150 + random() % 451) {
-            keys.push_back(vt_key{t, 224});
-            keys.push_back(vt_key{t, arrows[random() % 4]});
-        }
-        t += 3000;
-    }
-    return keys;
-}
 
 const std::vector<vt_key>& play()
 {

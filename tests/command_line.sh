@@ -40,7 +40,8 @@ for text in "Esc" "arrow keys" "1.scr" "page files" "Ctrl-C"; do
     grep -qF "$text" out || fail "dweller --help does not mention $text"
 done
 ok "$REPLAY" --help
-head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]" || fail "dweller-replay --help: $(head -1 out)"
+head -1 out | grep -qxF "usage: dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT]]" || fail "dweller-replay --help: $(head -1 out)"
+sed -n 2p out | grep -qxF "                      [--gif OUT [--from MS] [--to MS]] [--idle-limit S]" || fail "dweller-replay --help: $(sed -n 2p out)"
 # --help wins wherever it stands, before anything runs.
 ok "$REPLAY" script --help
 grep -q '^usage' out || fail "dweller-replay script --help"
@@ -85,8 +86,17 @@ dweller-replay|script --until x|dweller-replay: --until needs a whole number of 
 dweller-replay|script --until=-5|dweller-replay: --until needs a whole number of milliseconds, not '-5'
 dweller-replay|script --bogus|dweller-replay: unknown option '--bogus'
 dweller-replay|script other|dweller-replay: one script only: 'other' is one too many
-dweller-replay|script --title x|dweller-replay: --title and --idle-limit are for --cast
-dweller-replay|script --idle-limit 2|dweller-replay: --title and --idle-limit are for --cast
+dweller-replay|script --title x|dweller-replay: --title is for --cast
+dweller-replay|script --gif g --title x|dweller-replay: --title is for --cast
+dweller-replay|script --idle-limit 2|dweller-replay: --idle-limit is for --cast and --gif
+dweller-replay|script --from 5|dweller-replay: --from and --to are for --gif
+dweller-replay|script --cast c --to 5|dweller-replay: --from and --to are for --gif
+dweller-replay|script --gif g --from x|dweller-replay: --from needs a whole number of milliseconds, not 'x'
+dweller-replay|script --gif g --to=-1|dweller-replay: --to needs a whole number of milliseconds, not '-1'
+dweller-replay|script --gif g --from 500 --to 500|dweller-replay: --to needs a time after --from's 500 ms, not 500
+dweller-replay|script --gif g --to 0|dweller-replay: --to needs a time after --from's 0 ms, not 0
+dweller-replay|script --gif g --idle-limit 0.0004|dweller-replay: --idle-limit needs at least a millisecond (0.001) for --gif, not '0.0004'
+dweller-replay|script --gif|dweller-replay: option '--gif' needs a value (OUT)
 dweller-replay|script --cast c --idle-limit 0|dweller-replay: --idle-limit needs a number of seconds above 0, not '0'
 dweller-replay|script --cast c --idle-limit 1e3|dweller-replay: --idle-limit needs a number of seconds above 0, not '1e3'
 dweller-replay|script --cast c --idle-limit=-1|dweller-replay: --idle-limit needs a number of seconds above 0, not '-1'

@@ -405,22 +405,6 @@ std::string to_cp437(const std::string& path, const char* field, const std::stri
     return out;
 }
 
-// The VGA-style console fonts that Debian installs, the first found drawing
-// and the others filling in what it lacks: no one of them has all 256 glyphs.
-const char* const default_fonts[] = {
-    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",         // console-setup-linux
-    "/usr/share/consolefonts/FullCyrSlav-VGA16.psf.gz",  // console-setup-linux
-    "/usr/share/consolefonts/Unifont-APL8x16.psf.gz",    // psf-unifont
-};
-
-bool load_font(const std::string& path, tfont& font, std::string* error)
-{
-    std::string data;
-    if (!read_input(path, data, error))
-        return false;
-    return psf_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), font, error) == result_ok;
-}
-
 // The font for pictures: --font, or the first default found, with the other
 // defaults filling in the glyphs it lacks; loaded once, for the matcher and
 // the PNG writer alike. 0, or the exit status.
@@ -433,35 +417,14 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
         return 0;
     }
     std::string error;
-    bool have = false;
-    if (!o.font.empty()) {
-        if (!load_font(o.font, font, &error))
-            return fail(shown(o.font) + ": " + error);
-        have = true;
-    }
-    for (const char* path : default_fonts) {
-        tfont extra;
-        std::string ignored;
-        if (!load_font(path, extra, &ignored))
-            continue;
-        if (!have)
-            font = extra;
-        else
-            font_merge(font, extra);
-        have = true;
-    }
-    if (!have)
-        return fail(shown(out) + ": no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) "
-                          "and psf-unifont, or name a PSF font with --font FILE");
-    std::string missing;
-    int count = 0;
-    for (int b = 0; b < 256; b++)
-        if (!font.have[b]) {
-            missing += (count++ ? ", " : "") + std::to_string(b);
-        }
-    if (count > 0)
-        warn(out, "the font has no glyph for " + std::to_string(count) + (count == 1 ? " code" : " codes") + " (" +
-                      missing + "); drawn blank");
+    bool given = !o.font.empty();
+    if (given && font_load(o.font, font, &error) != result_ok)
+        return fail(shown(o.font) + ": " + error);
+    if (font_defaults(font, given, &error) != result_ok)
+        return fail(shown(out) + ": " + error + ", or name a PSF font with --font FILE");
+    std::string lacking = font_lacking(font);
+    if (!lacking.empty())
+        warn(out, lacking);
     loaded = font;
     done = true;
     return 0;

@@ -1,7 +1,8 @@
 // dweller-replay: runs the whole program on the virtual backend from a key
 // script, with no real sleeping, and prints how it ended with the screen.
 //
-//   dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]
+//   dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT]]
+//                  [--gif OUT [--from MS] [--to MS]] [--idle-limit S]
 //
 // SCRIPT: a key script (script.h).
 #include <cerrno>
@@ -14,8 +15,13 @@
 
 #include "cast.h"
 #include "cmdline.h"
+#include "colors.h"
 #include "disk.h"
 #include "dump.h"
+#if DWELLER_GIF
+#include "gif.h"
+#include "gif_lzw.h"
+#endif
 #include "menu.h"
 #include "overlay.h"
 #include "runner.h"
@@ -42,26 +48,45 @@ static void trace_sleep(long long clock, int ms)
     print_screen(head);
 }
 
+// A file written as the run goes (the cast, the GIF), put in place at the end.
+struct toutput {
+    disk_stream* file;
+    int error;  // of the first write that failed; nothing is written after it
+};
+
+// Hands what a writer has made (out) to the file once there is enough of it
+// to write, or all of it.
+static void output_write(toutput& o, std::string& out, bool all)
+{
+    if (out.size() < (1 << 16) && !all)
+        return;
+    if (!o.error)
+        o.error = disk_stream_write(o.file, out.data(), out.size());
+    out.clear();
+}
+
+// Puts the file at path in place, or leaves the old one after a write that
+// failed; 0, or 1 after saying why.
+static int output_finish(toutput& o, const char* path)
+{
+    int code = o.error;
+    if (code)
+        disk_stream_abandon(o.file);
+    else
+        code = disk_stream_finish(o.file);
+    if (!code)
+        return 0;
+    std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
+    return 1;
+}
+
 // --cast: the screen at every point where the real program presents it,
 // written to the file as it is made.
 static struct {
     cast_writer writer;
     unsigned version;  // of the screen last looked at
-    disk_stream* file;
-    int error;         // of the first write that failed; nothing is written after it
+    toutput output;
 } cast;
-
-// Hands what the writer has made to the file once there is enough of it to
-// write, or all of it.
-static void cast_write(bool all)
-{
-    std::string& out = cast.writer.out;
-    if (out.size() < (1 << 16) && !all)
-        return;
-    if (!cast.error)
-        cast.error = disk_stream_write(cast.file, out.data(), out.size());
-    out.clear();
-}
 
 static void cast_present(long long clock)
 {
@@ -69,8 +94,34 @@ static void cast_present(long long clock)
         return;
     cast.version = screen.version;
     cast_frame(cast.writer, clock, screen.cells, screen.cursor, screen.cursor_visible);
-    cast_write(false);
+    output_write(cast.output, cast.writer.out, false);
 }
+
+#if DWELLER_GIF
+// --gif: the screen at every point where the real program presents it and
+// changes what is shown, drawn as dweller-page draws a page as PNG, written
+// to the file as the frames are made.
+static struct {
+    tfont font;
+    gif_writer writer;
+    gif_lzw encoder;
+    unsigned version;  // of the screen last looked at
+    bool looked;       // at any screen yet
+    toutput output;
+} gif;
+
+static void gif_present(long long clock)
+{
+    if (gif.looked && screen.version == gif.version)
+        return;
+    gif.looked = true;
+    gif.version = screen.version;
+    if (gif_screen(gif.writer, clock, screen.cells)) {
+        gif_lzw_frame(gif.encoder, gif.writer.frame);
+        output_write(gif.output, gif.encoder.out, false);
+    }
+}
+#endif
 
 // A seconds_number as a JSON number of the same value: the digits as given,
 // less the leading zeros that JSON does not allow ("007" is 7, "00.5" 0.5).
@@ -160,7 +211,19 @@ static int open_script(const char* path)
 
 namespace {
 
-enum { opt_until, opt_trace, opt_write_files, opt_cast, opt_title, opt_idle_limit, opt_help, opt_version };
+enum {
+    opt_until,
+    opt_trace,
+    opt_write_files,
+    opt_cast,
+    opt_title,
+    opt_gif,
+    opt_from,
+    opt_to,
+    opt_idle_limit,
+    opt_help,
+    opt_version,
+};
 
 const cmd_option options[] = {
     {"--until", "MS", "end the run at a sleep or key wait from MS virtual ms on (3600000)"},
@@ -168,14 +231,22 @@ const cmd_option options[] = {
     {"--write-files", nullptr, "let the editor's saves write the files (kept in memory otherwise)"},
     {"--cast", "OUT", "write the run's screens to OUT as an asciicast (version 2)"},
     {"--title", "TEXT", "the cast's title (the script's file name)"},
-    {"--idle-limit", "S", "the cast's idle_time_limit: players shorten longer pauses to S seconds"},
+#if DWELLER_GIF
+    {"--gif", "OUT", "write the run's screens to OUT as an animated GIF"},
+#else
+    {"--gif", "OUT", "not in this dweller-replay, which writes no GIFs"},
+#endif
+    {"--from", "MS", "the GIF's part of the run: from the screen shown at MS virtual ms"},
+    {"--to", "MS", "and up to MS (the run's end)"},
+    {"--idle-limit", "S", "shorten longer pauses to S seconds: the GIF's, and the cast's players"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
 
 const cmd_program program = {
     "dweller-replay",
-    "dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT] [--idle-limit S]]",
+    "dweller-replay SCRIPT [--until MS] [--trace] [--write-files] [--cast OUT [--title TEXT]]\n"
+    "                      [--gif OUT [--from MS] [--to MS]] [--idle-limit S]",
     "Runs dweller, from the menu on, on a virtual 80 x 25 console in the current\n"
     "directory, from a key script, and prints how the run ended and the screen.",
     options,
@@ -197,10 +268,100 @@ const cmd_program program = {
     "cast:\n"
     "  an asciicast version 2 file of 80 x 25: one event wherever dweller would\n"
     "  show the screen (a sleep, a wait for a key), with what changed since the\n"
-    "  last, timed by the virtual clock; asciinema and its web player play it\n",
+    "  last, timed by the virtual clock; asciinema and its web player play it\n"
+#if DWELLER_GIF
+    "\n"
+    "gif:\n"
+    "  an animated GIF of 640 x 400 pixels, played over and over: a frame\n"
+    "  wherever dweller would show the screen and it looks different, drawn as\n"
+    "  dweller-page draws a page as PNG (the same console font, cells of 8 x 16)\n"
+    "  with the 16 colours, each frame holding only what changed; timed by the\n"
+    "  virtual clock to the GIF's hundredths of a second, each frame within 5 ms\n"
+    "  of its screen, with no drift. A screen shown for less than 20 ms is drawn\n"
+    "  with the next one (browsers would hold it for 100 ms). --from and --to\n"
+    "  write the part of the run between them; the last frame lasts to --to or\n"
+    "  the run's end\n"
+#endif
+    ,
 };
 
 }  // namespace
+
+#if DWELLER_GIF
+// Opens the GIF before the run: the font, the file; 0, or the exit status
+// after saying why.
+static int gif_open(const char* path, const tgif_part& part)
+{
+    std::string error;
+    if (font_defaults(gif.font, false, &error) != result_ok) {
+        std::fprintf(stderr, "dweller-replay: %s: %s\n", shown(path).c_str(), error.c_str());
+        return 2;
+    }
+    std::string lacking = font_lacking(gif.font);
+    if (!lacking.empty())
+        std::fprintf(stderr, "dweller-replay: %s: %s\n", shown(path).c_str(), lacking.c_str());
+    if (int code = disk_stream_open(path, &gif.output.file)) {
+        std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
+        return 2;
+    }
+    gif_start(gif.writer, gif.font, part);
+    gif_lzw_start(gif.encoder, gif.writer.width, gif.writer.height, color_rgb);
+    return 0;
+}
+
+// The last frame at the run's end, and the file put in place; 0, or the
+// exit status after saying why.
+static int gif_close(const char* path, const tgif_part& part)
+{
+    gif_present(vt_clock());
+    while (gif_end(gif.writer, vt_clock()))
+        gif_lzw_frame(gif.encoder, gif.writer.frame);
+    if (gif.writer.frames == 0) {
+        disk_stream_abandon(gif.output.file);
+        std::fprintf(stderr, "dweller-replay: --from %lld is not before the run's end at %lld ms: no GIF written\n",
+                     part.from, vt_clock());
+        return 2;
+    }
+    gif_lzw_end(gif.encoder);
+    output_write(gif.output, gif.encoder.out, true);
+    return output_finish(gif.output, path);
+}
+#endif
+
+// The present hook of the run: the cast's and the GIF's.
+static void present(long long clock)
+{
+    if (cast.output.file)
+        cast_present(clock);
+#if DWELLER_GIF
+    if (gif.output.file)
+        gif_present(clock);
+#endif
+}
+
+// A number of seconds as seconds_number takes it, in whole milliseconds
+// (rounded to the nearest).
+static long long seconds_ms(const char* text)
+{
+    long long ms = 0;
+    int decimals = -1;  // digits after the point so far
+    for (const char* p = text; *p; p++) {
+        if (*p == '.') {
+            decimals = 0;
+            continue;
+        }
+        if (decimals == 3) {
+            ms += *p >= '5';
+            break;
+        }
+        ms = ms * 10 + (*p - '0');
+        if (decimals >= 0)
+            decimals++;
+    }
+    for (int d = decimals < 0 ? 0 : decimals; d < 3; d++)
+        ms *= 10;
+    return ms;
+}
 
 int main(int argc, char** argv)
 {
@@ -211,6 +372,11 @@ int main(int argc, char** argv)
     const char* cast_path = nullptr;
     const char* title = nullptr;
     const char* idle_limit = nullptr;
+    const char* idle_text = nullptr;
+    const char* gif_path = nullptr;
+    // The GIF's part of the run, and its pauses' bound (ms; -1 for none).
+    long long from = 0, to = -1, idle_ms = -1;
+    bool part_given = false;
     cmd_line line = {&program, argc, argv};
     for (int option; (option = cmd_next(line)) != cmd_end;) {
         switch (option) {
@@ -231,11 +397,23 @@ int main(int argc, char** argv)
         case opt_title:
             title = line.value;
             break;
+        case opt_gif:
+            gif_path = line.value;
+            break;
+        case opt_from:
+        case opt_to:
+            if (!whole_number(line.value, option == opt_from ? &from : &to))
+                return cmd_refuse(program, "%s needs a whole number of milliseconds, not %s",
+                                  option == opt_from ? "--from" : "--to", shown(line.value, true).c_str());
+            part_given = true;
+            break;
         case opt_idle_limit:
             if (!seconds_number(line.value))
                 return cmd_refuse(program, "--idle-limit needs a number of seconds above 0, not %s",
                                   shown(line.value, true).c_str());
+            idle_text = line.value;
             idle_limit = json_seconds(line.value);
+            idle_ms = seconds_ms(line.value);
             break;
         case opt_help:
             return cmd_help(program);
@@ -252,8 +430,21 @@ int main(int argc, char** argv)
     }
     if (!script_path)
         return cmd_refuse(program, "no script given");
-    if (!cast_path && (title || idle_limit))
-        return cmd_refuse(program, "--title and --idle-limit are for --cast");
+    if (!cast_path && title)
+        return cmd_refuse(program, "--title is for --cast");
+    if (!cast_path && !gif_path && idle_limit)
+        return cmd_refuse(program, "--idle-limit is for --cast and --gif");
+    if (!gif_path && part_given)
+        return cmd_refuse(program, "--from and --to are for --gif");
+    if (to >= 0 && to <= from)
+        return cmd_refuse(program, "--to needs a time after --from's %lld ms, not %lld", from, to);
+    if (gif_path && idle_ms == 0)
+        return cmd_refuse(program, "--idle-limit needs at least a millisecond (0.001) for --gif, not %s",
+                          shown(idle_text, true).c_str());
+#if !DWELLER_GIF
+    if (gif_path)
+        return cmd_refuse(program, "this dweller-replay writes no GIFs: %s", DWELLER_NO_GIF);
+#endif
     if (int failed = open_script(script_path))
         return failed;
 
@@ -265,10 +456,10 @@ int main(int argc, char** argv)
     // asked to, and later loads in the run still see them.
     vt_keep_saves(!write_files);
     vt_on_sleep(trace ? trace_sleep : nullptr);
+    // The files are refused at once where they could never be written,
+    // before the run; written as the run goes, and put in place at the end.
     if (cast_path) {
-        // Refused at once where the file could never be written, before the
-        // run; written as the run goes, and put in place at the end.
-        if (int code = disk_stream_open(cast_path, &cast.file)) {
+        if (int code = disk_stream_open(cast_path, &cast.output.file)) {
             std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
             return 2;
         }
@@ -276,31 +467,45 @@ int main(int argc, char** argv)
         if (!title && name.find_last_of("/\\") != std::string::npos)
             name = name.substr(name.find_last_of("/\\") + 1);
         cast_start(cast.writer, name, idle_limit);
-        vt_on_present(cast_present);
     }
+#if DWELLER_GIF
+    const tgif_part part = {from, to >= 0 ? to : gif_never, idle_ms >= 0 ? idle_ms : gif_never};
+    if (gif_path)
+        if (int failed = gif_open(gif_path, part)) {
+            if (cast.output.file)
+                disk_stream_abandon(cast.output.file);
+            return failed;
+        }
+#endif
+    vt_on_present(cast_path || gif_path ? present : nullptr);
     std::string reason = run_end_text(run_to_end(main_menu));
     if (script.failed) {
-        if (cast_path)
-            disk_stream_abandon(cast.file);  // no cast of a run cut off
+        // No cast or GIF of a run cut off.
+        if (cast.output.file)
+            disk_stream_abandon(cast.output.file);
+#if DWELLER_GIF
+        if (gif.output.file)
+            disk_stream_abandon(gif.output.file);
+#endif
         std::fflush(stdout);
         say_error(script.error);
         return 2;
     }
     if (reason == "keys")
         say_if_cut(script_cut_short(script.reader));
+    int status = 0;
     if (cast_path) {
         cast_present(vt_clock());
-        cast_write(true);
-        int code = cast.error;
-        if (code)
-            disk_stream_abandon(cast.file);
-        else
-            code = disk_stream_finish(cast.file);
-        if (code) {
-            std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(cast_path).c_str(), result_text(code));
-            return 1;
-        }
+        output_write(cast.output, cast.writer.out, true);
+        status = output_finish(cast.output, cast_path);
     }
+#if DWELLER_GIF
+    if (gif_path)
+        if (int failed = gif_close(gif_path, part))
+            status = std::max(status, failed);
+#endif
+    if (status)
+        return status;
     char head[64];
     std::snprintf(head, sizeof head, "@%lld end %s\n", vt_clock(), reason.c_str());
     print_screen(head);

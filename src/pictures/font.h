@@ -1,5 +1,7 @@
-// Console fonts and pages drawn with them: the PSF fonts that PNG pictures of
-// pages are drawn with (psf.cpp), and the page as a PNG picture (png.cpp).
+// Console fonts and pages drawn with them: the PSF fonts that pictures of
+// pages are drawn with (psf.cpp) and the default ones found on the system
+// (font_find.cpp), a page drawn as colour indices (draw.cpp), and the page
+// as a PNG picture (png.cpp).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,27 @@ struct tfont {
 int psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error);
 // Takes from extra the glyphs font lacks, when both have the same size.
 void font_merge(tfont& font, const tfont& extra);
+
+// The PSF font in the file at path; result_ok, or why not with the reason
+// in *error.
+int font_load(const std::string& path, tfont& font, std::string* error);
+// The console fonts that pages are drawn with unless another is named: the
+// VGA-style fonts Debian installs, the first found drawing and the others
+// filling in what it lacks (no one of them has all 256 glyphs). With given,
+// font is one already loaded, and they fill in what it lacks. ENOENT when
+// there is neither, with the packages to install in *error.
+int font_defaults(tfont& font, bool given, std::string* error);
+// What to say of the glyphs font lacks (drawn blank): "" when it has all.
+std::string font_lacking(const tfont& font);
+
+// Draws cell at out, the top-left of cell_width (font.width, or 9 for a font
+// 8 pixels wide: the VGA's column 9 rule) by font.height pixels of an image
+// of colour indices stride bytes a row: the glyph's pixels in the
+// attribute's foreground, the others in its background (its low 8 bits).
+void cell_draw(const tsym& cell, const tfont& font, int cell_width, unsigned char* out, size_t stride);
+// The page drawn so, as screenw * cell_width by screenh * font.height
+// colour indices, row after row.
+void page_draw(const tpage& page, const tfont& font, int cell_width, std::vector<unsigned char>& image);
 
 // The page as a PNG of cells font.width (or cell_width, 9 for the VGA's
 // column 9 rule) by font.height pixels. A result: result_ok, or result_bad

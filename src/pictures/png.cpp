@@ -1,5 +1,5 @@
-// PNG pictures of pages, drawn with a console font, written by libpng as
-// 16-colour palette images.
+// PNG pictures of pages, drawn with a console font (draw.cpp), written by
+// libpng as 16-colour palette images.
 #include <png.h>
 
 #include <cstring>
@@ -9,23 +9,6 @@
 #include "colors.h"
 #include "font.h"
 
-namespace {
-
-bool pixel(const tfont& font, unsigned char g, int x, int y)
-{
-    const unsigned char* row = &font.glyphs[(static_cast<size_t>(g) * font.height + y) * font.row_bytes];
-    return row[x / 8] & (0x80 >> (x % 8));
-}
-
-// The VGA draws a 9th column for the line-drawing glyphs as a copy of the
-// 8th, so their lines join; every other glyph has it blank.
-bool ninth_column(unsigned char g)
-{
-    return g >= 192 && g <= 223;
-}
-
-}  // namespace
-
 int png_write(const tpage& page, const tfont& font, int cell_width, std::string& png, std::string* error)
 {
     int cw = cell_width > 0 ? cell_width : font.width;
@@ -34,19 +17,8 @@ int png_write(const tpage& page, const tfont& font, int cell_width, std::string&
         return result_bad;
     }
     int width = screenw * cw, height = screenh * font.height;
-    std::vector<unsigned char> image(static_cast<size_t>(width) * height);
-    for (int cy = 0; cy < screenh; cy++)
-        for (int cx = 0; cx < screenw; cx++) {
-            const tsym& cell = page[cy][cx];
-            unsigned char fg = cell.attr & 0xF, bg = (cell.attr >> 4) & 0xF;
-            for (int y = 0; y < font.height; y++) {
-                unsigned char* out = &image[static_cast<size_t>(cy * font.height + y) * width + cx * cw];
-                for (int x = 0; x < font.width; x++)
-                    out[x] = pixel(font, cell.sym, x, y) ? fg : bg;
-                if (cw > font.width)
-                    out[font.width] = ninth_column(cell.sym) && pixel(font, cell.sym, font.width - 1, y) ? fg : bg;
-            }
-        }
+    std::vector<unsigned char> image;
+    page_draw(page, font, cw, image);
     unsigned char colormap[16 * 3];
     for (int c = 0; c < 16; c++) {
         colormap[3 * c] = static_cast<unsigned char>(color_rgb[c] >> 16);

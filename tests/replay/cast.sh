@@ -37,35 +37,7 @@ check "$WORK/play.keys" --title play.keys
 # The editor: a page typed in colour, the cursor moving, the help page, a save
 # and the menu again; the run ends in a wait for a key.
 cd "$WORK"
-cat > edit.keys <<'KEYS'
-0 101
-500 49
-900 112
-950 46
-1000 115
-1100 13
-1500 115
-1600 50
-1650 49
-1700 57
-1800 13
-1900 97
-2000 51
-2050 48
-2100 13
-2200 224
-2250 77
-2300 224
-2350 80
-2400 118
-2500 224
-2550 77
-2600 99
-3000 104
-3500 32
-3600 32
-4000 27
-KEYS
+cp "$REPO/tests/replay/edit.keys" .
 check edit.keys --title $'a "page",\tin colour' --idle-limit 2.5
 
 # A cast that cannot be written (the command line's errors: command_line.sh).
