@@ -26,7 +26,7 @@ const tfont& font()
     static tfont f;
     static bool loaded = false;
     std::string ignored;
-    if (!loaded && !font_defaults(f, false, &ignored))
+    if (!loaded && font_defaults(f, false, &ignored) != result_ok)
         f = test_font();  // no console font installed: one of the tests'
     loaded = true;
     return f;
