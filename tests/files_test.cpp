@@ -44,6 +44,7 @@ struct FilesTest : StateDirTest {
     void TearDown() override
     {
         files_fail_at = 0;
+        files_lock_wait = 5000;
         vt_keep_saves(false);
         vt_files_reset();
         std::setlocale(LC_ALL, "C");
@@ -612,6 +613,92 @@ TEST_F(FilesTest, SavesOfOneFileAtOnceAllSucceed)
         EXPECT_EQ(names(), want);
         EXPECT_TRUE(journals().empty());
     }
+}
+
+// Reads the whole file through the program's file calls ("" if it does not open).
+std::string read_through(const char* name)
+{
+    int file = sys_open_file(name);
+    if (file < 0)
+        return "";
+    std::string text;
+    char bytes[4096];
+    for (int got; (got = sys_read_file(file, bytes, sizeof bytes)) > 0;)
+        text.append(bytes, static_cast<size_t>(got));
+    sys_close_file(file);
+    return text;
+}
+
+// While a file is rewritten in place, again and again, every read of it
+// sees one whole page: a reader waits for the save's lock, and a save for
+// the readers'.
+TEST_F(FilesTest, ReadsDuringSavesInPlaceSeeWholePages)
+{
+    const std::string& a = old_page_text;
+    const std::string& b = new_page_text;
+    spit("pic.scr", a);
+    fs::create_hard_link("pic.scr", "twin.scr");
+    pid_t saver = fork();
+    if (saver == 0) {
+        int failed = 0;
+        for (int i = 0; i < 100; i++)
+            failed += save_cell("pic.scr", i % 2 ? tsym{176, 7} : tsym{219, -123456}) != 0;
+        _exit(failed);
+    }
+    int reads = 0, mixed = 0;
+    int status = 0;
+    for (; waitpid(saver, &status, WNOHANG) == 0; reads++) {
+        std::string text = read_through("twin.scr");
+        mixed += text != a && text != b;
+    }
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    EXPECT_GT(reads, 10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saves failed: " << WEXITSTATUS(status);
+}
+
+// A reader waits for the lock of a save in place, a while only: past that
+// the file is not opened, and the tools say why. A save in place waits for
+// the readers' locks the same way, and fails saying why, the file as it was.
+TEST_F(FilesTest, LocksAreWaitedForAWhileThenSaid)
+{
+    files_lock_wait = 200;
+    spit("pic.scr", "old");
+    fs::create_hard_link("pic.scr", "twin.scr");
+    int held = open("pic.scr", O_RDONLY);
+    ASSERT_GE(held, 0);
+
+    ASSERT_EQ(flock(held, LOCK_EX), 0);  // as a save in place holds it
+    EXPECT_LT(sys_open_file("twin.scr"), 0);
+    int file = -1;
+    EXPECT_EQ(disk_open_named("twin.scr", &file), result_busy);
+    EXPECT_EQ(sys_recover_file("pic.scr", sys_recover_look), sys_recover_none);
+    ASSERT_EQ(flock(held, LOCK_UN), 0);
+    EXPECT_EQ(read_through("twin.scr"), "old");
+
+    // A save that lets go of its lock in time is waited for.
+    pid_t saver = fork();
+    if (saver == 0) {
+        int mine = open("pic.scr", O_RDWR);
+        flock(mine, LOCK_EX);
+        spit("ready", "");
+        usleep(100000);
+        _exit(pwrite(mine, "new", 3, 0) == 3 ? 0 : 1);
+    }
+    while (!fs::exists("ready"))
+        usleep(1000);
+    files_lock_wait = 5000;
+    EXPECT_EQ(read_through("twin.scr"), "new");
+    waitpid(saver, nullptr, 0);
+
+    files_lock_wait = 200;
+    ASSERT_EQ(flock(held, LOCK_SH), 0);  // as a reader holds it
+    EXPECT_EQ(save_cell("twin.scr", tsym{1, 2}), result_busy);
+    EXPECT_EQ(slurp("pic.scr"), "new");
+    EXPECT_TRUE(journals().empty());
+    EXPECT_STREQ(result_text(result_busy), "another program holds its lock (waited for 5 seconds)");
+    close(held);
+    EXPECT_EQ(save_cell("twin.scr", tsym{1, 2}), 0);
+    EXPECT_EQ(slurp("pic.scr"), saved_text(tsym{1, 2}));
 }
 
 // What looks like a killed save's leftover is removed only when no live save
