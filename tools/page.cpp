@@ -270,7 +270,7 @@ bool read_input(const std::string& path, std::string& data, std::string* error, 
         *error = limit == max_input ? "too large for a page (more than 64 MiB)"
                                     : "too large for a picture (more than " + std::to_string(limit >> 20) + " MiB)";
     else if (code != 0)
-        *error = std::strerror(code);
+        *error = result_text(code);
     return code == 0;
 }
 
