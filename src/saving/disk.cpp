@@ -254,7 +254,7 @@ int recover(const std::string& name, int choice, bool change, std::string* page,
     std::string paths[] = {journal_path(target, st, true), journal_path(target, st, false)};
     bool any = false;
     for (std::string& path : paths)
-        if (path.empty() || fs_look(path, false, &seen) != 0 || seen.kind == sys_file_missing)
+        if (path.empty() || (fs_look(path, false, &seen) == 0 && seen.kind == sys_file_missing))
             path.clear();
         else
             any = true;

@@ -107,7 +107,7 @@ void owners_of(HANDLE h, tfs_info* info)
 
 }  // namespace
 
-int fs_look(const std::string& path, bool, tfs_info* info)
+int fs_look(const std::string& path, bool follow, tfs_info* info)
 {
     // Only what it is is asked for: no device is read. Whose it is too, where
     // that may be read.
@@ -116,7 +116,8 @@ int fs_look(const std::string& path, bool, tfs_info* info)
     for (DWORD access : {DWORD{FILE_READ_ATTRIBUTES | READ_CONTROL}, DWORD{FILE_READ_ATTRIBUTES}})
         if (h == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
             h = CreateFileW(fs_wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                            nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
             error = GetLastError();
         }
     *info = {};
