@@ -37,17 +37,14 @@ int files_lock_wait = 5000;
 
 namespace {
 
-// How long a save or a look waits for the lock of a file that another
-// program holds (ms): a save of a page takes a small part of it. The text of
-// result_busy says it.
-int lock_wait()
-{
+// How long (ms) a save or a look waits for the lock of a file that another
+// program holds: a save of a page takes a small part of it (result_busy's
+// text says it).
 #ifdef DWELLER_FILES_TEST_HOOK
-    return files_lock_wait;
+int lock_wait() { return files_lock_wait; }
 #else
-    return 5000;
+constexpr int lock_wait() { return 5000; }
 #endif
-}
 
 int steps;  // of the save going on, from 1
 
@@ -195,55 +192,77 @@ const char* not_ours(const std::string& path, tfs_file journal, const tfs_info& 
     return nullptr;
 }
 
-// What the journal at path says became of a save of the open file (st),
-// whose lock is held, into *j: sys_recover_undone, _finished or _torn (by its
-// bytes now); sys_recover_ignored, why
-// in *why, for any that is not the user's own (not_ours), or is larger than
-// any journal (it is not read), or not one, or not made for this file as it
-// was when it was written (another file, or the file before its last change,
-// which then came before the journal), or that the file has changed since.
-int judge_journal(const std::string& path, tfs_file file, const tfs_info& st, tjournal* j, const char** why)
+// Reads the journal at path of the file st, if it is the user's own
+// (not_ours) and no larger than any journal (else it is not read):
+// journal_whole (into *j, and its own status into *jst) or journal_cut; -1,
+// why in *why, for one that is not the user's own or not a journal at all.
+int read_journal(const std::string& path, const tfs_info& st, tjournal* j, tfs_info* jst, const char** why)
 {
-    tfs_file journal;
-    tfs_info jst;
-    std::string text, now;
-    if (int error = fs_open(path, fs_reading | fs_no_link, &journal)) {
+    tfs_file file;
+    std::string text;
+    if (int error = fs_open(path, fs_reading | fs_no_link, &file)) {
         *why = error == fs_error_link ? "it is a symbolic link" : "it cannot be read";
-        return sys_recover_ignored;
+        return -1;
     }
-    *why = not_ours(path, journal, st, &jst);
-    if (!*why && jst.size > journal_limit)
+    *why = not_ours(path, file, st, jst);
+    if (!*why && jst->size > journal_limit)
         *why = "it is larger than any journal";
-    if (!*why && read_all(journal, jst.size, &text) != 0)
+    if (!*why && read_all(file, jst->size, &text) != 0)
         *why = "it cannot be read";
-    fs_close(journal);
+    fs_close(file);
     int kind = *why ? journal_foreign : journal_read(text, j);
-    if (*why || kind == journal_foreign) {
-        *why = *why ? *why : "it is not a journal of this program's";
+    if (!*why && kind == journal_foreign)
+        *why = "it is not a journal of this program's";
+    return *why ? -1 : kind;
+}
+
+// What the journal at path says became of a save of the open file (st),
+// whose lock is held: sys_recover_undone, _finished or _torn by its bytes
+// now, or sys_recover_ignored (why in *why) where it is not the user's own
+// (read_journal) or not made for this file as it was when it was written
+// (another file, or the file before a last change that came before the
+// journal), or the file has changed since. With choice old or new, that page
+// of a torn one goes to *page (given), and with change it is written, and a
+// journal done with removed.
+int settle_journal(tfs_file file, bool writable, const tfs_info& st, const std::string& path, int choice, bool change,
+                   std::string* page, const char** why)
+{
+    tjournal j;
+    tfs_info jst;
+    std::string now;
+    int kind = read_journal(path, st, &j, &jst, why);
+    if (kind < 0)
         return sys_recover_ignored;
-    }
-    if (kind == journal_cut)
-        return sys_recover_undone;  // its save never began the rewrite
-    bool as_written = st.changed == j->changed && st.size == j->old_bytes.size();
-    if (j->device != st.device || j->inode != st.inode)
+    int found = sys_recover_undone;  // a journal cut short: its save never began the rewrite
+    bool as_written = st.changed == j.changed && st.size == j.old_bytes.size();
+    if (kind == journal_whole && (j.device != st.device || j.inode != st.inode))
         *why = "it was made for another file";
-    else if (!as_written && st.changed < jst.changed)
+    else if (kind == journal_whole && !as_written && st.changed < jst.changed)
         *why = "it was made for the file as it was before its last change";
-    else if (st.size > std::max(j->old_bytes.size(), j->new_bytes.size()) || read_all(file, st.size, &now) != 0)
+    else if (kind == journal_whole && (st.size > std::max(j.old_bytes.size(), j.new_bytes.size()) ||
+                                       read_all(file, st.size, &now) != 0 ||
+                                       (found = journal_verdict(j, now)) == sys_recover_none))
         *why = "the file has changed since";
     if (*why)
         return sys_recover_ignored;
-    int found = journal_verdict(*j, now);
-    if (found == sys_recover_none)
-        *why = "the file has changed since";
-    return found == sys_recover_none ? sys_recover_ignored : found;
+    if (found == sys_recover_torn && choice != sys_recover_look) {
+        const std::string& chosen = choice == sys_recover_old ? j.old_bytes : j.new_bytes;
+        if (page)
+            *page = chosen;
+        found = choice == sys_recover_old ? sys_recover_restored : sys_recover_completed;
+        if (change && (!writable || !write_back(file, chosen)))
+            return sys_recover_failed;
+    }
+    if (change && found != sys_recover_torn)
+        fs_unlink(path);
+    return found;
 }
 
-// What a look at the journals of the file that name stands for finds, the
-// most serious of what they say (judge_journal); with choice old or new, that
-// page of a torn one goes to *page (given), and with change it is written, and
-// a journal done with removed. The file is opened only if it has a journal;
-// the journals ignored go to *ignored (given), and stay as they are.
+// The recovery of the file that name stands for (sys_recover_file), which
+// is opened only if it has a journal: the most serious of what its journals
+// say (settle_journal); with change off (disk_recover_look), or choice
+// sys_recover_look, nothing is written or removed. The journals ignored go
+// to *ignored (given), and stay as they are.
 int recover(const std::string& name, int choice, bool change, std::string* page, std::vector<disk_ignored>* ignored)
 {
     std::string target;
@@ -267,22 +286,11 @@ int recover(const std::string& name, int choice, bool change, std::string* page,
                 st.kind == sys_file_regular;
     int found = held || !change ? sys_recover_none : sys_recover_failed;
     for (const std::string& path : paths) {
-        tjournal j;
         const char* why = nullptr;
-        int said = held && !path.empty() ? judge_journal(path, file, st, &j, &why) : sys_recover_none;
+        int said = held && !path.empty() ? settle_journal(file, writable, st, path, choice, change, page, &why)
+                                         : sys_recover_none;
         if (said == sys_recover_ignored && ignored)
             ignored->push_back({path, why});
-        if (said == sys_recover_torn && choice != sys_recover_look) {
-            const std::string& chosen = choice == sys_recover_old ? j.old_bytes : j.new_bytes;
-            if (page)
-                *page = chosen;
-            said = choice == sys_recover_old ? sys_recover_restored : sys_recover_completed;
-            if (change && (!writable || !write_back(file, chosen)))
-                said = sys_recover_failed;
-        }
-        if (change && (said == sys_recover_undone || said == sys_recover_finished || said == sys_recover_restored ||
-                       said == sys_recover_completed))
-            fs_unlink(path);
         found = std::max(found, said);
     }
     fs_close(file);

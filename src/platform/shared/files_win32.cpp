@@ -175,18 +175,10 @@ int fs_info(tfs_file file, tfs_info* info)
         !GetFileInformationByHandleEx(handle(file), FileBasicInfo, &basic, sizeof basic))
         return result(false);
     *info = {i.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? sys_file_directory : sys_file_regular,
-             i.dwVolumeSerialNumber,
-             static_cast<uint64_t>(i.nFileIndexHigh) << 32 | i.nFileIndexLow,
+             i.dwVolumeSerialNumber, static_cast<uint64_t>(i.nFileIndexHigh) << 32 | i.nFileIndexLow,
              static_cast<uint64_t>(i.nFileSizeHigh) << 32 | i.nFileSizeLow,
-             static_cast<uint64_t>(basic.ChangeTime.QuadPart),
-             i.nNumberOfLinks,
-             i.dwFileAttributes,
-             0,
-             0,
-             false,
-             true,
-             false,
-             false};
+             static_cast<uint64_t>(basic.ChangeTime.QuadPart), i.nNumberOfLinks, i.dwFileAttributes, 0, 0, false, true,
+             false, false};
     owners_of(handle(file), info);
     return 0;
 }
