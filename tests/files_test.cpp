@@ -640,8 +640,9 @@ TEST_F(FilesTest, ReadsDuringSavesInPlaceSeeWholePages)
     fs::create_hard_link("pic.scr", "twin.scr");
     pid_t saver = fork();
     if (saver == 0) {
+        // With a pause between saves, as a person makes them.
         int failed = 0;
-        for (int i = 0; i < 100; i++)
+        for (int i = 0; i < 200; i++, usleep(1000))
             failed += save_cell("pic.scr", i % 2 ? tsym{176, 7} : tsym{219, -123456}) != 0;
         _exit(failed);
     }
@@ -749,9 +750,9 @@ TEST_F(FilesTest, SaveThroughALoopOfLinksFailsAsOpeningIt)
 TEST_F(FilesTest, ToolOutputToADeviceOrAPipeIsWrittenAsItIs)
 {
     const std::string bytes = "\x1b[0mpage\n";
-    EXPECT_EQ(disk_write_output_named("/dev/null", bytes.data(), static_cast<int>(bytes.size())), 0);
+    EXPECT_EQ(disk_write_output_named("/dev/null", bytes.data(), static_cast<int>(bytes.size()), false), 0);
     if (fs::exists("/dev/full")) {
-        EXPECT_EQ(disk_write_output_named("/dev/full", bytes.data(), static_cast<int>(bytes.size())), ENOSPC);
+        EXPECT_EQ(disk_write_output_named("/dev/full", bytes.data(), static_cast<int>(bytes.size()), false), ENOSPC);
     }
 
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
@@ -764,7 +765,7 @@ TEST_F(FilesTest, ToolOutputToADeviceOrAPipeIsWrittenAsItIs)
             got.append(buffer, static_cast<size_t>(n));
         _exit(got == bytes ? 0 : 1);
     }
-    EXPECT_EQ(disk_write_output_named("fifo", bytes.data(), static_cast<int>(bytes.size())), 0);
+    EXPECT_EQ(disk_write_output_named("fifo", bytes.data(), static_cast<int>(bytes.size()), false), 0);
     int status = 0;
     ASSERT_EQ(waitpid(reader, &status, 0), reader);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the FIFO's reader got other bytes";
@@ -772,16 +773,41 @@ TEST_F(FilesTest, ToolOutputToADeviceOrAPipeIsWrittenAsItIs)
 
     int pty = posix_openpt(O_RDWR | O_NOCTTY);
     if (pty >= 0 && grantpt(pty) == 0 && unlockpt(pty) == 0) {
-        EXPECT_EQ(disk_write_output_named(ptsname(pty), bytes.data(), static_cast<int>(bytes.size())),
+        EXPECT_EQ(disk_write_output_named(ptsname(pty), bytes.data(), static_cast<int>(bytes.size()), false),
                   result_terminal);
         EXPECT_STREQ(result_text(result_terminal), "a terminal");
     }
     if (pty >= 0)
         close(pty);
 
-    EXPECT_EQ(disk_write_output_named("out.ans", bytes.data(), static_cast<int>(bytes.size())), 0);
+    EXPECT_EQ(disk_write_output_named("out.ans", bytes.data(), static_cast<int>(bytes.size()), false), 0);
     EXPECT_EQ(slurp("out.ans"), bytes);
     EXPECT_EQ(names(), (std::set<std::string>{"fifo", "out.ans"}));
+}
+
+// Only a page file is rewritten in place, with a journal: a tool's output of
+// another kind that has other hard links gets a new file (the other names
+// keep the old one), and in a folder that may not be written it is refused.
+TEST_F(FilesTest, OnlyAPageFileIsRewrittenInPlace)
+{
+    const std::string bytes = "\x1b[0mpage\n";
+    for (bool page : {false, true}) {
+        spit("a", "old");
+        fs::create_hard_link("a", "b");
+        EXPECT_EQ(disk_write_output_named("a", bytes.data(), static_cast<int>(bytes.size()), page), 0);
+        EXPECT_EQ(slurp("a"), bytes);
+        EXPECT_EQ(slurp("b"), page ? bytes : "old") << "page " << page;
+        EXPECT_EQ(names(), (std::set<std::string>{"a", "b"}));
+        EXPECT_TRUE(journals().empty());
+        fs::remove("a");
+        fs::remove("b");
+    }
+    make_read_only_folder(*this);
+    EXPECT_TRUE(as_ordinary_user([&] {
+        return disk_replace_named("ro/p.scr", bytes.data(), static_cast<int>(bytes.size()), false) == EACCES;
+    }));
+    EXPECT_EQ(slurp("ro/p.scr"), "old");
+    ASSERT_EQ(chmod("ro", 0755), 0);
 }
 
 }  // namespace

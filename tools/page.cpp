@@ -552,7 +552,9 @@ int convert(const toptions& o)
                       " that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them");
     int wide = written.wide_attrs;
     warn_wide(out, wide);
-    if (int code = disk_write_output_named(out, bytes.data(), static_cast<int>(bytes.size())))
+    // Only a page file is rewritten in place, and journaled (disk.h).
+    bool page = to == format_named("scr");
+    if (int code = disk_write_output_named(out, bytes.data(), static_cast<int>(bytes.size()), page))
         return fail(shown(out) + ": cannot write: " + result_text(code) +
                     (code == result_terminal ? " (show shows a page there)" : ""));
     return 0;

@@ -424,9 +424,12 @@ int finish_new_file(const std::string& target, const tfs_info* old, tfs_new* f, 
 }
 
 // The save of the file that name (as the system spells it) stands for, in
-// whichever way it can be made; 0 or the error. Steps: creating the new file,
-// each write, then those of finish_new_file; or those of replace_in_place.
-int replace(const std::string& name, const char* data, int n)
+// whichever way it can be made; 0 or the error. Only a page file is
+// rewritten in place, with its journal: anything else gets a new file (other
+// names keep the old one), and where the folder may not be written it is not
+// saved. Steps: creating the new file, each write, then those of
+// finish_new_file; or those of replace_in_place.
+int replace(const std::string& name, const char* data, int n, bool page)
 {
     std::string target;
     tfs_info st;
@@ -436,10 +439,10 @@ int replace(const std::string& name, const char* data, int n)
     if (int refused = look_at_target(name, &target, &st))
         return refused;
     const tfs_info* old = st.kind == sys_file_missing ? nullptr : &st;
-    if (old && st.links > 1)
+    if (old && page && st.links > 1)
         return replace_in_place(target, data, size);  // other names must see the new page too
     int error = create_new_file(target, old, &f);
-    if (old && (error == fs_error_denied || error == fs_error_not_permitted))
+    if (old && page && (error == fs_error_denied || error == fs_error_not_permitted))
         return replace_in_place(target, data, size);  // a folder we may not write
     if (!error)
         error = finish_new_file(target, old, &f, write_steps(f.file, data, size, 0, files_chunk));
@@ -478,12 +481,12 @@ int open_special(const std::string& path, tfs_file* file, tfs_info* st)
 
 int disk_replace_file(const char* path, const char* data, int n)
 {
-    return replace(fs_name(path), data, n);
+    return replace(fs_name(path), data, n, true);
 }
 
-int disk_replace_named(const std::string& name, const char* data, int n)
+int disk_replace_named(const std::string& name, const char* data, int n, bool page)
 {
-    return replace(fs_command_name(name), data, n);
+    return replace(fs_command_name(name), data, n, page);
 }
 
 int disk_replace_refusal(const char* path)
@@ -511,14 +514,14 @@ int disk_recover_look(const char* path, int choice, std::string* page)
     return recover(fs_name(path), choice, false, page, nullptr);
 }
 
-int disk_write_output_named(const std::string& name, const char* data, int n)
+int disk_write_output_named(const std::string& name, const char* data, int n, bool page)
 {
     tfs_info st;
     tfs_file file;
     if (int error = open_special(fs_command_name(name), &file, &st))
         return error;
     if (file == fs_none)
-        return disk_replace_named(name, data, n);
+        return disk_replace_named(name, data, n, page);
     int error = st.terminal ? result_terminal : fs_write(file, data, n < 0 ? 0 : static_cast<size_t>(n), -1);
     int closing = fs_close(file);
     return error ? error : closing;

@@ -32,8 +32,11 @@ int disk_replace_file(const char* path, const char* data, int n);
 int disk_replace_refusal(const char* path);
 
 // The same two for a name in the system's own spelling, as the tools take
-// it from their command line: not glyph bytes to be spelled first.
-int disk_replace_named(const std::string& name, const char* data, int n);
+// it from their command line: not glyph bytes to be spelled first. Unless
+// the bytes are a page file (page), there is no rewrite in place (nor a
+// journal): a file with other hard links gets a new file under this name,
+// and a folder that may not be written is refused, as a stream's.
+int disk_replace_named(const std::string& name, const char* data, int n, bool page);
 int disk_replace_refusal_named(const std::string& name);
 
 // A journal that a look at a file found and ignored (it is left as it is),
@@ -55,7 +58,7 @@ int disk_recover_look(const char* path, int choice, std::string* page);
 // stands for (also through /dev/stdout) gets the n bytes written as they
 // are, and anything else is replaced as disk_replace_named does. A terminal
 // is refused (result_terminal): a page's bytes are not text for it. A result.
-int disk_write_output_named(const std::string& name, const char* data, int n);
+int disk_write_output_named(const std::string& name, const char* data, int n, bool page);
 
 // A new file written a piece at a time, as its bytes are made, that takes the
 // place of the file at path only once it is whole (disk_stream_finish): the

@@ -120,7 +120,7 @@ void ignored(const std::string& name, const std::string& journal, const char* wh
 
 int save(const std::string& name)
 {
-    return disk_replace_named(name, new_text.data(), static_cast<int>(new_text.size()));
+    return disk_replace_named(name, new_text.data(), static_cast<int>(new_text.size()), true);
 }
 
 }  // namespace
