@@ -399,6 +399,7 @@ TEST_F(FilesTest, JournalsNotTheUsersOwnOrNotThisFilesAreIgnoredAndLeft)
         std::function<std::string()> make;  // the torn file and its journal: the journal's path
         const char* why;
         bool gives_away = false;  // a file given to another user, which only root may do
+        int saved = 0;            // what a save in place of the file then gives
     } cases[] = {
         {"a symbolic link as the journal",
          [&] {
@@ -421,7 +422,7 @@ TEST_F(FilesTest, JournalsNotTheUsersOwnOrNotThisFilesAreIgnoredAndLeft)
              EXPECT_EQ(chown("pic.scr", 65534, 65534), 0);
              return journal;
          },
-         "the file is another user's", true},
+         "the file is another user's", true, result_no_journal_place},
         {"a journal others may write",
          [&] {
              std::string journal = tear(false);
@@ -504,6 +505,8 @@ TEST_F(FilesTest, JournalsNotTheUsersOwnOrNotThisFilesAreIgnoredAndLeft)
             std::printf("skipped %s: only root may give a file to another user\n", c.what);
             continue;
         }
+        spit("pic.scr", o);
+        fs::create_hard_link("pic.scr", "twin.scr");  // so that a save is in place
         std::string journal = c.make();
         // (The large one is not read here either.)
         long long size = slurp_size(journal);
@@ -517,6 +520,9 @@ TEST_F(FilesTest, JournalsNotTheUsersOwnOrNotThisFilesAreIgnoredAndLeft)
             EXPECT_STREQ(ignored[0].why, c.why) << c.what;
         }
         EXPECT_TRUE(slurp("pic.scr") == torn) << c.what << ": the file was changed";
+        // A save in place keeps its journal elsewhere, and leaves this one
+        // (another user's file it does not save in place).
+        EXPECT_EQ(save_cell("twin.scr", tsym{1, 2}), c.saved) << c.what;
         EXPECT_TRUE(fs::is_symlink(journal) || (slurp_size(journal) == size && (kept.empty() || slurp(journal) == kept)))
             << c.what << ": the journal was changed";
         for (const std::string& name : names())
@@ -524,6 +530,27 @@ TEST_F(FilesTest, JournalsNotTheUsersOwnOrNotThisFilesAreIgnoredAndLeft)
         fs::remove_all(state / "dweller");
         ASSERT_EQ(chmod(".", 0700), 0);
     }
+}
+
+// An earlier journal of the user's own that does not fit the file stays, and
+// where it has the name a save in place would give its journal, and there is
+// no other place, the save is refused, saying why.
+TEST_F(FilesTest, EarlierJournalThatDoesNotFitStaysInTheWayOfASave)
+{
+    no_state_folder();
+    std::string journal = make_torn("pic.scr", true, old_page_text, new_page_text, 5000);
+    spit("pic.scr", "changed since");
+    fs::create_hard_link("pic.scr", "twin.scr");
+    EXPECT_EQ(save_cell("twin.scr", tsym{1, 2}), result_journal_in_the_way);
+    EXPECT_EQ(slurp("pic.scr"), "changed since");
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_STREQ(result_text(result_journal_in_the_way),
+                 "a journal of an earlier save that does not fit the file is in the way (dweller-page info tells "
+                 "where)");
+    // One that fits is settled by the save: its page takes the journal's place.
+    make_torn("pic.scr", true, old_page_text, new_page_text, 5000);
+    EXPECT_EQ(save_cell("twin.scr", tsym{1, 2}), 0);
+    EXPECT_EQ(names(), (std::set<std::string>{"pic.scr", "twin.scr"}));
 }
 
 // In a shared folder with the sticky bit, where only a file's owner may

@@ -264,6 +264,7 @@ TEST_F(KillSaveTest, RecoveryKilledAnywhereIsFinishedByTheNextOne)
             sys_recover_file("pic.scr", sys_recover_old);
     }
     ASSERT_GT(tearing, 0);
+    sys_recover_file("pic.scr", sys_recover_old);  // each save below starts as that one did
     int kills = 0;
     for (int stop = 1;; stop++) {
         ASSERT_LT(stop, 1000) << "the recovery never ends";

@@ -137,7 +137,8 @@ std::string journal_path(const std::string& target, const tfs_info& st, bool bes
 // in: the user's state folder, else beside the file; its path goes to *journal.
 // 0, or why not, with nothing left behind: result_no_journal_place where no
 // journal could be trusted (the file is another user's, or neither folder is
-// the user's alone), else the error of the last place tried.
+// the user's alone), result_journal_in_the_way where an earlier one that does
+// not fit the file has its name, else the error of the last place tried.
 int write_journal(const std::string& target, const tfs_info& st, const std::string& old, const char* data, size_t n,
                   std::string* journal)
 {
@@ -171,7 +172,7 @@ int write_journal(const std::string& target, const tfs_info& st, const std::stri
         fs_unlink(*journal);
     }
     journal->clear();
-    return error;
+    return error == fs_error_exists ? result_journal_in_the_way : error;
 }
 
 // Why the open file at path (jst) is not a journal of the user's own, for the
@@ -297,19 +298,17 @@ int recover(const std::string& name, int choice, bool change, std::string* page,
     return found;
 }
 
-// Removes the user's own journals of the file target (st), whose lock is
-// held, before a save of it writes its own in their place: whatever they say,
-// the page that save writes takes the place of theirs.
-void forget_journals(const std::string& target, const tfs_info& st)
+// Removes the journals of earlier saves of the file target (st), whose lock
+// is held, that a look would settle (the user's own, made for the file as it
+// is), before a save writes its own: its page takes the place of theirs. Any
+// other stays as it is.
+void forget_journals(tfs_file file, const std::string& target, const tfs_info& st)
 {
     for (const std::string& path : {journal_path(target, st, true), journal_path(target, st, false)}) {
-        tfs_file journal;
-        tfs_info jst;
-        if (path.empty() || fs_open(path, fs_reading | fs_no_link, &journal) != 0)
-            continue;
-        bool ours = !not_ours(path, journal, st, &jst);
-        fs_close(journal);
-        if (ours)
+        tfs_info seen;
+        const char* why = nullptr;
+        if (!path.empty() && fs_look(path, false, &seen) == 0 && seen.kind != sys_file_missing &&
+            settle_journal(file, true, st, path, sys_recover_look, false, nullptr, &why) != sys_recover_ignored)
             fs_unlink(path);
     }
 }
@@ -337,7 +336,7 @@ int replace_in_place(const std::string& target, const char* data, size_t n)
     }
     error = fs_lock(file, fs_exclusive, lock_wait()) ? fs_info(file, &st) : result_busy;
     if (!error)
-        forget_journals(target, st);
+        forget_journals(file, target, st);
     if (!error && st.size > journal_limit)
         error = fs_error_too_large;
     if (!error)
