@@ -530,9 +530,11 @@ TEST_F(EditorTest, MenuKeyEOpensTheEditor)
 }
 
 // A save in place that was cut off midway left the file torn: opening it
-// puts the old page back and says so over it; any key goes on to editing.
-// Where the old page cannot go back, that is said.
-TEST_F(EditorTest, SaveCutOffMidwayIsPutBackAndSaid)
+// says so over the torn page, changing nothing, and asks: o puts the old page
+// back, n the new one in, and editing goes on with it; any other key leaves
+// the file as it is, with its journal. Where the page chosen cannot go in
+// place, that is said. A journal that is not the user's own is said, and left.
+TEST_F(EditorTest, SaveCutOffMidwayIsSaidAndPutBackAsTheUserChooses)
 {
     tpage old_page, new_page;
     for (int y = 0; y < screenh; y++)
@@ -541,47 +543,71 @@ TEST_F(EditorTest, SaveCutOffMidwayIsPutBackAndSaid)
             new_page[y][x] = tsym{219, -123456};
         }
     const std::string old_text = PageFileText(old_page), new_text = PageFileText(new_page);
-    const std::string told = "A save of pic.scr was cut off midway: its old page is put back. Any key - go on";
-    auto tear = [&] { make_torn("pic.scr", journal_beside("pic.scr"), old_text, new_text, 5000); };
+    const std::string asked =
+        "A save of pic.scr was cut off midway: the file holds part of the old page and part of the new. o - put the "
+        "old page back, n - put the new page in, any other key - leave it as it is";
+    auto tear = [&] { return make_torn("pic.scr", true, old_text, new_text, 5000); };
 
-    tear();
+    std::string journal = tear(), torn = slurp("pic.scr");
     EXPECT_EQ(edit("1pic.scr" + enter), "keys");
-    EXPECT_TRUE(shown_at_bottom(told)) << bottom_words(2);
-    EXPECT_EQ(glyph_at(0, 0), 176);  // the old page, under the word of it
+    EXPECT_TRUE(shown_at_bottom(asked)) << bottom_words(3);
+    EXPECT_EQ(glyph_at(0, 0), 219);  // the torn page, under the question
+    EXPECT_TRUE(slurp("pic.scr") == torn);
+    EXPECT_TRUE(fs::exists(journal));
+
+    EXPECT_EQ(edit("1pic.scr" + enter + "o"), "keys");
+    EXPECT_FALSE(shown_at_bottom(asked));
+    EXPECT_EQ(glyph_at(1, 0), 176);
+    EXPECT_STREQ(screen.title, "X:0 Y:0 attr:52 s:* ");
     EXPECT_TRUE(slurp("pic.scr") == old_text);
     EXPECT_EQ(names(), std::set<std::string>{"pic.scr"});
 
     tear();
-    EXPECT_EQ(edit("1pic.scr" + enter + "x"), "keys");
-    EXPECT_FALSE(shown_at_bottom(told));
-    EXPECT_EQ(glyph_at(1, 0), 176);
-    EXPECT_STREQ(screen.title, "X:0 Y:0 attr:52 s:* ");
-    tear();
-    EXPECT_EQ(edit("1pic.scr" + enter + "x" + "v" + esc), "exit 0");  // a page file: saved at once
+    EXPECT_EQ(edit("1pic.scr" + enter + "n" + "v" + esc), "exit 0");
     EXPECT_EQ(file_cell("pic.scr", 0, 0), (tsym{42, 52}));
-    EXPECT_EQ(file_cell("pic.scr", 1, 0), (tsym{176, 7}));
+    EXPECT_EQ(file_cell("pic.scr", 1, 0), (tsym{219, -123456}));
+    EXPECT_EQ(names(), std::set<std::string>{"pic.scr"});
 
-    // Opened again, nothing is said.
+    // Left as it is, it is asked again.
+    journal = tear();
+    EXPECT_EQ(edit("1pic.scr" + enter + "x"), "keys");
+    EXPECT_EQ(glyph_at(1, 0), 219);
+    EXPECT_TRUE(slurp("pic.scr") == torn);
     EXPECT_EQ(edit("1pic.scr" + enter), "keys");
-    EXPECT_FALSE(shown_at_bottom(told));
+    EXPECT_TRUE(shown_at_bottom(asked));
 
-    // The name e: said, then saved and back to the menu.
-    make_torn("e", journal_beside("e"), old_text, new_text, 5000);
+    // The name e: asked, then saved and back to the menu.
+    make_torn("e", true, old_text, new_text, 5000);
     EXPECT_EQ(edit("1e" + enter), "keys");
-    EXPECT_TRUE(shown_at_bottom("A save of e was cut off midway: its old page is put back."));
-    make_torn("e", journal_beside("e"), old_text, new_text, 5000);
-    EXPECT_EQ(edit("1e" + enter + "x"), "exit 0");
+    EXPECT_TRUE(shown_at_bottom("A save of e was cut off midway: the file holds part of the old page"));
+    EXPECT_EQ(edit("1e" + enter + "o"), "exit 0");
     EXPECT_TRUE(slurp("e") == old_text);
 
     // A file the user may not write keeps its tear, and its journal.
-    tear();
+    journal = tear();
     ASSERT_EQ(chmod("pic.scr", 0444), 0);
-    ASSERT_EQ(chmod(".", 0755), 0);
+    for (const std::string& name : {std::string("pic.scr"), journal, std::string(".")})
+        ASSERT_TRUE(geteuid() != 0 || chown(name.c_str(), 65534, 65534) == 0) << name;
     EXPECT_TRUE(as_ordinary_user([] {
-        return edit("1pic.scr" + enter) == "keys" &&
+        return edit("1pic.scr" + enter + "o") == "keys" &&
                shown_at_bottom("A save of pic.scr was cut off midway: its old page could not be put back. Any key");
     }));
-    EXPECT_TRUE(fs::exists(journal_beside("pic.scr")));
+    EXPECT_TRUE(fs::exists(journal));
+    ASSERT_EQ(chmod("pic.scr", 0644), 0);
+
+    // Another user's journal: said, and left; the file as it is.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(".", 0, 0), 0);
+        ASSERT_EQ(chown("pic.scr", 0, 0), 0);
+        torn = slurp("pic.scr");
+        EXPECT_EQ(edit("1pic.scr" + enter), "keys");
+        EXPECT_TRUE(shown_at_bottom("A journal of a save of pic.scr is ignored and left as it is: it is not yours, or "
+                                    "not made for the file as it is (dweller-page info tells why). Any key - go on"));
+        EXPECT_EQ(edit("1pic.scr" + enter + "o"), "keys");
+        EXPECT_STREQ(screen.title, "X:0 Y:0 attr:52 s:* ");
+        EXPECT_TRUE(slurp("pic.scr") == torn);
+        EXPECT_TRUE(fs::exists(journal));
+    }
 }
 
 }  // namespace

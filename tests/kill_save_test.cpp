@@ -6,7 +6,8 @@
 // naming it and the rename leaves is removed by the next save of the file.
 // A save in place (a file with another hard link, or in a folder that may
 // not be written) may leave the file torn, but never without its journal:
-// the next look at the file puts the old page back, and says what it found.
+// the next look at the file says what it found, and, the user agreeing to
+// it, puts the old page back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -72,6 +73,19 @@ bool save_killed_at(const char* name, const tpage& page, int stop, bool as_user 
     return killed_at([&] { SavePageToFile(name, page); }, stop, as_user);
 }
 
+// sys_recover_file(name, choice), as the ordinary user with as_user.
+int recover_as(const std::string& name, int choice, bool as_user)
+{
+    if (!as_user || geteuid() != 0)
+        return sys_recover_file(name.c_str(), choice);
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(setgid(65534) == 0 && setuid(65534) == 0 ? sys_recover_file(name.c_str(), choice) : 100);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
 struct KillSaveTest : StateDirTest {
     tpage old_page, new_page;
     std::string old_text, new_text;
@@ -124,13 +138,15 @@ TEST_F(KillSaveTest, TargetIsTheWholeOldOrNewPageWhereverTheSaveDies)
 // What the kills of a save in place found, over all the stops.
 struct tin_place {
     int kills = 0;
-    int torn = 0;      // the file torn by the kill, put back by the next look
+    int torn = 0;      // the file torn by the kill, put back once the user agrees
     int reported = 0;  // kills whose next look said what it found
+    int beside = 0;    // kills that left a journal beside the file
 };
 
 // Kills the save in place of the file at path (name path, other name twin)
-// at every stop, and looks at it through twin after each kill: the old page
-// or the new one, and a torn one always put back and said; nothing left.
+// at every stop, and looks at it through twin after each kill, which changes
+// nothing, and then puts the old page back as the user agrees to: the old
+// page or the new one, and a torn one always said and put back; nothing left.
 tin_place kill_in_place(const KillSaveTest& t, const std::string& path, const std::string& twin, bool as_user,
                         const std::set<std::string>& files)
 {
@@ -143,7 +159,10 @@ tin_place kill_in_place(const KillSaveTest& t, const std::string& path, const st
         spit(path, t.old_text);
         bool ended = save_killed_at(path.c_str(), t.new_page, stop, as_user);
         std::string before = slurp(path);
-        int found = sys_recover_file(twin.c_str());
+        r.beside += t.names() != files;
+        int looked = recover_as(twin, sys_recover_look, as_user);
+        EXPECT_TRUE(slurp(path) == before) << "a look changed the file, killed at stop " << stop;
+        int found = recover_as(twin, sys_recover_old, as_user);
         std::string after = slurp(path);
         if (ended) {
             EXPECT_TRUE(after == t.new_text) << "a save that was not killed";
@@ -157,6 +176,7 @@ tin_place kill_in_place(const KillSaveTest& t, const std::string& path, const st
         EXPECT_TRUE(after == t.old_text || after == t.new_text)
             << "killed at system call stop " << stop << ": " << after.size() << " bytes";
         if (torn) {
+            EXPECT_EQ(looked, sys_recover_torn) << "killed at stop " << stop;
             EXPECT_EQ(found, sys_recover_restored) << "killed at stop " << stop;
             EXPECT_TRUE(after == t.old_text) << "killed at stop " << stop << ": " << after.size() << " bytes";
         } else {
@@ -178,13 +198,43 @@ TEST_F(KillSaveTest, SaveInPlaceLeavesTheOldOrNewPageOrATornOneThatTheNextLookPu
     EXPECT_GT(r.kills, 20);
     EXPECT_GT(r.torn, 0) << "no kill tore the file: the test sees nothing";
     EXPECT_GT(r.reported, r.torn) << "kills before and after the rewrite are said too";
+    EXPECT_EQ(r.beside, 0) << "a journal beside the file, though there is a state folder";
 }
 
+// Without a state folder the journal is beside the file, and found through
+// its other name there too.
+TEST_F(KillSaveTest, SaveInPlaceWithoutAStateFolderKeepsItsJournalBesideTheFile)
+{
+    no_state_folder();
+    spit("pic.scr", old_text);
+    fs::create_hard_link("pic.scr", "other.scr");
+    tin_place r = kill_in_place(*this, "pic.scr", "other.scr", false, {"pic.scr", "other.scr"});
+    EXPECT_GT(r.torn, 0) << "no kill tore the file: the test sees nothing";
+    EXPECT_GT(r.beside, r.torn);
+}
+
+// A file in a folder that others may write in (with the sticky bit, as /tmp)
+// keeps its journal in the user's state folder only.
+TEST_F(KillSaveTest, SaveInASharedFolderKeepsItsJournalInTheStateFolderOnly)
+{
+    ASSERT_EQ(chmod(".", 01777), 0);
+    spit("pic.scr", old_text);
+    fs::create_hard_link("pic.scr", "other.scr");
+    tin_place r = kill_in_place(*this, "pic.scr", "other.scr", false, {"pic.scr", "other.scr"});
+    EXPECT_GT(r.torn, 0) << "no kill tore the file: the test sees nothing";
+    EXPECT_EQ(r.beside, 0);
+}
+
+// The file and the state folder are the ordinary user's, who may not write
+// in the file's folder.
 TEST_F(KillSaveTest, SaveInAFolderThatMayNotBeWrittenKeepsItsJournalInTheStateFolder)
 {
     fs::create_directory("ro");
     spit("ro/p.scr", old_text);
-    ASSERT_EQ(chmod("ro/p.scr", 0666), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("ro/p.scr", 65534, 65534), 0);
+        give_state_to(65534);
+    }
     ASSERT_EQ(chmod("ro", 0555), 0);
     ASSERT_EQ(chmod(".", 0755), 0);
     tin_place r = kill_in_place(*this, "ro/p.scr", "ro/p.scr", true, {"ro"});
@@ -192,6 +242,7 @@ TEST_F(KillSaveTest, SaveInAFolderThatMayNotBeWrittenKeepsItsJournalInTheStateFo
     ASSERT_EQ(chmod("ro", 0755), 0);
     EXPECT_GT(r.kills, 20);
     EXPECT_GT(r.torn, 0) << "no kill tore the file: the test sees nothing";
+    EXPECT_EQ(r.beside, 0);
 }
 
 // The recovery of a torn file, killed at every system call in its turn: the
@@ -210,16 +261,17 @@ TEST_F(KillSaveTest, RecoveryKilledAnywhereIsFinishedByTheNextOne)
         if (text != old_text && text != new_text)
             tearing = stop;
         else
-            sys_recover_file("pic.scr");
+            sys_recover_file("pic.scr", sys_recover_old);
     }
     ASSERT_GT(tearing, 0);
+    sys_recover_file("pic.scr", sys_recover_old);  // each save below starts as that one did
     int kills = 0;
     for (int stop = 1;; stop++) {
         ASSERT_LT(stop, 1000) << "the recovery never ends";
         spit("pic.scr", old_text);
         ASSERT_FALSE(save_killed_at("pic.scr", new_page, tearing));
         ASSERT_EQ(journals().size(), 1u);
-        bool ended = killed_at([] { sys_recover_file("other.scr"); }, stop);
+        bool ended = killed_at([] { sys_recover_file("other.scr", sys_recover_old); }, stop);
         std::string text = slurp("pic.scr");
         if (ended) {
             EXPECT_TRUE(text == old_text);
@@ -228,7 +280,7 @@ TEST_F(KillSaveTest, RecoveryKilledAnywhereIsFinishedByTheNextOne)
         }
         kills++;
         EXPECT_TRUE(text == old_text || !journals().empty()) << "torn without a journal, killed at stop " << stop;
-        int found = sys_recover_file("pic.scr");
+        int found = sys_recover_file("pic.scr", sys_recover_old);
         EXPECT_TRUE(slurp("pic.scr") == old_text) << "killed at stop " << stop;
         EXPECT_TRUE(found == sys_recover_restored || found == sys_recover_undone || found == sys_recover_none)
             << found;

@@ -157,10 +157,12 @@ TEST_F(SpeechTest, TheEditorsMessagesAreSaidWhole)
             old_page[y][x] = tsym{'o', 7};
             new_page[y][x] = tsym{'n', 7};
         }
-    make_torn("pic.scr", journal_beside("pic.scr"), PageFileText(old_page), PageFileText(new_page), 5000);
-    EXPECT_EQ(told("e1pic.scr" + enter + "x"),
+    make_torn("pic.scr", true, PageFileText(old_page), PageFileText(new_page), 5000);
+    EXPECT_EQ(told("e1pic.scr" + enter + "o"),
               (std::vector<ttold>{main_menu, editor_menu, prompt,
-                                  {"A save of pic.scr was cut off midway: its old page is put back. Any key - go on",
+                                  {"A save of pic.scr was cut off midway: the file holds part of the old page and "
+                                   "part of the new. o - put the old page back, n - put the new page in, any other "
+                                   "key - leave it as it is",
                                    false},
                                   editing("X:0 Y:0 attr:52 s:* ")}));
 }

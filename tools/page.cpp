@@ -58,6 +58,7 @@ enum {
     opt_glyphs,
     opt_ice,
     opt_no_ice,
+    opt_recover,
     opt_help,
     opt_version,
 };
@@ -79,6 +80,7 @@ const cmd_option options[] = {
     {"--glyphs", "SET", "pictures: blocks, shades or all (the default)"},
     {"--ice", nullptr, "pictures: backgrounds of all 16 colours (the default)"},
     {"--no-ice", nullptr, "pictures: backgrounds of the first 8 colours only"},
+    {"--recover", "WHICH", "a file an earlier save cut off midway: its old or new contents put back"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
@@ -153,6 +155,7 @@ struct toptions {
     uint32_t background = 0;
     tmatch match = {dither_diffusion, glyphs_all, true};
     bool picture_options = false;  // any of the above given
+    int recover = sys_recover_look;
 };
 
 int fail(const std::string& message)
@@ -237,6 +240,11 @@ int parse(int argc, char** argv, toptions& o)
             break;
         case opt_ice:
         case opt_no_ice: o.match.ice = option == opt_ice, o.picture_options = true; break;
+        case opt_recover:
+            if (v != "old" && v != "new")
+                return usage_error("--recover takes old or new, not " + shown(v, true));
+            o.recover = v == "old" ? sys_recover_old : sys_recover_new;
+            break;
         case opt_help: {
             cmd_program with_formats = program;
             with_formats.more = help_more();
@@ -264,27 +272,42 @@ bool read_input(const std::string& path, std::string& data, std::string* error, 
         *error = limit == max_input ? "too large for a page (more than 64 MiB)"
                                     : "too large for a picture (more than " + std::to_string(limit >> 20) + " MiB)";
     else if (code != 0)
-        *error = std::strerror(code);
+        *error = result_text(code);
     return code == 0;
 }
 
-// Settles what an earlier save of file that was cut off midway left, and says
-// what it found; 0, or the exit status when the file is left torn.
-int settle(const std::string& file)
+// Says what an earlier save of file that was cut off left, and with
+// --recover settles it so; 0, or the exit status when the file is left torn.
+// Journals that are not the user's own, or not this file's, are said and left.
+int settle(const toptions& o, const std::string& file)
 {
-    switch (disk_recover_named(file)) {
+    std::vector<disk_ignored> ignored;
+    int found = disk_recover_named(file, o.recover, &ignored);
+    for (const disk_ignored& i : ignored)
+        warn(file, "the journal " + shown(i.path) + " is ignored and left as it is: " + i.why);
+    const char* removed = o.recover == sys_recover_look ? " (--recover=old removes its journal)" : "";
+    switch (found) {
     case sys_recover_undone:
-        warn(file, "an earlier save of it was cut off before it changed the file, which is as it was");
+        warn(file, std::string("an earlier save of it was cut off before it changed the file, which is as it was") +
+                       removed);
         break;
     case sys_recover_finished:
-        warn(file, "an earlier save of it was cut off after it had written the whole file, which stays");
+        warn(file, std::string("an earlier save of it was cut off after it had written the whole file, which "
+                               "stays") +
+                       removed);
         break;
+    case sys_recover_torn:
+        return fail(shown(file) + ": an earlier save of it was cut off midway, leaving part of its old contents "
+                                  "and part of the new; --recover=old puts the old back, --recover=new the new");
     case sys_recover_restored:
         warn(file, "an earlier save of it was cut off midway; its old contents are put back");
         break;
+    case sys_recover_completed:
+        warn(file, "an earlier save of it was cut off midway; its new contents are put in");
+        break;
     case sys_recover_failed:
-        return fail(shown(file) + ": an earlier save of it was cut off midway, and its old contents could not be "
-                                  "put back");
+        return fail(shown(file) + ": an earlier save of it was cut off midway, and the contents chosen could not "
+                                  "be put back");
     }
     return 0;
 }
@@ -296,7 +319,7 @@ int read_file(const toptions& o, const std::string& path, std::string& data, con
     const tformat* f = o.from ? o.from : format_of_name(path);
     if (f && !f->read)
         return fail(shown(path) + ": " + f->title + " files cannot be read, only written");
-    if (int rc = settle(path))
+    if (int rc = settle(o, path))
         return rc;
     std::string error;
     if (!read_input(path, data, &error, f && f->picture ? max_picture_input : max_input))
@@ -503,9 +526,9 @@ int convert(const toptions& o)
                       " that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them");
     int wide = written.wide_attrs;
     warn_wide(out, wide);
-    if (int rc = settle(out))
-        return rc;
-    if (int code = disk_write_output_named(out, bytes.data(), static_cast<int>(bytes.size())))
+    // Only a page file is rewritten in place, and journaled (disk.h).
+    bool page = to == format_named("scr");
+    if (int code = disk_write_output_named(out, bytes.data(), static_cast<int>(bytes.size()), page))
         return fail(shown(out) + ": cannot write: " + result_text(code) +
                     (code == result_terminal ? " (show shows a page there)" : ""));
     return 0;

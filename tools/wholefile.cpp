@@ -1,8 +1,9 @@
 #include "wholefile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
+
+#include "disk.h"
 
 int read_whole(const std::string& path, size_t cap, std::string& data)
 {
@@ -11,23 +12,21 @@ int read_whole(const std::string& path, size_t cap, std::string& data)
     const auto size = std::filesystem::file_size(path, size_error);
     if (!size_error && size > cap)
         return result_too_large;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return errno ? errno : EIO;
+    int file;
+    if (int error = disk_open_named(path, &file))
+        return error;
     char buffer[65536];
-    size_t got;
-    int result = 0;
-    errno = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if (got > cap - data.size()) {
+    int got, result = 0;
+    while ((got = disk_read_file(file, buffer, sizeof buffer)) > 0) {
+        if (static_cast<size_t>(got) > cap - data.size()) {
             result = result_too_large;
             break;
         }
-        data.append(buffer, got);
+        data.append(buffer, static_cast<size_t>(got));
     }
-    if (result == 0 && std::ferror(f))
+    if (result == 0 && got < 0)
         result = errno ? errno : EIO;
-    std::fclose(f);
+    disk_close_file(file);
     if (result != 0)
         data.clear();
     return result;

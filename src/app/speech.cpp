@@ -270,6 +270,8 @@ int scene_of(tview& v)
         {scene_save_failed, editor_save_failed},
         {scene_not_a_page, editor_not_a_page},
         {scene_cut_off, editor_cut_off},
+        {scene_cut_off, editor_torn},
+        {scene_cut_off, editor_journal_ignored},
     };
     for (const auto& m : messages) {
         v.message_n = message_in(v.tail, m.format, &v.message_at);

@@ -32,7 +32,7 @@ enum tscene {
     scene_number,       // s or a: a number being typed
     scene_save_failed,
     scene_not_a_page,   // whether to save over what is not a page file
-    scene_cut_off,      // the word of an earlier save that was cut off midway
+    scene_cut_off,      // the word of an earlier save that was cut off midway, or of its journal
     scene_game,
     scene_game_over,
 };

@@ -24,13 +24,13 @@ struct tedit {
     // not a page file, or one that could not be read. Exit asks first.
     bool ask_first;
     int back;  // where the question goes back to: Editing, or the prompt
-    int found;  // what an earlier save of the file that was cut off left
+    int found;  // what an earlier save of the file that was cut off left (a look)
     int next;   // where the word of it goes on to
 };
 
 // The editor's states: its menu, the file name prompt, the word of an
-// earlier save that was cut off midway, editing, saving the page (and
-// leaving on success), and done, back to the main menu.
+// earlier save that was cut off midway (and what becomes of it), editing,
+// saving the page (and leaving on success), and done, back to the main menu.
 enum { st_menu, st_prompt, st_recovered, st_editing, st_save, st_done };
 
 int clamp(int v, int low, int high)
@@ -57,6 +57,21 @@ int menu()
     }
 }
 
+// Loads the page of the file named; a new name starts from the blank page,
+// also when the prompt comes back.
+void load_page(tedit& e)
+{
+    for (auto& line : e.page)
+        for (auto& cell : line)
+            cell = tsym{0, 0};
+    // Only a regular file is read: a device or a FIFO could block or never end.
+    int kind = sys_file_kind(e.name);
+    bool kept_all = true;
+    if (kind == sys_file_regular)
+        LoadFileToPage(e.name, e.page, &kept_all);
+    e.ask_first = !kept_all || kind == sys_file_unreadable;
+}
+
 // Asks for a name until one fits the buffer.
 int prompt(tedit& e)
 {
@@ -73,25 +88,17 @@ int prompt(tedit& e)
         if (!too_long)
             break;
     }
-    // A new name starts from the blank page, also when the prompt comes back.
-    for (auto& line : e.page)
-        for (auto& cell : line)
-            cell = tsym{0, 0};
-    // What a save of it that was cut off midway left is settled first.
-    e.found = sys_recover_file(e.name);
-    // Only a regular file is read: a device or a FIFO could block or never end.
-    int kind = sys_file_kind(e.name);
-    bool kept_all = true;
-    if (kind == sys_file_regular)
-        LoadFileToPage(e.name, e.page, &kept_all);
-    e.ask_first = !kept_all || kind == sys_file_unreadable;
+    // What a save of it that was cut off left is looked at; the user says
+    // what becomes of it (tell_recovery).
+    e.found = sys_recover_file(e.name, sys_recover_look);
+    load_page(e);
     e.x = 0;
     e.y = 0;
     e.cursor = tsym{42, 52};
     bool to_menu = std::strcmp(e.name, "e") == 0;
     e.back = to_menu ? st_prompt : st_editing;
     e.next = to_menu ? st_save : st_editing;
-    return e.found == sys_recover_restored || e.found == sys_recover_failed ? st_recovered : e.next;
+    return e.found == sys_recover_torn || e.found == sys_recover_ignored ? st_recovered : e.next;
 }
 
 // Reads a number for s or a with the console cursor shown: 1 and the number
@@ -210,15 +217,26 @@ void show_save_failure(const char* name, int error)
 }
 
 // Says over the page that an earlier save of the file was cut off midway,
-// and whether its old page is back; any key goes on.
+// leaving it torn, and asks: o puts the old page back, n the new one in, and
+// the page is loaded again; any other key leaves the file as it is. Or says
+// that a journal of it was ignored; any key goes on. A page that could not
+// be put in place is said too.
 int tell_recovery(tedit& e)
 {
-    PageOut2(e.page);
     char text[256];
-    int n = std::snprintf(text, sizeof text, editor_cut_off, e.name,
-                          e.found == sys_recover_restored ? editor_cut_off_restored : editor_cut_off_lost);
-    show_at_bottom(text, n);
-    key_read();
+    bool torn = e.found == sys_recover_torn;
+    PageOut2(e.page);
+    show_at_bottom(text, std::snprintf(text, sizeof text, torn ? editor_torn : editor_journal_ignored, e.name));
+    int key = key_read();
+    if (!torn || (key != 'o' && key != 'n'))
+        return e.next;
+    if (sys_recover_file(e.name, key == 'o' ? sys_recover_old : sys_recover_new) == sys_recover_failed) {
+        PageOut2(e.page);
+        show_at_bottom(text, std::snprintf(text, sizeof text, editor_cut_off, e.name,
+                                           key == 'o' ? editor_cut_off_old_lost : editor_cut_off_new_lost));
+        key_read();
+    }
+    load_page(e);
     return e.next;
 }
 

@@ -36,9 +36,15 @@ inline constexpr char editor_save_failed[] =
 inline constexpr char editor_not_a_page[] =
     "%s is not a page file; saving replaces what it holds. y - save over it, "
     "Esc - leave without saving, any other key - back to editing";
+inline constexpr char editor_torn[] =
+    "A save of %s was cut off midway: the file holds part of the old page and part of the new. "
+    "o - put the old page back, n - put the new page in, any other key - leave it as it is";
 inline constexpr char editor_cut_off[] = "A save of %s was cut off midway: %s. Any key - go on";
-inline constexpr char editor_cut_off_restored[] = "its old page is put back";
-inline constexpr char editor_cut_off_lost[] = "its old page could not be put back";
+inline constexpr char editor_cut_off_old_lost[] = "its old page could not be put back";
+inline constexpr char editor_cut_off_new_lost[] = "its new page could not be put in";
+inline constexpr char editor_journal_ignored[] =
+    "A journal of a save of %s is ignored and left as it is: it is not yours, or not made for the file as it "
+    "is (dweller-page info tells why). Any key - go on";
 
 // --- the editor ---------------------------------------------------------------
 

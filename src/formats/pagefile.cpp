@@ -327,7 +327,6 @@ bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all)
     reader_start(r, page);
     if (kept_all)
         *kept_all = false;
-    sys_recover_file(filename);
     int file = sys_open_file(filename);
     if (file < 0)
         return true;

@@ -25,8 +25,9 @@ std::string PageFileText(const tpage& page);
 // known not to be a page file, and 64 MiB of it have been read, it is read no
 // further, as if it ended there. Always true. With kept_all, says whether the
 // page keeps everything the file holds (PageKeepsAll); false too if the file
-// could not be opened or read to its end. What an earlier save of the file
-// that was cut off midway left is settled first (sys_recover_file).
+// could not be opened or read to its end (or, a while, held by a save in
+// place: sys_open_file). It writes nothing, not even to put back what an
+// earlier save cut off midway left (the editor asks: sys_recover_file).
 bool LoadFileToPage(const char* filename, tpage& page, bool* kept_all = nullptr);
 
 // Reads n bytes of a page file from memory into page, exactly as

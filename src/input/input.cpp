@@ -104,9 +104,13 @@ int sys_replace_file(const char* path, const char* data, int n)
     return error;
 }
 
-int sys_recover_file(const char* path)
+int sys_recover_file(const char* path, int choice)
 {
-    return in.files->recover(path);
+    int found = in.files->recover(path, choice);
+    if ((found == sys_recover_restored || found == sys_recover_completed) && in.files == &disk_files &&
+        in.console->stored)
+        in.console->stored();
+    return found;
 }
 
 // Through the file calls, so a replay sees a copy that it saved itself.

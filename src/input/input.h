@@ -15,7 +15,7 @@ struct tfiles {
     int (*read)(int file, char* bytes, int cap);
     void (*close)(int file);
     int (*replace)(const char* path, const char* data, int n);
-    int (*recover)(const char* path);
+    int (*recover)(const char* path, int choice);
 };
 
 // The files on the disk, as saving.h reads and writes them (files.cpp).

@@ -110,8 +110,10 @@ enum {
 // Looks at what path names without opening anything that could block or
 // never end (a FIFO, a terminal, /dev/zero). The editor's open test.
 int sys_file_kind(const char* path);
-// Opens a regular file for reading, as bytes (no text-mode translation);
-// a handle, or -1 if it does not open or is not a regular file.
+// Opens a regular file for reading, as bytes (no text-mode translation),
+// under its shared lock, waiting a few seconds for a save that rewrites it in
+// place; a handle, or -1 if it does not open, is not a regular file or a save
+// held it all that time.
 int sys_open_file(const char* path);
 // Reads up to cap bytes from the file into bytes: their number, 0 at the end,
 // -1 on an error. A quit signal that arrived meanwhile ends the program, as
@@ -127,19 +129,28 @@ extern const char sys_newline[];
 // system's error, or result_not_regular for a device, FIFO or socket.
 int sys_replace_file(const char* path, const char* data, int n);
 // What became of an earlier save of a file that was cut off (killed, a
-// crash, the power) while it rewrote the file in place (sys_recover_file).
+// crash, the power) while it rewrote the file in place, as its journal says
+// (sys_recover_file). A journal counts only where it is the user's own, made
+// for this file as it is; any other is ignored, and left as it is.
 enum {
-    sys_recover_none,      // no save of the file was cut off
-    sys_recover_undone,    // one was, before it changed the file: it is as it was
-    sys_recover_finished,  // one was, after the whole new page was written: it stays
-    sys_recover_restored,  // one was, midway: the old page has been put back
-    sys_recover_failed,    // one was, midway, and the old page could not be put back
+    sys_recover_none,       // no save of the file was cut off
+    sys_recover_undone,     // one was, before it changed the file: it is as it was
+    sys_recover_finished,   // one was, after the whole new page was written: it stays
+    sys_recover_ignored,    // a journal was found that is not the user's own, or not this file's
+    sys_recover_torn,       // one was, midway: the file holds part of the old page and part of the new
+    sys_recover_restored,   // one was, midway: the old page has been put back
+    sys_recover_completed,  // one was, midway: the new page has been put in
+    sys_recover_failed,     // one was, midway, and the page chosen could not be put there
 };
-// Settles what a save of the file at path that was cut off midway left,
-// putting the old page back where the file holds part of each; the most
-// serious of what it found. The editor calls it before it loads a name (and
-// says when a page was put back), LoadFileToPage before it reads one.
-int sys_recover_file(const char* path);
+// What to do with a file that a save cut off midway left torn: nothing, its
+// old page back, or its new one in. Either of those also removes the journal
+// of a save cut off before or after its rewrite, the file staying as it is.
+enum { sys_recover_look, sys_recover_old, sys_recover_new };
+// What an earlier save of the file at path that was cut off left, the most
+// serious of what its journals say, and with choice old or new the file
+// settled so (the user's answer: only a look changes nothing). The editor
+// looks before it loads a name, and asks.
+int sys_recover_file(const char* path, int choice);
 // Where the program reads a data file of its own, such as the opening page
 // "1.scr" (game_run): name itself when the working directory has it; else the
 // installed copy, found relative to the executable's own location (so a moved

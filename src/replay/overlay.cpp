@@ -5,7 +5,7 @@
 // a replay shows the screens of the run it replays, and a recording from
 // someone else cannot overwrite the files of the folder it is replayed in.
 // Nor does a replay settle what a save cut off left (sys_recover_file): it
-// shows what settling it would give.
+// shows what the choice made in it would give.
 #include <map>
 #include <string>
 #include <vector>
@@ -127,18 +127,18 @@ static void overlay_close(int file)
     }
 }
 
-// While saves are kept, the disk is never written: a torn file that the
-// recovery would put back is shown as its old page, from the overlay.
-static int overlay_recover(const char* path)
+// While saves are kept, the disk is never written: the page that the
+// recovery of a torn file would put in place is kept in the overlay.
+static int overlay_recover(const char* path, int choice)
 {
     if (!files.keep)
-        return disk_recover_file(path);
+        return disk_recover_file(path, choice);
     if (saved(path))
         return sys_recover_none;
-    std::string old;
-    int found = disk_recover_look(path, &old);
-    if (found == sys_recover_restored)
-        keep(path, old);
+    std::string page;
+    int found = disk_recover_look(path, choice, &page);
+    if (found == sys_recover_restored || found == sys_recover_completed)
+        keep(path, page);
     return found;
 }
 

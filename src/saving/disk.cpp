@@ -9,10 +9,14 @@
 // removes it. Where a rename cannot do it (the folder may not be written, or
 // the file has other hard links that must see the new page), the file is
 // rewritten in place, after a journal of its old and new bytes (journal.h)
-// is on disk, so that whatever cuts the rewrite off, the next look at the
-// file can put the old page back. Every save holds a lock on the file it
-// writes (its new file, or the one it rewrites); the clean-up removes only
-// what it can lock, and a journal is judged only while its file's lock is held.
+// is on disk in a folder no one else may write in, so that whatever cuts the
+// rewrite off, the next look at the file can tell, and the user have the old
+// page or the new one back. A look changes nothing unless the user chose so,
+// and trusts only a journal of the user's own made for the file as it is.
+// Every save holds a lock on the file it writes (its new file, or the one it
+// rewrites), and readers a shared one, each waited for a while only; the
+// clean-up removes only what it can lock, and a journal is judged only while
+// its file's lock is held.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -28,9 +32,19 @@
 #ifdef DWELLER_FILES_TEST_HOOK
 int files_fail_at = 0;
 int files_fail_errno = 0;
+int files_lock_wait = 5000;
 #endif
 
 namespace {
+
+// How long (ms) a save or a look waits for the lock of a file that another
+// program holds: a save of a page takes a small part of it (result_busy's
+// text says it).
+#ifdef DWELLER_FILES_TEST_HOOK
+int lock_wait() { return files_lock_wait; }
+#else
+constexpr int lock_wait() { return 5000; }
+#endif
 
 int steps;  // of the save going on, from 1
 
@@ -98,34 +112,50 @@ int look_at_target(const std::string& name, std::string* target, tfs_info* st)
 
 // --- the journal of a rewrite in place ----------------------------------------------
 
+// What is in the folder of path (st): "" is the working folder.
+int look_at_folder(const std::string& path, tfs_info* st)
+{
+    std::string folder = folder_of(path);
+    return fs_look(folder.empty() ? "." : folder, true, st);
+}
+
 // Where a journal of the file at target (st) lies: in the user's state folder
-// (made with make), named for the file's device and inode (volume and index)
-// so that every name of the file finds it, or beside it as .NAME.journal;
-// "" where there is no state folder.
+// (made with make; "" where there is none), or beside the file; named for the
+// file's device and inode (volume and index), so that every name of the file
+// finds the one in the state folder, and every name in its folder the one beside it.
 std::string journal_path(const std::string& target, const tfs_info& st, bool beside, bool make = false)
 {
     std::string folder = beside ? folder_of(target) : fs_state_folder(make);
+    std::string name = std::to_string(st.device) + "-" + std::to_string(st.inode) + ".journal";
     if (beside)
-        return folder + "." + target.substr(folder.size()) + ".journal";
-    return folder.empty() ? "" : folder + fs_slash + std::to_string(st.device) + "-" + std::to_string(st.inode) +
-                                     ".journal";
+        return folder + ".dweller-" + name;
+    return folder.empty() ? "" : folder + fs_slash + name;
 }
 
 // Writes the journal of a rewrite of target (st) from old to the n bytes of
-// data, durably (it and its name on disk): in the state folder, else beside
-// the file; its path goes to *journal. 0, or the error of the place beside
-// it, with nothing left behind: where neither can be written, there is no
-// save in place.
+// data, durably (it and its name on disk), in a folder no one else may write
+// in: the user's state folder, else beside the file; its path goes to *journal.
+// 0, or why not, with nothing left behind: result_no_journal_place where no
+// journal could be trusted (the file is another user's, or neither folder is
+// the user's alone), result_journal_in_the_way where an earlier one that does
+// not fit the file has its name, else the error of the last place tried.
 int write_journal(const std::string& target, const tfs_info& st, const std::string& old, const char* data, size_t n,
                   std::string* journal)
 {
-    std::string head = journal_head(st.device, st.inode, old, data, n);
-    int error = 0;
+    std::string head = journal_head(st.device, st.inode, st.changed, old, data, n);
+    if (head.size() + old.size() + n > journal_limit)
+        return fs_error_too_large;
+    if (!st.ours)
+        return result_no_journal_place;
+    int error = result_no_journal_place;
     for (bool beside : {false, true}) {
         tfs_file file;
+        tfs_info folder;
         *journal = journal_path(target, st, beside, true);
         int how = fs_writing | fs_new | fs_no_link | (beside ? fs_hidden : 0);
-        if (journal->empty() || (error = fs_open(*journal, how, &file)))
+        if (journal->empty() || look_at_folder(*journal, &folder) != 0 || folder.shared)
+            continue;
+        if ((error = fs_open(*journal, how, &file)))
             continue;
         error = fs_write(file, head.data(), head.size(), 0);
         if (!error)
@@ -142,103 +172,154 @@ int write_journal(const std::string& target, const tfs_info& st, const std::stri
         fs_unlink(*journal);
     }
     journal->clear();
-    return error;
+    return error == fs_error_exists ? result_journal_in_the_way : error;
 }
 
-// Reads the journal at path: journal_whole (into *j), journal_cut or
-// journal_foreign; -1 when there is none or it cannot be read.
-int read_journal(const std::string& path, tjournal* j)
+// Why the open file at path (jst) is not a journal of the user's own, for the
+// file st, or null: it must be a regular file of one name, the user's and of
+// a file of the user's, that no one else may write, in a folder where no one
+// else may make or rename names (or only their own: a sticky one).
+const char* not_ours(const std::string& path, tfs_file journal, const tfs_info& st, tfs_info* jst)
+{
+    tfs_info folder;
+    if (fs_info(journal, jst) != 0 || jst->kind != sys_file_regular)
+        return "it is not a regular file";
+    if (!jst->ours || !st.ours)
+        return !jst->ours ? "it is another user's" : "the file is another user's";
+    if (jst->shared || jst->links != 1)
+        return jst->shared ? "others may write to it" : "it has other names";
+    if (look_at_folder(path, &folder) != 0 || (folder.shared && !folder.sticky))
+        return "others may write in its folder";
+    return nullptr;
+}
+
+// Reads the journal at path of the file st, if it is the user's own
+// (not_ours) and no larger than any journal (else it is not read):
+// journal_whole (into *j, and its own status into *jst) or journal_cut; -1,
+// why in *why, for one that is not the user's own or not a journal at all.
+int read_journal(const std::string& path, const tfs_info& st, tjournal* j, tfs_info* jst, const char** why)
 {
     tfs_file file;
-    tfs_info st;
     std::string text;
-    if (fs_open(path, fs_reading | fs_no_link, &file) != 0)
+    if (int error = fs_open(path, fs_reading | fs_no_link, &file)) {
+        *why = error == fs_error_link ? "it is a symbolic link" : "it cannot be read";
         return -1;
-    int kind = fs_info(file, &st) != 0 || st.kind != sys_file_regular ? -1
-               : st.size > journal_limit                                ? journal_foreign
-               : read_all(file, st.size, &text) == 0                    ? journal_read(text, j)
-                                                                        : -1;
+    }
+    *why = not_ours(path, file, st, jst);
+    if (!*why && jst->size > journal_limit)
+        *why = "it is larger than any journal";
+    if (!*why && read_all(file, jst->size, &text) != 0)
+        *why = "it cannot be read";
     fs_close(file);
-    return kind;
+    int kind = *why ? journal_foreign : journal_read(text, j);
+    if (!*why && kind == journal_foreign)
+        *why = "it is not a journal of this program's";
+    return *why ? -1 : kind;
 }
 
-// What the journal at path says became of a save of the open file, whose
-// lock is held. With change, a torn file gets its old bytes back, and a
-// journal that is done with (also one about another file, or about a file
-// changed since) is removed; a torn file's journal stays until its old bytes
-// are on disk again. *old (when given) gets the old bytes of a torn one.
-int settle_journal(tfs_file file, bool writable, const std::string& path, bool change, std::string* old)
+// What the journal at path says became of a save of the open file (st),
+// whose lock is held: sys_recover_undone, _finished or _torn by its bytes
+// now, or sys_recover_ignored (why in *why) where it is not the user's own
+// (read_journal) or not made for this file as it was when it was written
+// (another file, or the file before a last change that came before the
+// journal), or the file has changed since. With choice old or new, that page
+// of a torn one goes to *page (given), and with change it is written, and a
+// journal done with removed.
+int settle_journal(tfs_file file, bool writable, const tfs_info& st, const std::string& path, int choice, bool change,
+                   std::string* page, const char** why)
 {
     tjournal j;
-    tfs_info st;
+    tfs_info jst;
     std::string now;
-    int kind = read_journal(path, &j);
-    if (kind < 0 || kind == journal_foreign)
-        return sys_recover_none;
+    int kind = read_journal(path, st, &j, &jst, why);
+    if (kind < 0)
+        return sys_recover_ignored;
     int found = sys_recover_undone;  // a journal cut short: its save never began the rewrite
-    if (kind == journal_whole) {
-        if (fs_info(file, &st) != 0)
-            return sys_recover_none;
-        found = sys_recover_none;  // unless it is this file, and no longer than either
-        size_t longest = std::max(j.old_bytes.size(), j.new_bytes.size());
-        if (j.device == st.device && j.inode == st.inode && st.size <= longest) {
-            if (read_all(file, st.size, &now) != 0)
-                return sys_recover_none;
-            found = journal_verdict(j, now);
-        }
-        if (found == sys_recover_restored && old)
-            *old = j.old_bytes;
-        if (found == sys_recover_restored && change && (!writable || !write_back(file, j.old_bytes)))
+    bool as_written = st.changed == j.changed && st.size == j.old_bytes.size();
+    if (kind == journal_whole && (j.device != st.device || j.inode != st.inode))
+        *why = "it was made for another file";
+    else if (kind == journal_whole && !as_written && st.changed < jst.changed)
+        *why = "it was made for the file as it was before its last change";
+    else if (kind == journal_whole && (st.size > std::max(j.old_bytes.size(), j.new_bytes.size()) ||
+                                       read_all(file, st.size, &now) != 0 ||
+                                       (found = journal_verdict(j, now)) == sys_recover_none))
+        *why = "the file has changed since";
+    if (*why)
+        return sys_recover_ignored;
+    if (found == sys_recover_torn && choice != sys_recover_look) {
+        const std::string& chosen = choice == sys_recover_old ? j.old_bytes : j.new_bytes;
+        if (page)
+            *page = chosen;
+        found = choice == sys_recover_old ? sys_recover_restored : sys_recover_completed;
+        if (change && (!writable || !write_back(file, chosen)))
             return sys_recover_failed;
     }
-    if (change)
+    if (change && found != sys_recover_torn)
         fs_unlink(path);
     return found;
 }
 
-// Settles the journals of the open file at target (st), beside it and in the
-// state folder, holding its lock; the most serious of what they say.
-int settle_journals(tfs_file file, bool writable, const std::string& target, const tfs_info& st, bool change,
-                    std::string* old)
-{
-    int found = sys_recover_none;
-    for (const std::string& path : {journal_path(target, st, true), journal_path(target, st, false)})
-        if (!path.empty())
-            found = std::max(found, settle_journal(file, writable, path, change, old));
-    return found;
-}
-
 // The recovery of the file that name stands for (sys_recover_file), which
-// is opened only if it has a journal; with change off (disk_recover_look)
-// nothing is written or removed.
-int recover(const std::string& name, bool change, std::string* old)
+// is opened only if it has a journal: the most serious of what its journals
+// say (settle_journal); with change off (disk_recover_look), or choice
+// sys_recover_look, nothing is written or removed. The journals ignored go
+// to *ignored (given), and stay as they are.
+int recover(const std::string& name, int choice, bool change, std::string* page, std::vector<disk_ignored>* ignored)
 {
     std::string target;
-    tfs_info st, journal;
+    tfs_info st, seen;
     tfs_file file;
     if (fs_target(name, &target) != 0 || fs_look(target, true, &st) != 0 || st.kind != sys_file_regular)
         return sys_recover_none;
+    std::string paths[] = {journal_path(target, st, true), journal_path(target, st, false)};
     bool any = false;
-    for (const std::string& path : {journal_path(target, st, true), journal_path(target, st, false)})
-        any = any || (!path.empty() && fs_look(path, false, &journal) == 0 && journal.kind != sys_file_missing);
+    for (std::string& path : paths)
+        if (path.empty() || (fs_look(path, false, &seen) == 0 && seen.kind == sys_file_missing))
+            path.clear();
+        else
+            any = true;
+    change = change && choice != sys_recover_look;
     bool writable = any && change && fs_open(target, fs_reading | fs_writing | fs_held, &file) == 0;
     if (!any || (!writable && fs_open(target, fs_reading | fs_held, &file) != 0))
         return sys_recover_none;
     // A save going on holds the lock: its journal is judged once it is done.
-    fs_lock(file, change ? fs_exclusive : fs_shared);
-    int found = sys_recover_none;
-    if (fs_info(file, &st) == 0 && st.kind == sys_file_regular)
-        found = settle_journals(file, writable, target, st, change, old);
+    bool held = fs_lock(file, change ? fs_exclusive : fs_shared, lock_wait()) && fs_info(file, &st) == 0 &&
+                st.kind == sys_file_regular;
+    int found = held || !change ? sys_recover_none : sys_recover_failed;
+    for (const std::string& path : paths) {
+        const char* why = nullptr;
+        int said = held && !path.empty() ? settle_journal(file, writable, st, path, choice, change, page, &why)
+                                         : sys_recover_none;
+        if (said == sys_recover_ignored && ignored)
+            ignored->push_back({path, why});
+        found = std::max(found, said);
+    }
     fs_close(file);
     return found;
+}
+
+// Removes the journals of earlier saves of the file target (st), whose lock
+// is held, that a look would settle (the user's own, made for the file as it
+// is), before a save writes its own: its page takes the place of theirs. Any
+// other stays as it is.
+void forget_journals(tfs_file file, const std::string& target, const tfs_info& st)
+{
+    for (const std::string& path : {journal_path(target, st, true), journal_path(target, st, false)}) {
+        tfs_info seen;
+        const char* why = nullptr;
+        if (!path.empty() && fs_look(path, false, &seen) == 0 && seen.kind != sys_file_missing &&
+            settle_journal(file, true, st, path, sys_recover_look, false, nullptr, &why) != sys_recover_ignored)
+            fs_unlink(path);
+    }
 }
 
 // --- the rewrite in place ----------------------------------------------------------
 
 // Rewrites the existing file target with the n bytes of data, holding its
-// lock, once what an earlier save cut off is settled and the journal is on
-// disk; 0, or the error with the old bytes back in place. Steps: opening,
-// each write, cutting to length, syncing, closing.
+// lock (result_busy where another held it all the while it was waited for),
+// once the user's own journals of earlier saves of it are gone and this
+// save's is on disk; 0, or the error with the old bytes back in place. Steps:
+// opening, each write, cutting to length, syncing, closing.
 int replace_in_place(const std::string& target, const char* data, size_t n)
 {
     tfs_file file;
@@ -253,13 +334,10 @@ int replace_in_place(const std::string& target, const char* data, size_t n)
         fs_close(file);
         return error ? error : result_not_regular;
     }
-    fs_lock(file, fs_exclusive);
-    error = fs_info(file, &st);
+    error = fs_lock(file, fs_exclusive, lock_wait()) ? fs_info(file, &st) : result_busy;
     if (!error)
-        settle_journals(file, true, target, st, true, nullptr);
-    if (!error)
-        error = fs_info(file, &st);
-    if (!error && st.size > in_place_limit)
+        forget_journals(file, target, st);
+    if (!error && st.size > journal_limit)
         error = fs_error_too_large;
     if (!error)
         error = read_all(file, st.size, &old);
@@ -305,7 +383,7 @@ int create_new_file(const std::string& target, const tfs_info* old, tfs_new* f)
         if (fs_look(path, false, &st) != 0 || st.kind != sys_file_regular || st.links != 1 || !st.ours ||
             (fs_open(path, fs_reading | fs_no_link, &file) != 0 && fs_open(path, fs_writing | fs_no_link, &file) != 0))
             continue;
-        if (fs_lock(file, fs_try) && fs_info(file, &held) == 0 && held.device == st.device && held.inode == st.inode &&
+        if (fs_lock(file, fs_exclusive, 0) && fs_info(file, &held) == 0 && held.device == st.device && held.inode == st.inode &&
             fs_look(path, false, &named) == 0 && named.device == st.device && named.inode == st.inode &&
             named.links == 1)
             fs_unlink(path);
@@ -345,9 +423,12 @@ int finish_new_file(const std::string& target, const tfs_info* old, tfs_new* f, 
 }
 
 // The save of the file that name (as the system spells it) stands for, in
-// whichever way it can be made; 0 or the error. Steps: creating the new file,
-// each write, then those of finish_new_file; or those of replace_in_place.
-int replace(const std::string& name, const char* data, int n)
+// whichever way it can be made; 0 or the error. Only a page file is
+// rewritten in place, with its journal: anything else gets a new file (other
+// names keep the old one), and where the folder may not be written it is not
+// saved. Steps: creating the new file, each write, then those of
+// finish_new_file; or those of replace_in_place.
+int replace(const std::string& name, const char* data, int n, bool page)
 {
     std::string target;
     tfs_info st;
@@ -357,10 +438,10 @@ int replace(const std::string& name, const char* data, int n)
     if (int refused = look_at_target(name, &target, &st))
         return refused;
     const tfs_info* old = st.kind == sys_file_missing ? nullptr : &st;
-    if (old && st.links > 1)
+    if (old && page && st.links > 1)
         return replace_in_place(target, data, size);  // other names must see the new page too
     int error = create_new_file(target, old, &f);
-    if (old && (error == fs_error_denied || error == fs_error_not_permitted))
+    if (old && page && (error == fs_error_denied || error == fs_error_not_permitted))
         return replace_in_place(target, data, size);  // a folder we may not write
     if (!error)
         error = finish_new_file(target, old, &f, write_steps(f.file, data, size, 0, files_chunk));
@@ -399,12 +480,12 @@ int open_special(const std::string& path, tfs_file* file, tfs_info* st)
 
 int disk_replace_file(const char* path, const char* data, int n)
 {
-    return replace(fs_name(path), data, n);
+    return replace(fs_name(path), data, n, true);
 }
 
-int disk_replace_named(const std::string& name, const char* data, int n)
+int disk_replace_named(const std::string& name, const char* data, int n, bool page)
 {
-    return replace(fs_command_name(name), data, n);
+    return replace(fs_command_name(name), data, n, page);
 }
 
 int disk_replace_refusal(const char* path)
@@ -417,29 +498,29 @@ int disk_replace_refusal_named(const std::string& name)
     return refusal(fs_command_name(name));
 }
 
-int disk_recover_file(const char* path)
+int disk_recover_file(const char* path, int choice)
 {
-    return recover(fs_name(path), true, nullptr);
+    return recover(fs_name(path), choice, true, nullptr, nullptr);
 }
 
-int disk_recover_named(const std::string& name)
+int disk_recover_named(const std::string& name, int choice, std::vector<disk_ignored>* ignored)
 {
-    return recover(fs_command_name(name), true, nullptr);
+    return recover(fs_command_name(name), choice, true, nullptr, ignored);
 }
 
-int disk_recover_look(const char* path, std::string* old)
+int disk_recover_look(const char* path, int choice, std::string* page)
 {
-    return recover(fs_name(path), false, old);
+    return recover(fs_name(path), choice, false, page, nullptr);
 }
 
-int disk_write_output_named(const std::string& name, const char* data, int n)
+int disk_write_output_named(const std::string& name, const char* data, int n, bool page)
 {
     tfs_info st;
     tfs_file file;
     if (int error = open_special(fs_command_name(name), &file, &st))
         return error;
     if (file == fs_none)
-        return disk_replace_named(name, data, n);
+        return disk_replace_named(name, data, n, page);
     int error = st.terminal ? result_terminal : fs_write(file, data, n < 0 ? 0 : static_cast<size_t>(n), -1);
     int closing = fs_close(file);
     return error ? error : closing;
@@ -512,27 +593,55 @@ void disk_stream_abandon(disk_stream* s)
 
 // --- reading -----------------------------------------------------------------------
 
+namespace {
+
+// Opens the file name for reading into *file: a regular file under its shared
+// lock, so that no save rewrites it in place meanwhile (result_busy where one
+// held it all the time it was waited for), and with any a device, FIFO or
+// pipe as it is, waited on; else result_not_regular. A result.
+int open_reading(const std::string& name, bool any, int* file)
+{
+    tfs_file f;
+    tfs_info st;
+    if (int error = fs_open(name, fs_reading | (any ? fs_waiting : 0), &f))
+        return error;
+    int error = fs_info(f, &st);
+    if (!error && st.kind == sys_file_directory)
+        error = fs_error_folder;
+    else if (!error && st.kind != sys_file_regular && !any)
+        error = result_not_regular;
+    else if (!error && st.kind == sys_file_regular && !fs_lock(f, fs_shared, lock_wait()))
+        error = result_busy;
+    if (error)
+        fs_close(f);
+    else
+        *file = static_cast<int>(f);
+    return error;
+}
+
+}  // namespace
+
 int disk_file_kind(const char* path)
 {
     tfs_info st;
+    tfs_file file;
     if (int error = fs_look(fs_name(path), true, &st))
         return error == fs_error_no_folder ? sys_file_missing : sys_file_unreadable;
-    int file = st.kind == sys_file_regular ? disk_open_file(path) : -1;
-    if (file >= 0)
-        disk_close_file(file);
-    return st.kind != sys_file_regular ? st.kind : file >= 0 ? sys_file_regular : sys_file_unreadable;
+    bool opens = st.kind == sys_file_regular && fs_open(fs_name(path), fs_reading, &file) == 0;
+    if (opens)
+        fs_close(file);
+    return st.kind != sys_file_regular ? st.kind : opens ? sys_file_regular : sys_file_unreadable;
 }
 
 int disk_open_file(const char* path)
 {
-    tfs_file file;
-    tfs_info st;
-    if (fs_open(fs_name(path), fs_reading, &file) != 0)
-        return -1;
-    if (fs_info(file, &st) == 0 && st.kind == sys_file_regular)
-        return static_cast<int>(file);
-    fs_close(file);
-    return -1;
+    int file;
+    return open_reading(fs_name(path), false, &file) == 0 ? file : -1;
+}
+
+int disk_open_named(const std::string& name, int* file)
+{
+    return open_reading(fs_command_name(name), true, file);
 }
 
 int disk_read_file(int file, char* bytes, int cap)

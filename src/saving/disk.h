@@ -7,13 +7,21 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The recorder's file_create_new, file_remove and file_deleted are the
 // machine layer's own.
 #include "files.h"
 
 int disk_file_kind(const char* path);
+// A regular file is read under its shared lock, so that no save rewrites it
+// in place meanwhile; where one holds it all the time it is waited for (a
+// few seconds), it is not opened.
 int disk_open_file(const char* path);
+// The same for a name in the system's own spelling, as the tools take it,
+// into *file, with a device, FIFO or pipe opened as it is: a result
+// (result_busy for the lock).
+int disk_open_named(const std::string& name, int* file);
 int disk_read_file(int file, char* bytes, int cap);
 void disk_close_file(int file);
 int disk_replace_file(const char* path, const char* data, int n);
@@ -24,23 +32,33 @@ int disk_replace_file(const char* path, const char* data, int n);
 int disk_replace_refusal(const char* path);
 
 // The same two for a name in the system's own spelling, as the tools take
-// it from their command line: not glyph bytes to be spelled first.
-int disk_replace_named(const std::string& name, const char* data, int n);
+// it from their command line: not glyph bytes to be spelled first. Unless
+// the bytes are a page file (page), there is no rewrite in place (nor a
+// journal): a file with other hard links gets a new file under this name,
+// and a folder that may not be written is refused, as a stream's.
+int disk_replace_named(const std::string& name, const char* data, int n, bool page);
 int disk_replace_refusal_named(const std::string& name);
 
+// A journal that a look at a file found and ignored (it is left as it is),
+// and why: "it is another user's", "it is a symbolic link", ...
+struct disk_ignored {
+    std::string path;  // in the system's own spelling
+    const char* why;
+};
 // sys_recover_file as the disk does it, for a name as the system holds it
-// (glyph bytes) and for one in the system's own spelling (the tools').
-int disk_recover_file(const char* path);
-int disk_recover_named(const std::string& name);
-// What disk_recover_file would find, changing nothing: the same result, with
-// the old page in *old when it would put it back (sys_recover_restored).
-int disk_recover_look(const char* path, std::string* old);
+// (glyph bytes) and for one in the system's own spelling (the tools'), which
+// tells the journals ignored too.
+int disk_recover_file(const char* path, int choice);
+int disk_recover_named(const std::string& name, int choice, std::vector<disk_ignored>* ignored);
+// What disk_recover_file would give for choice, changing nothing: the same
+// result, with the page chosen in *page where it would put one in place.
+int disk_recover_look(const char* path, int choice, std::string* page);
 
 // A tool's output (dweller-page's): a device, a FIFO or a pipe that name
 // stands for (also through /dev/stdout) gets the n bytes written as they
 // are, and anything else is replaced as disk_replace_named does. A terminal
 // is refused (result_terminal): a page's bytes are not text for it. A result.
-int disk_write_output_named(const std::string& name, const char* data, int n);
+int disk_write_output_named(const std::string& name, const char* data, int n, bool page);
 
 // A new file written a piece at a time, as its bytes are made, that takes the
 // place of the file at path only once it is whole (disk_stream_finish): the

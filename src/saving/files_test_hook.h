@@ -17,6 +17,9 @@
 // files_fail_errno; 0 (the default) is off.
 extern int files_fail_at;
 extern int files_fail_errno;
+// How long (ms) saves and looks wait for the lock of a file that another
+// holds; the programs wait 5 seconds.
+extern int files_lock_wait;
 
 // The writer writes a file in pieces of this size, one step each.
 constexpr int files_chunk = 4096;

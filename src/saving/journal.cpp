@@ -1,7 +1,7 @@
 // The journal's format: two lines of text and then the bytes,
 //
-//   dweller journal 1
-//   file DEVICE INODE old OLD_LENGTH new NEW_LENGTH sum FNV1A64
+//   dweller journal 2
+//   file DEVICE INODE changed CHANGED old OLD_LENGTH new NEW_LENGTH sum FNV1A64
 //   <the old bytes><the new bytes>
 //
 // the sum taken over the old bytes and then the new ones, so that a journal
@@ -16,7 +16,7 @@
 
 namespace {
 
-const char magic[] = "dweller journal 1\n";
+const char magic[] = "dweller journal 2\n";
 
 uint64_t fnv1a(uint64_t h, const char* p, size_t n)
 {
@@ -51,12 +51,14 @@ bool word_at(const std::string& text, size_t* at, const char* word)
 
 }  // namespace
 
-std::string journal_head(uint64_t device, uint64_t inode, const std::string& old_bytes, const char* data, size_t n)
+std::string journal_head(uint64_t device, uint64_t inode, uint64_t changed, const std::string& old_bytes,
+                         const char* data, size_t n)
 {
     uint64_t sum = fnv1a(fnv1a(fnv_basis, old_bytes.data(), old_bytes.size()), data, n);
-    char line[160];
-    std::snprintf(line, sizeof line, "file %" PRIu64 " %" PRIu64 " old %zu new %zu sum %016" PRIx64 "\n", device,
-                  inode, old_bytes.size(), n, sum);
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "file %" PRIu64 " %" PRIu64 " changed %" PRIu64 " old %zu new %zu sum %016" PRIx64 "\n", device,
+                  inode, changed, old_bytes.size(), n, sum);
     return magic + std::string(line);
 }
 
@@ -70,7 +72,8 @@ int journal_read(const std::string& text, tjournal* j)
     size_t at = magic_size;
     uint64_t old_size, new_size, sum = 0;
     bool head = word_at(text, &at, "file ") && number_at(text, &at, &j->device) && word_at(text, &at, " ") &&
-                number_at(text, &at, &j->inode) && word_at(text, &at, " old ") && number_at(text, &at, &old_size) &&
+                number_at(text, &at, &j->inode) && word_at(text, &at, " changed ") &&
+                number_at(text, &at, &j->changed) && word_at(text, &at, " old ") && number_at(text, &at, &old_size) &&
                 word_at(text, &at, " new ") && number_at(text, &at, &new_size) && word_at(text, &at, " sum ");
     for (int i = 0; head && i < 16; i++, at++) {
         char c = at < text.size() ? text[at] : 0;
@@ -106,5 +109,5 @@ int journal_verdict(const tjournal& j, const std::string& now)
         if (!is_new && !is_old)
             return sys_recover_none;
     }
-    return sys_recover_restored;
+    return sys_recover_torn;
 }

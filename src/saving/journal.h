@@ -11,25 +11,26 @@
 #include <cstdint>
 #include <string>
 
-// A rewrite keeps the old bytes in memory: a file larger than this is left
-// alone rather than held. Nothing larger than journal_limit is taken for a
-// journal.
-constexpr uint32_t in_place_limit = 64 << 20;
-constexpr uint32_t journal_limit = 4 * in_place_limit;
+// No journal is larger than a page is read (64 MiB): a rewrite whose journal
+// would be is refused, and a larger file is never taken for a journal, nor read.
+constexpr uint32_t journal_limit = 64 << 20;
 
 // A journal as read back: which file it is about (device and inode, or a
-// volume and file index) and both of its contents.
+// volume and file index, and its change time when the journal was written:
+// old_bytes.size() was its size then) and both of its contents.
 struct tjournal {
     uint64_t device;
     uint64_t inode;
+    uint64_t changed;
     std::string old_bytes;
     std::string new_bytes;
 };
 
-// The journal's head, for a rewrite of the file (device, inode) from
-// old_bytes to the n bytes of data; the journal is the head, the old bytes
-// and then the new ones.
-std::string journal_head(uint64_t device, uint64_t inode, const std::string& old_bytes, const char* data, size_t n);
+// The journal's head, for a rewrite of the file (device, inode, last changed
+// at changed) from old_bytes to the n bytes of data; the journal is the head,
+// the old bytes and then the new ones.
+std::string journal_head(uint64_t device, uint64_t inode, uint64_t changed, const std::string& old_bytes,
+                         const char* data, size_t n);
 
 // What a file that may be a journal holds (journal_read).
 enum {
@@ -42,6 +43,6 @@ int journal_read(const std::string& text, tjournal* j);
 // What the journal of a rewrite says of the file's bytes now: the new bytes
 // (sys_recover_finished: the rewrite was done), the old ones
 // (sys_recover_undone: it had not begun), new bytes in part of it and old
-// ones in the rest (sys_recover_restored, once the old bytes are back), or
-// none of those (sys_recover_none: the file has been changed since).
+// ones in the rest (sys_recover_torn), or none of those (sys_recover_none:
+// the file has been changed since).
 int journal_verdict(const tjournal& j, const std::string& now);

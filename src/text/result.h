@@ -16,6 +16,9 @@ enum {
     result_too_large = -5,    // more than its limit
     result_bad = -6,          // not what it should be: the record given says why
     result_end = -7,          // nothing more: a script's keys are all read
+    result_busy = -8,         // another program held the file's lock all the time it was waited for
+    result_no_journal_place = -9,  // a save in place has no journal the user alone could write
+    result_journal_in_the_way = -10,  // an earlier journal, which the save may not remove, has its journal's name
 };
 
 // The text of a result, such as "Permission denied" or "not a regular file":

@@ -204,8 +204,9 @@ done
 rm same.ans same.err
 
 # A save in place (a file with another hard link) that was cut off midway:
-# the next look at the file, through either name, puts the old contents
-# back and says so. The journal is in the state folder, named for the file.
+# a look at the file, through either name, says so and changes nothing; with
+# --recover it puts the old contents back and says so. The journal is in the
+# state folder, named for the file.
 export XDG_STATE_HOME="$WORK/state"
 cp opening.scr torn.scr
 ln torn.scr twin.scr
@@ -217,19 +218,33 @@ st = os.stat(path)
 h = 0xcbf29ce484222325
 for b in old + new:
     h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
-head = b"dweller journal 1\nfile %d %d old %d new %d sum %016x\n" % (st.st_dev, st.st_ino, len(old), len(new), h)
-os.makedirs(state + "/dweller", exist_ok=True)
-open("%s/dweller/%d-%d.journal" % (state, st.st_dev, st.st_ino), "wb").write(head + old + new)
+head = b"dweller journal 2\nfile %d %d changed %d old %d new %d sum %016x\n" % (
+    st.st_dev, st.st_ino, st.st_ctime_ns, len(old), len(new), h)
+os.makedirs(state + "/dweller", mode=0o700, exist_ok=True)
+journal = "%s/dweller/%d-%d.journal" % (state, st.st_dev, st.st_ino)
+open(journal, "wb").write(head + old + new)
+os.chmod(journal, 0o600)
 with open(path, "r+b") as f:
     f.write(new[:5000])
 PY
 cmp -s torn.scr opening.scr && fail "the file was not torn"
-ok info twin.scr
+cp torn.scr before.scr
+rm -f out.ans
+for command in "info twin.scr" "show torn.scr" "convert twin.scr out.ans"; do
+    name=${command#* }
+    # shellcheck disable=SC2086
+    refused "dweller-page: ${name%% *}: an earlier save of it was cut off midway, leaving part of its old contents and part of the new; --recover=old puts the old back, --recover=new the new" $command
+    cmp -s torn.scr before.scr || fail "$command changed the torn file"
+done
+[ ! -e out.ans ] || fail "a torn file was converted"
+ok info --recover=old twin.scr
 grep -qF "dweller-page: twin.scr: an earlier save of it was cut off midway; its old contents are put back" err ||
-    fail "info of a torn file said: $(cat err)"
+    fail "info --recover=old of a torn file said: $(cat err)"
 cmp -s torn.scr opening.scr || fail "the old page is not back"
 [ -z "$(ls -A "$XDG_STATE_HOME/dweller")" ] || fail "a journal left: $(ls -A "$XDG_STATE_HOME/dweller")"
-# The reproduction of the fault: a save in place killed at every write.
+refused "--recover takes old or new, not 'all'" info --recover=all twin.scr
+# The reproduction of the fault: a save in place killed at every write. A
+# look says what it found, and --recover=old puts back the old page.
 if command -v strace > /dev/null; then
     torn=0
     for when in $(seq 30); do
@@ -240,7 +255,9 @@ if command -v strace > /dev/null; then
         [ "$status" = 0 ] && break
         cmp -s torn.scr opening.scr || cmp -s torn.scr all.scr || torn=$((torn + 1))
         cp torn.scr before.scr
-        ok info twin.scr
+        run info twin.scr
+        cmp -s torn.scr before.scr || fail "a look changed the file (write $when)"
+        ok info --recover=old twin.scr
         if cmp -s torn.scr opening.scr; then
             cmp -s before.scr opening.scr || grep -qF "its old contents are put back" err ||
                 fail "a torn file put back unsaid (write $when): $(cat err)"

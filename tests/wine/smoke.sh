@@ -2,7 +2,8 @@
 # Smoke test of the Windows build under Wine: the real dweller.exe in a tmux
 # pane of its own server, driven one key at a time, checking what a person
 # would see and the page file the editor writes, that a page file reads as
-# bytes (a byte 26 ends nothing) and that a name beyond ASCII is kept.
+# bytes (a byte 26 ends nothing) and that a name beyond ASCII is kept; then
+# the journal's rules through journal_check.exe.
 #   bash tests/wine/smoke.sh DWELLER_EXE REPO [--installed]
 # The working directory starts with the repository's 1.scr; with --installed
 # it starts empty, so the opening page must be the one beside the program.
@@ -184,4 +185,12 @@ cp "$page" "$WORK/saved.scr"
 head -n 1 "$WORK/replay.out" | grep -q '^@[0-9]* end exit 0' || fail "the replay ended '$(head -n 1 "$WORK/replay.out")'"
 grep -q '^    Esc - exit' "$WORK/replay.out" || fail "the replay does not end on the menu"
 cmp -s "$page" "$WORK/saved.scr" || fail "the replay saved another page"
+
+# The journal's rules on Windows (owners, access lists, locks), where the
+# build has its check program (a zip has not).
+check="$(dirname "$EXE")/journal_check.exe"
+if [ -f "$check" ]; then
+    mkdir "$WORK/journal"
+    (cd "$WORK/journal" && wine "$check") > "$WORK/journal.out" 2>&1 || fail "journal_check.exe: $(cat "$WORK/journal.out")"
+fi
 echo ok

@@ -15,11 +15,16 @@ struct tfs_info {
     int kind;                // sys_file_missing (nothing by that name), _regular, _directory or _special
     uint64_t device, inode;  // which file: device and inode, or volume and file index
     uint64_t size;
+    uint64_t changed;       // when its contents or status last changed, which no one can set back (ns, 100 ns)
     uint32_t links;         // its names
     uint32_t mode;          // permission bits (POSIX), attributes (Windows)
     uint32_t owner, group;  // (POSIX)
     bool ours;              // owned by the user the program runs as
-    bool terminal;          // a terminal or a console (fs_info only)
+    // Someone but the user and the system may write it, or make, remove or
+    // rename names in it (a folder): by its owner, its mode or its access list.
+    bool shared;
+    bool sticky;    // a folder whose names only their owners may remove or rename (POSIX)
+    bool terminal;  // a terminal or a console (fs_info only)
 };
 int fs_look(const std::string& path, bool follow, tfs_info* info);
 // The file a save of name replaces: what symbolic links name (POSIX), the name itself (Windows).
@@ -51,11 +56,13 @@ int fs_write(tfs_file file, const char* data, size_t n, int64_t at);
 int fs_truncate(tfs_file file, uint64_t size);
 int fs_sync(tfs_file file, bool wait = true);  // without wait, only on its way to the disk
 int fs_close(tfs_file file);
-// The file's advisory lock, shared or exclusive: waited for (a quit signal
-// ends the wait), or only tried (fs_try). Where there are none (Windows), it
-// is always had, and fs_held keeps other writers away instead.
-enum { fs_shared, fs_exclusive, fs_try };
-bool fs_lock(tfs_file file, int how);
+// The file's lock, shared or exclusive, waited for at most ms milliseconds
+// (0: only tried; a quit signal ends the wait); false if another held it all
+// that time. Advisory on POSIX (flock's), where a file system without locks
+// always gives it; on Windows it keeps others from writing (and, exclusive,
+// from reading) the file.
+enum { fs_shared, fs_exclusive };
+bool fs_lock(tfs_file file, int how, int ms);
 
 int fs_rename(const std::string& from, const std::string& to);
 void fs_unlink(const std::string& path);
@@ -83,7 +90,7 @@ int fs_set_mode(tfs_file file, const tfs_info* old);  // old's owner and permiss
 // The system's numbers for the errors saving gives itself (results, as
 // result.h has them).
 extern const int fs_error_no_name, fs_error_no_folder, fs_error_folder, fs_error_denied, fs_error_not_permitted,
-    fs_error_exists, fs_error_too_large, fs_error_io;
+    fs_error_exists, fs_error_too_large, fs_error_io, fs_error_link;  // fs_error_link: fs_no_link met a link
 
 // Opens a new file at path, named as the command line names it, for writing
 // bytes as they are (no line break translation), into *file: a result, with

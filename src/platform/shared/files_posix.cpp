@@ -20,7 +20,7 @@
 const char sys_newline[] = "\n";
 const int fs_error_no_name = ENOENT, fs_error_no_folder = ENOTDIR, fs_error_folder = EISDIR,
           fs_error_denied = EACCES, fs_error_not_permitted = EPERM, fs_error_exists = EEXIST,
-          fs_error_too_large = EFBIG, fs_error_io = EIO;
+          fs_error_too_large = EFBIG, fs_error_io = EIO, fs_error_link = ELOOP;
 
 namespace {
 
@@ -41,9 +41,13 @@ int info_of(int got, const struct stat& st, tfs_info* info)
     if (got != 0)
         return result(false);
     int kind = S_ISDIR(st.st_mode) ? sys_file_directory : S_ISREG(st.st_mode) ? sys_file_regular : sys_file_special;
-    static const uid_t user = geteuid();
-    *info = {kind, st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), static_cast<uint32_t>(st.st_nlink),
-             st.st_mode & 07777u, st.st_uid, st.st_gid, st.st_uid == user, false};
+    uid_t user = geteuid();
+    uint64_t changed = static_cast<uint64_t>(st.st_ctim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_ctim.tv_nsec);
+    // The group's write bit counts as another's: the group may hold others.
+    bool shared = (st.st_mode & 022) != 0 || (st.st_uid != user && st.st_uid != 0);
+    *info = {kind, st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), changed, static_cast<uint32_t>(st.st_nlink),
+             st.st_mode & 07777u, st.st_uid, st.st_gid, st.st_uid == user, shared,
+             kind == sys_file_directory && (st.st_mode & S_ISVTX) != 0, false};
     return 0;
 }
 
@@ -164,15 +168,21 @@ int fs_close(tfs_file file)
     return file == fs_none ? 0 : result(close(file) == 0);
 }
 
-bool fs_lock(tfs_file file, int how)
+bool fs_lock(tfs_file file, int how, int ms)
 {
-    if (how == fs_try)
-        return flock(file, LOCK_EX | LOCK_NB) == 0;
-    // Where the file system has no locks, a save goes on without.
-    while (flock(file, how == fs_exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR)
+    // flock waits without end: the wait is a try every few milliseconds.
+    for (int waited = 0;; waited += 5) {
+        if (flock(file, (how == fs_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true;  // a file system without locks: a save goes on without
+        if (waited >= ms)
+            return false;
         if (backend_take_signals)
             backend_take_signals();
-    return true;
+        timespec pause = {0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 int fs_rename(const std::string& from, const std::string& to)
@@ -224,7 +234,7 @@ int fs_make_new(const std::string& target, const tfs_info*, tfs_new* f)
     // The name is given through /proc; without it the file could not get one.
     if (access("/proc/self/fd", X_OK) == 0) {
         f->file = open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if ((f->unnamed = f->file >= 0) && fs_lock(f->file, fs_exclusive))
+        if ((f->unnamed = f->file >= 0) && fs_lock(f->file, fs_exclusive, 0))
             return 0;
         // A file system without unnamed files: a named one instead.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -238,9 +248,8 @@ int fs_make_new(const std::string& target, const tfs_info*, tfs_new* f)
             continue;
         if (f->file < 0)
             return result(false);
-        fs_lock(f->file, fs_exclusive);
         struct stat held, named;
-        if (fstat(f->file, &held) == 0 && lstat(f->name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        if (fs_lock(f->file, fs_exclusive, 0) && fstat(f->file, &held) == 0 && lstat(f->name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino)
             return 0;
         close(f->file);

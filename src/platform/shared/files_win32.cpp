@@ -1,10 +1,14 @@
 // The plain file calls on Windows (files.h), through the wide-character calls
-// so that every character of a name survives. There are no advisory locks:
-// a file held (fs_held) is opened sharing only reading, and a new one sharing
-// nothing, so that no other save opens it for writing, or removes it.
+// so that every character of a name survives. A file held (fs_held) is opened
+// sharing only reading, and a new one sharing nothing, so that no other save
+// opens it for writing, or removes it; locks are the system's byte-range
+// locks over the whole file. Who may change a file or a folder is read from
+// its owner and its access list.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -22,7 +26,8 @@ const char sys_newline[] = "\r\n";
 const int fs_error_no_name = ERROR_INVALID_NAME, fs_error_no_folder = ERROR_PATH_NOT_FOUND,
           fs_error_folder = ERROR_ACCESS_DENIED, fs_error_denied = ERROR_ACCESS_DENIED,
           fs_error_not_permitted = ERROR_ACCESS_DENIED, fs_error_exists = ERROR_FILE_EXISTS,
-          fs_error_too_large = ERROR_FILE_TOO_LARGE, fs_error_io = ERROR_WRITE_FAULT;
+          fs_error_too_large = ERROR_FILE_TOO_LARGE, fs_error_io = ERROR_WRITE_FAULT,
+          fs_error_link = ERROR_CANT_RESOLVE_FILENAME;
 
 namespace {
 
@@ -44,15 +49,77 @@ OVERLAPPED at_offset(int64_t at)
     return o;
 }
 
+// One of the process token's users: the user (TokenUser) or the owner it
+// gives the files it makes (TokenOwner, the Administrators when elevated).
+PSID token_sid(TOKEN_INFORMATION_CLASS which)
+{
+    HANDLE token;
+    DWORD n = 0;
+    static char bytes[2][SECURITY_MAX_SID_SIZE + 64];
+    char* b = bytes[which == TokenUser ? 0 : 1];
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return nullptr;
+    bool got = GetTokenInformation(token, which, b, sizeof bytes[0], &n);
+    CloseHandle(token);
+    if (!got)
+        return nullptr;
+    return which == TokenUser ? reinterpret_cast<TOKEN_USER*>(b)->User.Sid : reinterpret_cast<TOKEN_OWNER*>(b)->Owner;
+}
+
+// Who sid is: the user (2), the system or the Administrators (1), anyone else (0).
+int trust_of(PSID sid)
+{
+    static PSID user = token_sid(TokenUser), owner = token_sid(TokenOwner);
+    if ((user && EqualSid(sid, user)) || (owner && EqualSid(sid, owner)))
+        return 2;
+    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ? 1 : 0;
+}
+
+// Whose the open file h is and whether anyone else may change it, from its
+// owner and its access list: ours, and shared when someone but the user and
+// the system may write it, change its access, or make and remove names in it.
+// Without an access list to read (FAT), everyone may.
+void owners_of(HANDLE h, tfs_info* info)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    info->ours = false;
+    info->shared = true;
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &dacl, nullptr, &sd) != ERROR_SUCCESS)
+        return;
+    const DWORD changes = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                          FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    int whose = owner ? trust_of(owner) : 0;
+    bool shared = whose == 0 || !dacl;
+    for (DWORD i = 0; dacl && !shared && i < dacl->AceCount; i++) {
+        ACCESS_ALLOWED_ACE* ace;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (ace->Header.AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        shared = (ace->Mask & changes) && trust_of(&ace->SidStart) == 0;
+    }
+    info->ours = whose == 2;
+    info->shared = shared;
+    LocalFree(sd);
+}
+
 }  // namespace
 
-int fs_look(const std::string& path, bool, tfs_info* info)
+int fs_look(const std::string& path, bool follow, tfs_info* info)
 {
-    // Only what it is is asked for: no device is read.
-    HANDLE h = CreateFileW(fs_wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    DWORD error = GetLastError();
+    // Only what it is is asked for: no device is read. Whose it is too, where
+    // that may be read.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_ACCESS_DENIED;
+    for (DWORD access : {DWORD{FILE_READ_ATTRIBUTES | READ_CONTROL}, DWORD{FILE_READ_ATTRIBUTES}})
+        if (h == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
+            h = CreateFileW(fs_wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+            error = GetLastError();
+        }
     *info = {};
     if (h == INVALID_HANDLE_VALUE)
         return path.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -80,8 +147,17 @@ int fs_open(const std::string& path, int how, tfs_file* file)
     DWORD flags = !(how & (fs_writing | fs_held)) ? FILE_FLAG_BACKUP_SEMANTICS
                   : how & fs_hidden             ? FILE_ATTRIBUTE_HIDDEN
                                                 : FILE_ATTRIBUTE_NORMAL;
+    flags |= how & fs_no_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
     HANDLE h = CreateFileW(fs_wide(path).c_str(), access, share, nullptr, how & fs_new ? CREATE_NEW : OPEN_EXISTING,
                            flags, nullptr);
+    BY_HANDLE_FILE_INFORMATION i;
+    // A link (a reparse point) is opened as itself, to be refused.
+    if (h != INVALID_HANDLE_VALUE && (how & fs_no_link) && GetFileInformationByHandle(h, &i) &&
+        (i.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+    }
     *file = reinterpret_cast<tfs_file>(h);
     return result(h != INVALID_HANDLE_VALUE);
 }
@@ -90,16 +166,20 @@ int fs_info(tfs_file file, tfs_info* info)
 {
     DWORD mode;
     BY_HANDLE_FILE_INFORMATION i;
+    FILE_BASIC_INFO basic;
     // A console, a pipe, a device.
-    *info = {sys_file_special, 0, 0, 0, 1, 0, 0, 0, true, GetConsoleMode(handle(file), &mode) != 0};
+    *info = {sys_file_special, 0, 0, 0, 0, 1, 0, 0, 0, true, false, false, GetConsoleMode(handle(file), &mode) != 0};
     if (GetFileType(handle(file)) != FILE_TYPE_DISK)
         return 0;
-    if (!GetFileInformationByHandle(handle(file), &i))
+    if (!GetFileInformationByHandle(handle(file), &i) ||
+        !GetFileInformationByHandleEx(handle(file), FileBasicInfo, &basic, sizeof basic))
         return result(false);
     *info = {i.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? sys_file_directory : sys_file_regular,
              i.dwVolumeSerialNumber, static_cast<uint64_t>(i.nFileIndexHigh) << 32 | i.nFileIndexLow,
-             static_cast<uint64_t>(i.nFileSizeHigh) << 32 | i.nFileSizeLow, i.nNumberOfLinks, i.dwFileAttributes, 0, 0,
-             true, false};
+             static_cast<uint64_t>(i.nFileSizeHigh) << 32 | i.nFileSizeLow,
+             static_cast<uint64_t>(basic.ChangeTime.QuadPart), i.nNumberOfLinks, i.dwFileAttributes, 0, 0, false, true,
+             false, false};
+    owners_of(handle(file), info);
     return 0;
 }
 
@@ -142,12 +222,27 @@ int fs_sync(tfs_file file, bool wait)
 
 int fs_close(tfs_file file)
 {
-    return file == fs_none ? 0 : result(CloseHandle(handle(file)));
+    if (file == fs_none)
+        return 0;
+    // A lock left to the close may outlast it a while.
+    OVERLAPPED o = {};
+    UnlockFileEx(handle(file), 0, MAXDWORD, MAXDWORD, &o);
+    return result(CloseHandle(handle(file)));
 }
 
-bool fs_lock(tfs_file, int)
+bool fs_lock(tfs_file file, int how, int ms)
 {
-    return true;
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (how == fs_exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    for (int waited = 0;; waited += 5) {
+        OVERLAPPED o = {};
+        if (LockFileEx(handle(file), flags, 0, MAXDWORD, MAXDWORD, &o))
+            return true;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
+            return true;  // a file system without locks
+        if (waited >= ms)
+            return false;
+        Sleep(5);
+    }
 }
 
 int fs_rename(const std::string& from, const std::string& to)
