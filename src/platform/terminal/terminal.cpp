@@ -574,6 +574,23 @@ static void catch_signals()
     catch_signal(SIGWINCH, on_signal);
 }
 
+// Says that terminfo has no description of the terminal type in TERM, naming
+// it, and where the descriptions of more terminals are.
+static void say_unknown_type()
+{
+    const char* name = std::getenv("TERM");
+    if (!name || !*name) {
+        std::fprintf(stderr, "dweller: this terminal type is unknown (TERM is %s): set TERM to the terminal's type, "
+                     "such as xterm-256color\n",
+                     name ? "empty" : "not set");
+        return;
+    }
+    std::fprintf(stderr,
+                 "dweller: this terminal type is unknown (TERM=%s); the descriptions of more terminals "
+                 "(kitty, alacritty, foot, ...) are in the package ncurses-term\n",
+                 shown(name).c_str());
+}
+
 // The terminal type must be known and able to place the cursor; asked of
 // terminfo before anything on the terminal changes.
 static bool check_terminal_type()
@@ -582,7 +599,7 @@ static bool check_terminal_type()
     case term_type_usable:
         return true;
     case term_type_unknown:
-        std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
+        say_unknown_type();
         return false;
     case term_type_cannot_place:
         break;
@@ -620,7 +637,7 @@ static bool start_curses()
     tcflow(STDOUT_FILENO, TCOON);
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
-        std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
+        say_unknown_type();
         return false;
     }
     term.open = true;
