@@ -294,13 +294,15 @@ static attr_t cell_attributes(int attr, short* pair)
     return bg ? A_REVERSE : A_NORMAL;
 }
 
-// Line-drawing, shade and a few symbol glyphs have curses characters that
-// work without Unicode.
+// Line-drawing and a few symbol glyphs have curses characters that work
+// without Unicode. Of the shades and blocks only the medium shade and the
+// full block have one of their own: the others keep cp437_ascii's, so that
+// none of them looks like another.
 static chtype acs_glyph(unsigned char g)
 {
     switch (g) {
-    case 176: case 177: case 178: return ACS_CKBOARD;
-    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
+    case 177: return ACS_CKBOARD;
+    case 219: return ACS_BLOCK;
     case 179: case 186: return ACS_VLINE;
     case 196: case 205: return ACS_HLINE;
     case 218: case 201: case 213: case 214: return ACS_ULCORNER;
@@ -725,7 +727,8 @@ static void restore_modes()
 
 // The caught signals are held back until it is done, so that none of them
 // cuts curses' last writes or the restore short (their handlers take them
-// afterwards).
+// afterwards). Once the terminal is back, a locale that is not UTF-8 is
+// said, with the way to the real glyphs.
 static void terminal_close()
 {
     if (!term.open)
@@ -740,6 +743,10 @@ static void terminal_close()
     write_all(term.clear_on_exit);
     restore_modes();
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!term.utf8)
+        std::fputs("dweller: the locale is not UTF-8, so the glyphs were shown as close ASCII characters; "
+                   "a UTF-8 locale shows the real ones (LANG=C.UTF-8 works with nothing installed)\n",
+                   stderr);
 }
 
 // --- the watcher's state -----------------------------------------------------
