@@ -2,8 +2,8 @@
 # (dist/dweller.desktop, run in a terminal), the icon in the hicolor theme and
 # the AppStream metainfo. The icon is drawn at build time from the page
 # dist/icon.scr by dweller-page, so it shows the game's own glyphs and
-# colours; it needs dweller-page and a console font to draw with, and is left
-# out (with a word) without them.
+# colours; it needs dweller-page (and so libpng), and is left out (with a
+# word) without it.
 
 # The project's public names. AppStream identifies a program by a reversed
 # domain name; the project has no domain yet, so these are placeholders under
@@ -38,16 +38,8 @@ set(DWELLER_ICONS
     "64 0 0 8 1"
     "128 0 0 8 2"
     "256 0 0 8 4")
-set(fonts_found FALSE)
-foreach(font Uni2-VGA16.psf.gz FullCyrSlav-VGA16.psf.gz Unifont-APL8x16.psf.gz)
-    if(EXISTS /usr/share/consolefonts/${font})
-        set(fonts_found TRUE)
-    endif()
-endforeach()
 if(NOT TARGET dweller-page)
     message(STATUS "No dweller-page: the desktop icon is not drawn")
-elseif(NOT fonts_found)
-    message(STATUS "No console font: the desktop icon is not drawn (Debian: console-setup-linux psf-unifont)")
 else()
     add_executable(make_icon tools/make_icon.cpp)
     target_link_libraries(make_icon PRIVATE PNG::PNG)

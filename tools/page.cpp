@@ -403,14 +403,6 @@ std::string to_cp437(const std::string& path, const char* field, const std::stri
     return out;
 }
 
-// The VGA-style console fonts that Debian installs, the first found drawing
-// and the others filling in what it lacks: no one of them has all 256 glyphs.
-const char* const default_fonts[] = {
-    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",         // console-setup-linux
-    "/usr/share/consolefonts/FullCyrSlav-VGA16.psf.gz",  // console-setup-linux
-    "/usr/share/consolefonts/Unifont-APL8x16.psf.gz",    // psf-unifont
-};
-
 bool load_font(const std::string& path, tfont& font, std::string* error)
 {
     std::string data;
@@ -419,9 +411,9 @@ bool load_font(const std::string& path, tfont& font, std::string* error)
     return psf_read(reinterpret_cast<const unsigned char*>(data.data()), data.size(), font, error);
 }
 
-// The font for pictures: --font, or the first default found, with the other
-// defaults filling in the glyphs it lacks; loaded once, for the matcher and
-// the PNG writer alike. 0, or the exit status.
+// The font for pictures: --font, with the built-in VGA font filling in the
+// glyphs it lacks (where it is 8 x 16), or the built-in font alone; loaded
+// once, for the matcher and the PNG writer alike. 0, or the exit status.
 int picture_font(const toptions& o, const std::string& out, tfont& font)
 {
     static tfont loaded;
@@ -430,27 +422,13 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
         font = loaded;
         return 0;
     }
-    std::string error;
-    bool have = false;
+    font = font_vga();
     if (!o.font.empty()) {
+        std::string error;
         if (!load_font(o.font, font, &error))
             return fail(shown(o.font) + ": " + error);
-        have = true;
+        font_merge(font, font_vga());
     }
-    for (const char* path : default_fonts) {
-        tfont extra;
-        std::string ignored;
-        if (!load_font(path, extra, &ignored))
-            continue;
-        if (!have)
-            font = extra;
-        else
-            font_merge(font, extra);
-        have = true;
-    }
-    if (!have)
-        return fail(shown(out) + ": no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) "
-                          "and psf-unifont, or name a PSF font with --font FILE");
     std::string missing;
     int count = 0;
     for (int b = 0; b < 256; b++)

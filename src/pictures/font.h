@@ -25,6 +25,9 @@ struct tfont {
 bool psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error);
 // Takes from extra the glyphs font lacks, when both have the same size.
 void font_merge(tfont& font, const tfont& extra);
+// The 8 x 16 VGA font built in, with every glyph (font_vga.cpp): what pages
+// are drawn and pictures matched with unless a font is named.
+const tfont& font_vga();
 
 // The page as a PNG of cells font.width (or cell_width, 9 for the VGA's
 // column 9 rule) by font.height pixels. False with the reason in *error.

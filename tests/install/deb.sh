@@ -41,8 +41,8 @@ for lib in libc6 libncursesw6 libstdc++6; do
 done
 [[ "$depends" == *libpng16* ]] || fail "Depends lacks libpng (dweller-page): $depends"
 [[ "$depends" == *libjpeg* ]] || fail "Depends lacks libjpeg (dweller-page): $depends"
-# dweller-page draws its pictures with the console fonts of these.
-[ "$(field Recommends)" = "console-setup-linux, psf-unifont" ] || fail "Recommends: $(field Recommends)"
+# Nothing more is pulled in: dweller-page draws with a font of its own.
+[ -z "$(field Recommends)" ] && [ -z "$(field Suggests)" ] || fail "Recommends: $(field Recommends); Suggests: $(field Suggests)"
 [ -n "$(field Description)" ] || fail "no Description"
 # The project, not a person.
 [[ "$(field Maintainer)" == "The dweller developers <"*">" ]] || fail "Maintainer: $(field Maintainer)"
@@ -90,6 +90,8 @@ newest=$(gzip -dc "$usr/share/doc/dweller/changelog.gz" | sed -n 1p)
 grep -qx "License: Expat" "$usr/share/doc/dweller/copyright" || fail "the copyright names no licence"
 grep -qF " Permission is hereby granted, free of charge," "$usr/share/doc/dweller/copyright" ||
     fail "the copyright lacks the licence's text"
+grep -qx "License: X11-Bolkhovityanov" "$usr/share/doc/dweller/copyright" ||
+    fail "the copyright lacks the licence of dweller-page's font"
 
 desktop_files "$usr" "$usr/games" "$version"
 desktop-file-validate "$usr/share/applications/dweller.desktop" > "$WORK/validate" 2>&1 ||

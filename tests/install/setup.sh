@@ -72,7 +72,7 @@ apt-get install -y -q g++ libncurses-dev (DEBIAN_FRONTEND=noninteractive)" ] || 
 
 run 1000 play page
 [ "$status" = 0 ] || fail "with sudo: status $status: $(cat "$WORK/err")"
-[ "$(cat "$WORK/out")" = "tools/setup.sh: installing g++ libncurses-dev libpng-dev libjpeg-dev console-setup-linux psf-unifont (with sudo)" ] ||
+[ "$(cat "$WORK/out")" = "tools/setup.sh: installing g++ libncurses-dev libpng-dev libjpeg-dev (with sudo)" ] ||
     fail "with sudo it said: $(cat "$WORK/out")"
 [ "$(grep -c '^sudo$' "$WORK/calls")" = 2 ] && grep -q "^apt-get install -y -q g++ libncurses-dev libpng-dev" "$WORK/calls" ||
     fail "with sudo: $(cat "$WORK/calls")"
