@@ -8,7 +8,12 @@
 # The project's public names. AppStream identifies a program by a reversed
 # domain name; the project has no domain yet, so these are placeholders under
 # .invalid, the name reserved for what cannot be real. Whoever publishes the
-# project sets them, once, when it has a home.
+# project sets them, once, when it has a home. Until then appstreamcli
+# validate, which fetches the home page and the screenshot, fails on the
+# installed metainfo with the two placeholders unreachable (url-not-reachable,
+# screenshot-image-not-found): validate --no-net checks all the rest, as the
+# package test does. (A screenshot must be a web address: the package cannot
+# ship its own.)
 set(DWELLER_APP_ID "invalid.dweller.dweller" CACHE STRING "AppStream component ID")
 set(DWELLER_HOMEPAGE "https://dweller.invalid/" CACHE STRING "The project's home page")
 set(DWELLER_SCREENSHOT "${DWELLER_HOMEPAGE}docs/web/later.png" CACHE STRING

@@ -105,5 +105,14 @@ for check in "validate --no-net $usr/share/metainfo/"*.metainfo.xml "validate-tr
     grep -q '^ *[EW]: ' "$WORK/validate" && fail "appstreamcli $check: $(cat "$WORK/validate")"
 done
 
+# With the network, as a user runs it: only the placeholders' two addresses
+# fail, as cmake/desktop.cmake says (names under .invalid never resolve).
+if grep -qF "https://dweller.invalid/" "$usr/share/metainfo/"*.metainfo.xml; then
+    timeout 120 appstreamcli validate "$usr/share/metainfo/"*.metainfo.xml > "$WORK/validate" 2>&1 || true
+    grep '^ *[EW]: ' "$WORK/validate" | sed 's/^ *\([EW]: \)[^:]*:[0-9]*: /\1/' | sort > "$WORK/complaints"
+    [ "$(cat "$WORK/complaints")" = "W: screenshot-image-not-found
+W: url-not-reachable" ] || fail "appstreamcli validate, with the network: $(cat "$WORK/validate")"
+fi
+
 bash "$REPO/tests/install/installed_run.sh" "$usr/games/dweller" "$REPO"
 echo ok
