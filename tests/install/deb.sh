@@ -50,7 +50,8 @@ done
 dpkg-deb --contents "$deb" | awk '{print $NF}' > "$WORK/contents"
 for f in ./usr/games/dweller ./usr/games/dweller-replay ./usr/games/dweller-page ./usr/share/dweller/1.scr \
     ./usr/share/man/man6/dweller.6.gz ./usr/share/man/man6/dweller-replay.6.gz ./usr/share/man/man6/dweller-page.6.gz \
-    ./usr/share/doc/dweller/README.md ./usr/share/doc/dweller/copyright ./usr/share/doc/dweller/changelog.gz; do
+    ./usr/share/doc/dweller/README.md ./usr/share/doc/dweller/docs/recorder.md ./usr/share/doc/dweller/docs/page-tool.md \
+    ./usr/share/doc/dweller/docs/game.png ./usr/share/doc/dweller/copyright ./usr/share/doc/dweller/changelog.gz; do
     grep -qxF "$f" "$WORK/contents" || fail "not in the package: $f"
 done
 ! grep -n '^\./usr/bin/\|\.6$' "$WORK/contents" || fail "programs outside /usr/games, or a manual page not compressed"
