@@ -5,13 +5,16 @@
 # no package pulled in has questions to ask), its programs run there (and
 # dweller-page draws the same picture as here, with no font installed), and
 # a purge and an autoremove leave the system's packages as they were, and
-# none of the package's files. Skipped where no system can be made: not
-# root, or no mirror to make it from.
-#   deb_fresh.sh BUILD_DIR REPO
+# none of the package's files. Skipped where no system can be made (not
+# root, or no mirror to make it from), and for a sanitizer build, whose
+# programs need the sanitizers' libraries and a /proc, as no user's do.
+#   deb_fresh.sh BUILD_DIR REPO plain|sanitized
 set -euo pipefail
 BUILD=$(realpath "$1")
 REPO=$(realpath "$2")
 source "$(dirname "$0")/../support/scratch.sh"
+[ "${3:-}" = plain ] || [ "${3:-}" = sanitized ] || fail "usage: deb_fresh.sh BUILD_DIR REPO plain|sanitized"
+[ "$3" = plain ] || skip "a sanitizer build's package is not the one users install (its programs need libasan and /proc)"
 
 [ "$(id -u)" = 0 ] || skip "a fresh system is made with debootstrap and entered with chroot, as root only"
 command -v debootstrap > /dev/null || fail "no debootstrap here: tools/setup.sh test installs it"
