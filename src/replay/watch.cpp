@@ -409,7 +409,11 @@ void anchor_edge(const struct stat& st)
     const long long newest = newest_stamp();
     if (newest < watch.edge_stamp)
         return;
+#ifdef _WIN32
+    const long long written = static_cast<long long>(st.st_mtime) * 1000;  // the C runtime's: whole seconds
+#else
     const long long written = static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+#endif
     const long long wall = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
