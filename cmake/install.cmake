@@ -43,7 +43,11 @@ install(FILES 1.scr DESTINATION ${DWELLER_DATA_DIR})
 # The README, a player's page, with the guides of its tools and its picture,
 # in the places its links name.
 install(FILES README.md DESTINATION ${DWELLER_DOC_DIR})
-install(FILES docs/recorder.md docs/page-tool.md docs/game.png DESTINATION ${DWELLER_DOC_DIR}/docs)
+set(guides docs/recorder.md docs/game.png)
+if(TARGET dweller-page)
+    list(APPEND guides docs/page-tool.md)
+endif()
+install(FILES ${guides} DESTINATION ${DWELLER_DOC_DIR}/docs)
 if(WIN32)
     return()
 endif()
