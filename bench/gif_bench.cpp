@@ -17,19 +17,12 @@
 #include "runner.h"
 #include "screen.h"
 #include "steady_play.h"
-#include "test_font.h"
 
 namespace {
 
 const tfont& font()
 {
-    static tfont f;
-    static bool loaded = false;
-    std::string ignored;
-    if (!loaded && font_defaults(f, false, &ignored) != result_ok)
-        f = test_font();  // no console font installed: one of the tests'
-    loaded = true;
-    return f;
+    return font_vga();
 }
 
 struct {

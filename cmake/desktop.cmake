@@ -2,13 +2,18 @@
 # (dist/dweller.desktop, run in a terminal), the icon in the hicolor theme and
 # the AppStream metainfo. The icon is drawn at build time from the page
 # dist/icon.scr by dweller-page, so it shows the game's own glyphs and
-# colours; it needs dweller-page and a console font to draw with, and is left
-# out (with a word) without them.
+# colours; it needs dweller-page (and so libpng), and is left out (with a
+# word) without it.
 
 # The project's public names. AppStream identifies a program by a reversed
 # domain name; the project has no domain yet, so these are placeholders under
 # .invalid, the name reserved for what cannot be real. Whoever publishes the
-# project sets them, once, when it has a home.
+# project sets them, once, when it has a home. Until then appstreamcli
+# validate, which fetches the home page and the screenshot, fails on the
+# installed metainfo with the two placeholders unreachable (url-not-reachable,
+# screenshot-image-not-found): validate --no-net checks all the rest, as the
+# package test does. (A screenshot must be a web address: the package cannot
+# ship its own.)
 set(DWELLER_APP_ID "invalid.dweller.dweller" CACHE STRING "AppStream component ID")
 set(DWELLER_HOMEPAGE "https://dweller.invalid/" CACHE STRING "The project's home page")
 set(DWELLER_SCREENSHOT "${DWELLER_HOMEPAGE}docs/web/later.png" CACHE STRING
@@ -38,16 +43,8 @@ set(DWELLER_ICONS
     "64 0 0 8 1"
     "128 0 0 8 2"
     "256 0 0 8 4")
-set(fonts_found FALSE)
-foreach(font Uni2-VGA16.psf.gz FullCyrSlav-VGA16.psf.gz Unifont-APL8x16.psf.gz)
-    if(EXISTS /usr/share/consolefonts/${font})
-        set(fonts_found TRUE)
-    endif()
-endforeach()
 if(NOT TARGET dweller-page)
     message(STATUS "No dweller-page: the desktop icon is not drawn")
-elseif(NOT fonts_found)
-    message(STATUS "No console font: the desktop icon is not drawn (Debian: console-setup-linux psf-unifont)")
 else()
     add_executable(make_icon tools/make_icon.cpp)
     target_link_libraries(make_icon PRIVATE PNG::PNG)

@@ -40,7 +40,14 @@ foreach(program ${DWELLER_PROGRAMS})
     endif()
 endforeach()
 install(FILES 1.scr DESTINATION ${DWELLER_DATA_DIR})
+# The README, a player's page, with the guides of its tools and its picture,
+# in the places its links name.
 install(FILES README.md DESTINATION ${DWELLER_DOC_DIR})
+set(guides docs/recorder.md docs/game.gif)
+if(TARGET dweller-page)
+    list(APPEND guides docs/page-tool.md)
+endif()
+install(FILES ${guides} DESTINATION ${DWELLER_DOC_DIR}/docs)
 if(WIN32)
     return()
 endif()
@@ -55,6 +62,17 @@ endif()
 set(holders "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${CMAKE_MATCH_2}")
 string(REGEX REPLACE "\n" "\n " licence_text " ${licence_text}")
+# dweller-page's built-in font is under its author's licence, which goes
+# along with it (src/pictures/font_vga.LICENSE).
+set(font_licence_file ${CMAKE_CURRENT_SOURCE_DIR}/src/pictures/font_vga.LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${font_licence_file})
+file(READ ${font_licence_file} font_licence)
+if(NOT font_licence MATCHES "\nCopyright \\(C\\) ([0-9, ]+) by ([^.\n]+)\\.[^\n]*\n\n(Permission.*[^\n])\n*$")
+    message(FATAL_ERROR "src/pictures/font_vga.LICENSE: no copyright line and permission")
+endif()
+set(font_holders "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+string(REGEX REPLACE "\n\n" "\n.\n" font_licence_text "${CMAKE_MATCH_3}")
+string(REGEX REPLACE "\n" "\n " font_licence_text " ${font_licence_text}")
 file(CONFIGURE OUTPUT copyright CONTENT [[
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: dweller
@@ -63,6 +81,11 @@ Files: *
 Copyright: @holders@
 License: Expat
 @licence_text@
+
+Files: src/pictures/font_vga.cpp
+Copyright: @font_holders@
+License: X11-Bolkhovityanov
+@font_licence_text@
 ]] @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${DWELLER_DOC_DIR})
 

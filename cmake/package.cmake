@@ -27,8 +27,6 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dweller-page reads the console fonts it draws pictures with from these.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-setup-linux, psf-unifont")
 
 if(NOT WIN32)
     # The tree cpack installs is then made as Debian wants it, by

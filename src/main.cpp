@@ -169,6 +169,11 @@ int main_program(const char* record)
         return failed;
     int result = run_program(record != nullptr);
     console_backend.close();
+    if (const char* missing = input_data_missing())
+        std::fprintf(stderr,
+                     "dweller: no opening page: %s is neither in the working directory nor installed with "
+                     "dweller, so the games opened on a page of 1s\n",
+                     shown(missing).c_str());
     if (record) {
         record_stop();
         int error = key_record_error();

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cells.h"
@@ -56,17 +57,21 @@ void on_key(int index)
     }
 }
 
-// Mounts a tmpfs of 64 KB over the working directory; false where that is
-// not allowed.
-bool mount_small_disk(const fs::path& dir)
+// Mounts a tmpfs of 64 KB over the working directory; "" when it did, else
+// the step that was not allowed and the system's reason.
+std::string mount_small_disk(const fs::path& dir)
 {
-    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0)
-        return false;
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
-        return false;
+    auto refused = [](const char* step) { return std::string(step) + ": " + std::strerror(errno); };
+    if (geteuid() != 0)
+        return "not root, so no tmpfs of its own can be mounted";
+    if (unshare(CLONE_NEWNS) != 0)
+        return refused("no mount namespace of its own (unshare -m)");
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return refused("its mounts cannot be made private");
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return refused("no tmpfs can be mounted");
     fs::current_path(dir);  // onto the new file system
-    return true;
+    return "";
 }
 
 // Writes a file until the file system is full.
@@ -102,10 +107,11 @@ TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace
         for (int x = 0; x < screenw; x++)
             old_page[y][x] = tsym{static_cast<uint8_t>(x + y), 16 * (y % 8) + x % 16};
 
-    mounted = mount_small_disk(dir);
+    const std::string why_not = mount_small_disk(dir);
+    mounted = why_not.empty();
     run = {};
     run.real_disk = mounted;
-    std::printf("disk full: %s\n", mounted ? "a full tmpfs of 64 KB" : "the step-failure hook (not root, or no mount)");
+    std::printf("disk full: %s\n", mounted ? "a full tmpfs of 64 KB" : ("the step-failure hook (" + why_not + ")").c_str());
     ASSERT_TRUE(SavePageToFile("pic.scr", old_page));
     const std::string old_text = slurp("pic.scr");
     if (mounted) {
@@ -148,9 +154,10 @@ TEST_F(DiskFullTest, SaveFailsKeepsTheOldFileAndThePageThenSavesOnceThereIsSpace
 // and leaves no empty file behind (a tmpfs of its own: as root only).
 TEST_F(DiskFullTest, RecordingOnAFullDiskIsRefusedAtOnceAndLeavesNoFile)
 {
-    mounted = mount_small_disk(dir);
+    const std::string why_not = mount_small_disk(dir);
+    mounted = why_not.empty();
     if (!mounted)
-        GTEST_SKIP() << "a full disk needs a tmpfs of its own (root)";
+        GTEST_SKIP() << "a full disk needs a tmpfs of its own: " << why_not;
     fill_disk();
     EXPECT_EQ(key_record("run.keys", "dweller 1.0"), ENOSPC);
     EXPECT_FALSE(fs::exists("run.keys"));

@@ -4,6 +4,7 @@
 // form turns one screen into the other.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "colors.h"
@@ -227,6 +228,21 @@ TEST(SgrPage, WithoutColourOnlyGlyphsAndLineBreaks)
     m.feed(utf8);
     for (int x = 0; x < screenw; x++)
         EXPECT_EQ(m.glyph[3][x], cp437_unicode[cells[3][x].sym]);
+}
+
+// Without UTF-8 the shades and blocks that art draws side by side (a
+// title's letters and their shadow, the three shades of water) still look
+// apart from each other, and from the characters drawn with them.
+TEST(SgrPage, WithoutUTF8ShadesAndBlocksStayApart)
+{
+    const unsigned char apart[] = {176, 177, 178, 219, 220, 221, 222, 223, 249, ' '};
+    tcells cells;
+    fill(cells, tsym{' ', 7});
+    for (size_t i = 0; i < sizeof apart; i++)
+        cells[0][i] = tsym{apart[i], 7};
+    std::string row = sgr_page(cells, sgr_mode{false, false}).substr(0, sizeof apart);
+    std::set<char> seen(row.begin(), row.end());
+    EXPECT_EQ(seen.size(), sizeof apart) << row;
 }
 
 // A terminal, and its model, showing blank light grey cells a; b starts as

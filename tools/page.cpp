@@ -428,9 +428,9 @@ std::string to_cp437(const std::string& path, const char* field, const std::stri
     return out;
 }
 
-// The font for pictures: --font, or the first default found, with the other
-// defaults filling in the glyphs it lacks; loaded once, for the matcher and
-// the PNG writer alike. 0, or the exit status.
+// The font for pictures: --font, with the built-in VGA font filling in the
+// glyphs it lacks (where it is 8 x 16), or the built-in font alone; loaded
+// once, for the matcher and the PNG writer alike. 0, or the exit status.
 int picture_font(const toptions& o, const std::string& out, tfont& font)
 {
     static tfont loaded;
@@ -439,12 +439,13 @@ int picture_font(const toptions& o, const std::string& out, tfont& font)
         font = loaded;
         return 0;
     }
-    std::string error;
-    bool given = !o.font.empty();
-    if (given && font_load(o.font, font, &error) != result_ok)
-        return fail(shown(o.font) + ": " + error);
-    if (font_defaults(font, given, &error) != result_ok)
-        return fail(shown(out) + ": " + error + ", or name a PSF font with --font FILE");
+    const bool given = !o.font.empty();
+    if (given) {
+        std::string error;
+        if (font_load(o.font, font, &error) != result_ok)
+            return fail(shown(o.font) + ": " + error);
+    }
+    font_defaults(font, given);
     std::string lacking = font_lacking(font);
     if (!lacking.empty())
         warn(out, lacking);

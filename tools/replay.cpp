@@ -288,18 +288,11 @@ const cmd_program program = {
 }  // namespace
 
 #if DWELLER_GIF
-// Opens the GIF before the run: the font, the file; 0, or the exit status
-// after saying why.
+// Opens the GIF before the run, drawn with the built-in font as
+// dweller-page draws; 0, or the exit status after saying why.
 static int gif_open(const char* path, const tgif_part& part)
 {
-    std::string error;
-    if (font_defaults(gif.font, false, &error) != result_ok) {
-        std::fprintf(stderr, "dweller-replay: %s: %s\n", shown(path).c_str(), error.c_str());
-        return 2;
-    }
-    std::string lacking = font_lacking(gif.font);
-    if (!lacking.empty())
-        std::fprintf(stderr, "dweller-replay: %s: %s\n", shown(path).c_str(), lacking.c_str());
+    gif.font = font_vga();
     if (int code = disk_stream_open(path, &gif.output.file)) {
         std::fprintf(stderr, "dweller-replay: cannot write %s: %s\n", shown(path).c_str(), result_text(code));
         return 2;

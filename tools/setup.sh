@@ -3,7 +3,7 @@
 # lacks, through apt-get: as root, with sudo, or with su (root's password)
 # when there is no sudo. Says what it installs; does nothing when all is
 # there. Where there is no apt-get it installs nothing and says so, and the
-# build goes on (the README's "Other systems" names the packages there).
+# build goes on (docs/building.md's "Other systems" names the packages there).
 #   tools/setup.sh GROUP...        play, page, test, ci, windows, web
 set -euo pipefail
 list="$(dirname "$0")/packages.txt"
@@ -22,7 +22,7 @@ for group in "$@"; do
 done
 
 if ! command -v apt-get > /dev/null || ! command -v dpkg-query > /dev/null; then
-    echo "$me: no apt-get here, so nothing is installed; the README's \"Other systems\" names the packages" >&2
+    echo "$me: no apt-get here, so nothing is installed; \"Other systems\" in docs/building.md names the packages" >&2
     exit 0
 fi
 missing=()

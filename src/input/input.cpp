@@ -14,7 +14,8 @@ namespace {
 struct {
     const tbackend* console;
     const tfiles* files;
-} in = {&virtual_backend, &disk_files};
+    const char* data_missing;  // a data file found nowhere, since the start
+} in = {&virtual_backend, &disk_files, nullptr};
 
 }  // namespace
 
@@ -118,5 +119,13 @@ const char* sys_data_file(const char* name, char* out, int cap)
 {
     if (sys_file_kind(name) != sys_file_missing)
         return name;
-    return in.console->data_file(name, out, cap);
+    const char* found = in.console->data_file(name, out, cap);
+    if (found == name)
+        in.data_missing = name;
+    return found;
+}
+
+const char* input_data_missing()
+{
+    return in.data_missing;
 }

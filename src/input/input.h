@@ -30,3 +30,7 @@ void input_use(const tbackend* console, const tfiles* files);
 // The console the program's calls go to now.
 const tbackend* input_console();
 const tfiles* input_files();
+// The name of a data file of the program's own (sys_data_file) that was
+// looked for and found neither in the working directory nor installed, or
+// null: main says so on leaving, since the program goes on without it.
+const char* input_data_missing();

@@ -1,6 +1,6 @@
 // Console fonts and pages drawn with them: the PSF fonts that pictures of
-// pages are drawn with (psf.cpp) and the default ones found on the system
-// (font_find.cpp), a page drawn as colour indices (draw.cpp), and the page
+// pages are drawn with (psf.cpp), the built-in one (font_vga.cpp) filling
+// in what a named one lacks (font_find.cpp), a page drawn as colour indices (draw.cpp), and the page
 // as a PNG picture (png.cpp).
 #pragma once
 
@@ -29,16 +29,17 @@ struct tfont {
 int psf_read(const unsigned char* data, size_t size, tfont& font, std::string* error);
 // Takes from extra the glyphs font lacks, when both have the same size.
 void font_merge(tfont& font, const tfont& extra);
+// The 8 x 16 VGA font built in, with every glyph (font_vga.cpp): what pages
+// are drawn and pictures matched with unless a font is named.
+const tfont& font_vga();
 
 // The PSF font in the file at path; result_ok, or why not with the reason
 // in *error.
 int font_load(const std::string& path, tfont& font, std::string* error);
-// The console fonts that pages are drawn with unless another is named: the
-// VGA-style fonts Debian installs, the first found drawing and the others
-// filling in what it lacks (no one of them has all 256 glyphs). With given,
-// font is one already loaded, and they fill in what it lacks. ENOENT when
-// there is neither, with the packages to install in *error.
-int font_defaults(tfont& font, bool given, std::string* error);
+// The font that pages are drawn with unless another is named: the built-in
+// one. With given, font is one already loaded, and the built-in one fills in
+// the glyphs it lacks (where it is 8 x 16 too).
+void font_defaults(tfont& font, bool given);
 // What to say of the glyphs font lacks (drawn blank): "" when it has all.
 std::string font_lacking(const tfont& font);
 

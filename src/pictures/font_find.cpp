@@ -1,5 +1,5 @@
-// The console fonts pages are drawn with: a PSF file read, and the defaults
-// that Debian installs, found in one place for every tool that draws pages.
+// The fonts pages are drawn with: a PSF file read, and the built-in one
+// filling in what it lacks, in one place for every tool that draws pages.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,14 +12,6 @@ namespace {
 
 // No console font comes near it, packed or not.
 constexpr size_t max_font_file = 16 << 20;
-
-// The VGA-style console fonts that Debian installs, the first found drawing
-// and the others filling in what it lacks.
-const char* const default_fonts[] = {
-    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",         // console-setup-linux
-    "/usr/share/consolefonts/FullCyrSlav-VGA16.psf.gz",  // console-setup-linux
-    "/usr/share/consolefonts/Unifont-APL8x16.psf.gz",    // psf-unifont
-};
 
 }  // namespace
 
@@ -51,22 +43,12 @@ int font_load(const std::string& path, tfont& font, std::string* error)
     return psf_read(data.data(), data.size(), font, error);
 }
 
-int font_defaults(tfont& font, bool given, std::string* error)
+void font_defaults(tfont& font, bool given)
 {
-    for (const char* path : default_fonts) {
-        tfont extra;
-        std::string ignored;
-        if (font_load(path, extra, &ignored) != result_ok)
-            continue;
-        if (!given)
-            font = extra;
-        else
-            font_merge(font, extra);
-        given = true;
-    }
-    if (!given)
-        *error = "no console font to draw with: install console-setup-linux (Uni2-VGA16.psf.gz) and psf-unifont";
-    return given ? result_ok : ENOENT;
+    if (given)
+        font_merge(font, font_vga());
+    else
+        font = font_vga();
 }
 
 std::string font_lacking(const tfont& font)

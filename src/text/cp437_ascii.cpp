@@ -1,6 +1,9 @@
 // The close ASCII character for each glyph byte, for terminals that cannot
-// show Unicode. Line-drawing and shade glyphs have curses' own characters
-// first (terminal.cpp); this table is the last resort.
+// show Unicode. Line-drawing glyphs have curses' own characters first
+// (terminal.cpp); this table is the last resort. The shades and blocks that
+// art draws side by side are told apart: the full block '#', its halves
+// _ [ ] ", the shades : % & from light to dark (a title's letters and their
+// shadow, the water's three shades).
 #include "cp437.h"
 
 const char cp437_ascii[256] = {
@@ -15,9 +18,9 @@ const char cp437_ascii[256] = {
     /* 8_ */ 'C', 'u', 'e', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'i', 'i', 'i', 'A', 'A',
     /* 9_ */ 'E', 'a', 'A', 'o', 'o', 'o', 'u', 'u', 'y', 'O', 'U', 'c', 'L', 'Y', 'P', 'f',
     /* A_ */ 'a', 'i', 'o', 'u', 'n', 'N', 'a', 'o', '?', '-', '-', '%', '%', '!', '<', '>',
-    /* B_ */ '#', '#', '#', '|', '+', '+', '+', '+', '+', '+', '|', '+', '+', '+', '+', '+',
+    /* B_ */ ':', '%', '&', '|', '+', '+', '+', '+', '+', '+', '|', '+', '+', '+', '+', '+',
     /* C_ */ '+', '+', '+', '+', '-', '+', '+', '+', '+', '+', '+', '+', '+', '-', '+', '+',
-    /* D_ */ '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '#', '#', '#', '#', '#',
+    /* D_ */ '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '#', '_', '[', ']', '"',
     /* E_ */ 'a', 'B', 'G', 'p', 'E', 'o', 'u', 't', 'O', 'O', 'O', 'd', '8', 'o', 'e', 'n',
-    /* F_ */ '=', '+', '>', '<', '(', ')', '/', '~', 'o', '.', '.', 'V', 'n', '2', '#', ' ',
+    /* F_ */ '=', '+', '>', '<', '(', ')', '/', '~', 'o', '.', '.', 'V', 'n', '2', 'o', ' ',
 };

@@ -41,8 +41,8 @@ for lib in libc6 libncursesw6 libstdc++6; do
 done
 [[ "$depends" == *libpng16* ]] || fail "Depends lacks libpng (dweller-page): $depends"
 [[ "$depends" == *libjpeg* ]] || fail "Depends lacks libjpeg (dweller-page): $depends"
-# dweller-page draws its pictures with the console fonts of these.
-[ "$(field Recommends)" = "console-setup-linux, psf-unifont" ] || fail "Recommends: $(field Recommends)"
+# Nothing more is pulled in: dweller-page draws with a font of its own.
+[ -z "$(field Recommends)" ] && [ -z "$(field Suggests)" ] || fail "Recommends: $(field Recommends); Suggests: $(field Suggests)"
 [ -n "$(field Description)" ] || fail "no Description"
 # The project, not a person.
 [[ "$(field Maintainer)" == "The dweller developers <"*">" ]] || fail "Maintainer: $(field Maintainer)"
@@ -50,7 +50,8 @@ done
 dpkg-deb --contents "$deb" | awk '{print $NF}' > "$WORK/contents"
 for f in ./usr/games/dweller ./usr/games/dweller-replay ./usr/games/dweller-page ./usr/share/dweller/1.scr \
     ./usr/share/man/man6/dweller.6.gz ./usr/share/man/man6/dweller-replay.6.gz ./usr/share/man/man6/dweller-page.6.gz \
-    ./usr/share/doc/dweller/README.md ./usr/share/doc/dweller/copyright ./usr/share/doc/dweller/changelog.gz; do
+    ./usr/share/doc/dweller/README.md ./usr/share/doc/dweller/docs/recorder.md ./usr/share/doc/dweller/docs/page-tool.md \
+    ./usr/share/doc/dweller/docs/game.gif ./usr/share/doc/dweller/copyright ./usr/share/doc/dweller/changelog.gz; do
     grep -qxF "$f" "$WORK/contents" || fail "not in the package: $f"
 done
 ! grep -n '^\./usr/bin/\|\.6$' "$WORK/contents" || fail "programs outside /usr/games, or a manual page not compressed"
@@ -90,6 +91,8 @@ newest=$(gzip -dc "$usr/share/doc/dweller/changelog.gz" | sed -n 1p)
 grep -qx "License: Expat" "$usr/share/doc/dweller/copyright" || fail "the copyright names no licence"
 grep -qF " Permission is hereby granted, free of charge," "$usr/share/doc/dweller/copyright" ||
     fail "the copyright lacks the licence's text"
+grep -qx "License: X11-Bolkhovityanov" "$usr/share/doc/dweller/copyright" ||
+    fail "the copyright lacks the licence of dweller-page's font"
 
 desktop_files "$usr" "$usr/games" "$version"
 desktop-file-validate "$usr/share/applications/dweller.desktop" > "$WORK/validate" 2>&1 ||
@@ -102,6 +105,15 @@ for check in "validate --no-net $usr/share/metainfo/"*.metainfo.xml "validate-tr
     appstreamcli $check > "$WORK/validate" 2>&1 || fail "appstreamcli $check: $(cat "$WORK/validate")"
     grep -q '^ *[EW]: ' "$WORK/validate" && fail "appstreamcli $check: $(cat "$WORK/validate")"
 done
+
+# With the network, as a user runs it: only the placeholders' two addresses
+# fail, as cmake/desktop.cmake says (names under .invalid never resolve).
+if grep -qF "https://dweller.invalid/" "$usr/share/metainfo/"*.metainfo.xml; then
+    timeout 120 appstreamcli validate "$usr/share/metainfo/"*.metainfo.xml > "$WORK/validate" 2>&1 || true
+    grep '^ *[EW]: ' "$WORK/validate" | sed 's/^ *\([EW]: \)[^:]*:[0-9]*: /\1/' | sort > "$WORK/complaints"
+    [ "$(cat "$WORK/complaints")" = "W: screenshot-image-not-found
+W: url-not-reachable" ] || fail "appstreamcli validate, with the network: $(cat "$WORK/validate")"
+fi
 
 bash "$REPO/tests/install/installed_run.sh" "$usr/games/dweller" "$REPO"
 echo ok

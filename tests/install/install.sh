@@ -14,6 +14,7 @@ cmake --install "$BUILD" --prefix "$WORK/prefix" > "$WORK/log" || fail "install:
 cd "$WORK/prefix"
 for f in bin/dweller bin/dweller-replay bin/dweller-page share/dweller/1.scr share/man/man6/dweller.6 \
     share/man/man6/dweller-replay.6 share/man/man6/dweller-page.6 share/doc/dweller/README.md \
+    share/doc/dweller/docs/recorder.md share/doc/dweller/docs/page-tool.md share/doc/dweller/docs/game.gif \
     share/doc/dweller/copyright; do
     [ -f "$f" ] || fail "not installed: $f"
 done

@@ -2,18 +2,18 @@
 # just the missing packages of the groups it is given, says which, and asks
 # for them as root, through sudo, or through su where there is no sudo; it
 # does nothing when all is there, and installs nothing where there is no
-# apt-get. The README shows tools/packages.txt as it is, and its commands and
-# .ci/run install through tools/setup.sh.
+# apt-get. docs/building.md shows tools/packages.txt as it is, and the
+# README's commands and .ci/run install through tools/setup.sh.
 #   setup.sh REPO
 set -euo pipefail
 REPO=$(realpath "$1")
 source "$(dirname "$0")/../support/scratch.sh"
 SETUP=$REPO/tools/setup.sh
 
-# The README's list is the file's, line for line.
+# docs/building.md's list is the file's, line for line.
 grep '^[a-z]*: ' "$REPO/tools/packages.txt" > "$WORK/groups"
 while read -r line; do
-    grep -qxF "$line" "$REPO/README.md" || fail "the README does not list '$line'"
+    grep -qxF "$line" "$REPO/docs/building.md" || fail "docs/building.md does not list '$line'"
 done < "$WORK/groups"
 grep -qF 'tools/setup.sh play && cmake -S . -B build' "$REPO/README.md" || fail "the play command installs nothing"
 grep -qF 'tools/setup.sh play page test && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDWELLER_TESTS=ON' \
@@ -72,7 +72,7 @@ apt-get install -y -q g++ libncurses-dev (DEBIAN_FRONTEND=noninteractive)" ] || 
 
 run 1000 play page
 [ "$status" = 0 ] || fail "with sudo: status $status: $(cat "$WORK/err")"
-[ "$(cat "$WORK/out")" = "tools/setup.sh: installing g++ libncurses-dev libpng-dev libjpeg-dev console-setup-linux psf-unifont (with sudo)" ] ||
+[ "$(cat "$WORK/out")" = "tools/setup.sh: installing g++ libncurses-dev libpng-dev libjpeg-dev (with sudo)" ] ||
     fail "with sudo it said: $(cat "$WORK/out")"
 [ "$(grep -c '^sudo$' "$WORK/calls")" = 2 ] && grep -q "^apt-get install -y -q g++ libncurses-dev libpng-dev" "$WORK/calls" ||
     fail "with sudo: $(cat "$WORK/calls")"
@@ -109,5 +109,5 @@ done
 rm "$WORK/bin/apt-get" "$WORK/bin/dpkg-query"
 run 1000 play
 [ "$status" = 0 ] || fail "without apt-get: status $status"
-grep -qF "no apt-get here, so nothing is installed" "$WORK/err" || fail "without apt-get it said: $(cat "$WORK/err")"
+grep -qF "no apt-get here, so nothing is installed; \"Other systems\" in docs/building.md" "$WORK/err" || fail "without apt-get it said: $(cat "$WORK/err")"
 echo ok

@@ -58,9 +58,7 @@ ok convert odd.scr odd.ans
 grep -qF "odd.ans: 1 glyph that ANSI art cannot hold (7, 8, 9, 10, 13, 26, 27) written as blanks; .xb and .bin keep them" err ||
     fail "no warning of blanked glyphs: $(cat err)"
 grep -qF "odd.ans: 1 attribute outside 0..255 written as the low 8 bits" err || fail "no warning of attributes: $(cat err)"
-formats="xb bin txt html"
-[ ! -e /usr/share/consolefonts/Uni2-VGA16.psf.gz ] || formats="$formats png"
-for format in $formats; do
+for format in xb bin txt html png; do
     ok convert odd.scr "odd.$format"
     grep -qF "odd.$format: 1 attribute outside 0..255 written as the low 8 bits" err ||
         fail "no warning of attributes in .$format: $(cat err)"

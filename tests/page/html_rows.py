@@ -117,7 +117,16 @@ def white(p):
 def main():
     if webdriver is None or not (shutil.which("chromium") or shutil.which("chromium-browser")) \
             or not shutil.which("chromedriver"):
-        print("skipped: no Chromium, ChromeDriver and Selenium (Debian: chromium chromium-driver python3-selenium)")
+        missing = [name for name, there in (("Chromium", shutil.which("chromium") or shutil.which("chromium-browser")),
+                                            ("ChromeDriver", shutil.which("chromedriver")),
+                                            ("Selenium", webdriver is not None)) if not there]
+        reason = ("no %s, which a browser's look at the HTML needs (tools/setup.sh web installs them: "
+                  "chromium chromium-driver python3-selenium)" % " or ".join(missing))
+        print("skipped: " + reason)
+        if os.environ.get("DWELLER_SKIPS") and os.environ.get("DWELLER_TEST"):
+            os.makedirs(os.environ["DWELLER_SKIPS"], exist_ok=True)
+            with open(os.path.join(os.environ["DWELLER_SKIPS"], os.environ["DWELLER_TEST"]), "w") as f:
+                f.write(reason + "\n")
         return 77
     page_tool = sys.argv[1]
     work = tempfile.mkdtemp()

@@ -1,8 +1,7 @@
 # dweller-page reading pictures: a PNG of flat cells becomes those cells (blank
 # or full block in their colour), a page's own PNG its picture again, shown,
 # described and converted like any page; the picture options and their errors; damaged and oversized pictures
-# refused with the file and the reason, quickly, nothing left behind. Needs
-# the console fonts of console-setup-linux, as PNG output does.
+# refused with the file and the reason, quickly, nothing left behind.
 #   picture_input.sh DWELLER_PAGE REPO
 set -euo pipefail
 PAGE=$(realpath "$1")

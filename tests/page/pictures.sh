@@ -1,7 +1,8 @@
 # dweller-page's pictures, checked by decoding them: the PNG's size, the
 # colours of known cells, glyph 219 all foreground and 32 all background, the
-# ninth column of line-drawing glyphs; the HTML parsed, its text and colours
-# those of the page. Needs the console fonts of console-setup-linux.
+# ninth column of line-drawing glyphs, the double lines double; the HTML
+# parsed, its text and colours those of the page. Drawn with the built-in
+# font: no console font need be installed.
 #   pictures.sh DWELLER_PAGE REPO
 set -euo pipefail
 PAGE=$(realpath "$1")
@@ -11,7 +12,8 @@ cd "$WORK"
 
 # Cells: (0,0) 219 yellow on blue, (1,0) 32 in white on red, (2,0) 196 (a
 # line to the right edge) light green on black, (3,0) 'A' white on brown;
-# the rest glyph 32 in 7, but row 1: every glyph 0..79.
+# the rest glyph 32 in 7, but row 1: every glyph 0..79, and row 2: every
+# glyph 176..255.
 /usr/bin/python3 - <<'PY'
 rows = []
 for y in range(25):
@@ -22,6 +24,8 @@ for y in range(25):
             g, a = [(219, 0x1E), (32, 0x4F), (196, 0x0A), (65, 0x6F)][x]
         if y == 1:
             g = x
+        if y == 2:
+            g = 176 + x
         cells.append("%d\t%d" % (g, a))
     rows.append("\t".join(cells))
 open("p.scr", "w").write("\n".join(rows))
@@ -102,6 +106,17 @@ for path, cw in (("p.png", 8), ("p9.png", 9)):
         c = cell(pixel, g, 1, cw)
         lit = sum(p == VGA[7] for row in c for p in row)
         assert (lit == 0) == (g in (0, 32)), "glyph %d has %d pixels" % (g, lit)
+    # The box-drawing lines: across a line away from where they meet, as many
+    # strokes as the glyph has lines (single 179 and 196, double 186 and 205,
+    # and 182 and 181, whose other arm is single).
+    def strokes(g, across):
+        c = cell(pixel, g - 176, 2, cw)
+        line = [c[3][x] for x in range(8)] if across == "row" else [c[y][1] for y in range(16)]
+        lit = [p == VGA[7] for p in line]
+        return sum(1 for i, on in enumerate(lit) if on and (i == 0 or not lit[i - 1]))
+    for g, across, n in ((179, "row", 1), (196, "column", 1), (186, "row", 2), (205, "column", 2),
+                         (182, "row", 2), (181, "column", 2)):
+        assert strokes(g, across) == n, "glyph %d: %d strokes across its %s" % (g, strokes(g, across), across)
 
 # The HTML: parsed, 25 lines of 80 characters, the colours of its spans.
 from html.parser import HTMLParser
@@ -142,9 +157,11 @@ assert page.colours[0] == "f14 b1" and page.colours[1] == "f15 b4" and page.colo
 assert page.colours[5] == "f7 b0"
 assert ".f14 { color: #FFFF55; }" in html and ".b6 { background: #AA5500; }" in html
 PY
-# A font of one's own; one that is not there is named.
-"$PAGE" convert --font /usr/share/consolefonts/Lat2-TerminusBoldVGA16.psf.gz p.scr own.png 2> err || fail "--font: $(cat err)"
-cmp -s own.png p.png && fail "--font drew with the default font"
+# A font of one's own (a PSF 1 font whose every glyph is a frame); one that
+# is not there is named.
+/usr/bin/python3 -c 'import sys; sys.stdout.buffer.write(bytes([0x36, 4, 0, 16]) + (b"\xff" + b"\x81" * 14 + b"\xff") * 256)' > own.psf
+"$PAGE" convert --font own.psf p.scr own.png 2> err || fail "--font: $(cat err)"
+cmp -s own.png p.png && fail "--font drew with the built-in font"
 status=0
 "$PAGE" convert --font nope.psf p.scr x.png 2> err || status=$?
 [ "$status" = 2 ] && grep -qF "dweller-page: nope.psf: No such file or directory" err || fail "--font nope.psf: $status $(cat err)"

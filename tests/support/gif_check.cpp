@@ -234,10 +234,7 @@ int main(int argc, char** argv)
         else
             fail("unknown option " + name);
     }
-    tfont font;
-    std::string error;
-    if (font_defaults(font, false, &error) != result_ok)
-        fail(error);
+    const tfont& font = font_vga();
     std::vector<trecord> records = read_records(argv[2]);
     const long long end = std::min(records.back().clock, o.to);
 

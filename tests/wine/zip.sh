@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows zip (cpack -G ZIP in the cross build): dweller.exe,
-# dweller-replay.exe, 1.scr and README.md in one folder; unpacked into a
+# dweller-replay.exe, 1.scr, README.md and its docs in one folder; unpacked into a
 # folder whose name has characters outside code page 437 (Cyrillic and CJK,
 # as Windows user folders often have), its dweller.exe finds the opening page
 # beside itself.
@@ -18,7 +18,10 @@ mkdir "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "${zips[0]}")
 dirs=("$unpacked"/*)
 [ ${#dirs[@]} = 1 ] && [ -d "${dirs[0]}" ] || fail "not one folder in the zip"
-[ "$(cd "${dirs[0]}" && ls | sort | tr '\n' ' ')" = "1.scr README.md dweller-replay.exe dweller.exe " ] ||
+[ "$(cd "${dirs[0]}" && ls | sort | tr '\n' ' ')" = "1.scr README.md docs dweller-replay.exe dweller.exe " ] ||
     fail "the zip holds: $(cd "${dirs[0]}" && ls)"
+# The README's picture and the guide of the tools that are there, where its links name them.
+[ "$(cd "${dirs[0]}/docs" && ls | sort | tr '\n' ' ')" = "game.gif recorder.md " ] ||
+    fail "the zip's docs: $(cd "${dirs[0]}/docs" && ls)"
 cmp -s "${dirs[0]}/1.scr" "$REPO/1.scr" || fail "the zip's 1.scr differs"
 bash "$REPO/tests/wine/smoke.sh" "${dirs[0]}/dweller.exe" "$REPO" --installed

@@ -294,13 +294,15 @@ static attr_t cell_attributes(int attr, short* pair)
     return bg ? A_REVERSE : A_NORMAL;
 }
 
-// Line-drawing, shade and a few symbol glyphs have curses characters that
-// work without Unicode.
+// Line-drawing and a few symbol glyphs have curses characters that work
+// without Unicode. Of the shades and blocks only the medium shade and the
+// full block have one of their own: the others keep cp437_ascii's, so that
+// none of them looks like another.
 static chtype acs_glyph(unsigned char g)
 {
     switch (g) {
-    case 176: case 177: case 178: return ACS_CKBOARD;
-    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
+    case 177: return ACS_CKBOARD;
+    case 219: return ACS_BLOCK;
     case 179: case 186: return ACS_VLINE;
     case 196: case 205: return ACS_HLINE;
     case 218: case 201: case 213: case 214: return ACS_ULCORNER;
@@ -574,6 +576,23 @@ static void catch_signals()
     catch_signal(SIGWINCH, on_signal);
 }
 
+// Says that terminfo has no description of the terminal type in TERM, naming
+// it, and where the descriptions of more terminals are.
+static void say_unknown_type()
+{
+    const char* name = std::getenv("TERM");
+    if (!name || !*name) {
+        std::fprintf(stderr, "dweller: this terminal type is unknown (TERM is %s): set TERM to the terminal's type, "
+                     "such as xterm-256color\n",
+                     name ? "empty" : "not set");
+        return;
+    }
+    std::fprintf(stderr,
+                 "dweller: this terminal type is unknown (TERM=%s); the descriptions of more terminals "
+                 "(kitty, alacritty, foot, ...) are in the package ncurses-term\n",
+                 shown(name).c_str());
+}
+
 // The terminal type must be known and able to place the cursor; asked of
 // terminfo before anything on the terminal changes.
 static bool check_terminal_type()
@@ -582,7 +601,7 @@ static bool check_terminal_type()
     case term_type_usable:
         return true;
     case term_type_unknown:
-        std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
+        say_unknown_type();
         return false;
     case term_type_cannot_place:
         break;
@@ -620,7 +639,7 @@ static bool start_curses()
     tcflow(STDOUT_FILENO, TCOON);
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_tio);
-        std::fputs("dweller: this terminal type is unknown (see TERM)\n", stderr);
+        say_unknown_type();
         return false;
     }
     term.open = true;
@@ -708,7 +727,8 @@ static void restore_modes()
 
 // The caught signals are held back until it is done, so that none of them
 // cuts curses' last writes or the restore short (their handlers take them
-// afterwards).
+// afterwards). Once the terminal is back, a locale that is not UTF-8 is
+// said, with the way to the real glyphs.
 static void terminal_close()
 {
     if (!term.open)
@@ -723,6 +743,10 @@ static void terminal_close()
     write_all(term.clear_on_exit);
     restore_modes();
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!term.utf8)
+        std::fputs("dweller: the locale is not UTF-8, so the glyphs were shown as close ASCII characters; "
+                   "a UTF-8 locale shows the real ones (LANG=C.UTF-8 works with nothing installed)\n",
+                   stderr);
 }
 
 // --- the watcher's state -----------------------------------------------------
