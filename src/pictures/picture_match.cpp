@@ -82,6 +82,8 @@ constexpr float far_weight = 0.3f, ordered_reach = 0.15f;
 // one vector's worth), and the score's pixels from a little away (every
 // step-th; the blur leaves nothing finer to see).
 constexpr int score_sharp = 6, score_blurred = 6, far_step = 3;
+// So that they go side by side in one try, whose best is then drawn as it stands.
+static_assert(score_sharp + score_blurred + 4 <= seen_lanes, "a cell's drawings in one try");
 
 // The loops over colours in AVX2 too, where the processor has it (the
 // program picks at start); without FMA, so that every processor finds the
@@ -519,7 +521,7 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
         std::vector<tcandidate> tried;
         std::vector<tdrawn> drawings;
         std::vector<const tcandidate*> order;
-        std::vector<float> work;
+        std::vector<float> work, work_near;  // each look's last try, kept to draw the best from
     };
     std::vector<troom> rooms(static_cast<size_t>(threads));
     {
@@ -574,7 +576,7 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
                 const int count = static_cast<int>(std::min<size_t>(seen_lanes, r.drawings.size() - at0));
                 seen_try(seen, cx, cy, was, &r.drawings[at0], count, loss, difference, &r.work);
                 double loss_near[seen_lanes], difference_near[seen_lanes];
-                seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work);
+                seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work_near);
                 for (int k = 0; k < count; k++) {
                     const double gain = loss[k] + balance * difference[k] +
                                         near_pixels * (loss_near[k] + balance_near * difference_near[k]) +
@@ -587,8 +589,8 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
             }
             if (best < 0)
                 return;
-            seen_draw(seen, cx, cy, was, r.drawings[best], &r.work);
-            seen_draw(close, cx, cy, was, r.drawings[best], &r.work);
+            seen_take(seen, cx, cy, best, &r.work);
+            seen_take(close, cx, cy, best, &r.work_near);
             old = r.tried[best];
         };
         for (int ay = 0; ay < apart_y; ay++)

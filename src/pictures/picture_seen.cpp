@@ -104,11 +104,14 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
     const int aw = r.u1 - r.u0, ah = r.v1 - r.v0, gw = s.gw, step = s.step;
     const int ncols = std::max(0, r.su1 - r.su0);
     const size_t an = static_cast<size_t>(aw) * ah, bn = static_cast<size_t>(s.bw) * s.bh;
-    room.resize(an * L * 7 + static_cast<size_t>(ncols) * ah * 3 * L + an * 4);
+    const size_t wn = static_cast<size_t>(ncols) * std::max(0, r.sv1 - r.sv0);
+    room.resize(an * L * 8 + static_cast<size_t>(ncols) * ah * 3 * L + wn * 4 * L + an * 4);
     float* dl = room.data();                          // [pixel][channel][lane]: the blurred drawing's change
     float* d3 = dl + an * 3 * L;                        // [pixel][3][lane]: grey's change, its square's, its product's
     float* ny = d3 + an * 3 * L;                        // [pixel][lane]: the new grey level
-    float* across = ny + an * L;                        // [row][column][3][lane]: the window across
+    float* dn = ny + an * L;                            // [pixel][lane]: the new colour difference
+    float* ws = dn + an * L;                            // [window pixel][4][lane]: the window sums' changes, SSIM
+    float* across = ws + wn * 4 * L;                    // [row][column][3][lane]: the window across
     int* hits = reinterpret_cast<int*>(across + static_cast<size_t>(ncols) * ah * 3 * L);  // [window pixel, pixel] pairs
     static_assert(sizeof(int) == sizeof(float), "room for the pairs");
 
@@ -185,6 +188,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 view_lab(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
                 now[l] = ciede2000(ref, cl, ca, cb);
                 dsum[l] += now[l] - before;
+                dn[a * L + l] = now[l];
             }
             if (commit)
                 s.difference[i] = now[0];
@@ -226,9 +230,14 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             const float mx = s.mean_x[i], my = s.mean_y[i], xx = s.square_x[i], yy = s.square_y[i], xy = s.product[i];
             const float before = s.ssim[i];
             alignas(32) float now[L];
+            float* kept = &ws[(static_cast<size_t>(v - r.sv0) * ncols + j) * 4 * L];
             for (int l = 0; l < lanes; l++) {
                 now[l] = ssim_at(mx, my + sum[0][l], xx, yy + sum[1][l], xy + sum[2][l]);
                 lsum[l] += before - now[l];
+                kept[l] = sum[0][l];
+                kept[L + l] = sum[1][l];
+                kept[2 * L + l] = sum[2][l];
+                kept[3 * L + l] = now[l];
             }
             if (commit) {
                 s.mean_y[i] = my + sum[0][0];
@@ -404,6 +413,37 @@ void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now, s
 {
     double loss, difference;
     evaluate(s, cx, cy, was, &now, 1, &loss, &difference, true, room ? *room : s.work);
+}
+
+void seen_take(tseen& s, int cx, int cy, int lane, std::vector<float>* room)
+{
+    // What the try left in the room, as evaluate lays it out.
+    const tregion r = region_of(s, cx, cy);
+    const int aw = r.u1 - r.u0, ah = r.v1 - r.v0;
+    const int ncols = std::max(0, r.su1 - r.su0);
+    const size_t an = static_cast<size_t>(aw) * ah;
+    const float* dl = (room ? *room : s.work).data();
+    const float* ny = dl + an * 6 * L;
+    const float* dn = ny + an * L;
+    const float* ws = dn + an * L;
+    for (int av = 0; av < ah; av++)
+        for (int au = 0; au < aw; au++) {
+            const size_t a = static_cast<size_t>(av) * aw + au;
+            const size_t i = static_cast<size_t>(r.v0 + av) * s.gw + r.u0 + au;
+            for (int c = 0; c < 3; c++)
+                s.linear[c][i] += dl[(a * 3 + c) * L + lane];
+            s.y[i] = ny[a * L + lane];
+            s.difference[i] = dn[a * L + lane];
+        }
+    for (int v = r.sv0; v < r.sv1; v++)
+        for (int j = 0; j < ncols; j++) {
+            const size_t i = static_cast<size_t>(v) * s.gw + r.su0 + j;
+            const float* kept = &ws[(static_cast<size_t>(v - r.sv0) * ncols + j) * 4 * L];
+            s.mean_y[i] += kept[lane];
+            s.square_y[i] += kept[L + lane];
+            s.product[i] += kept[2 * L + lane];
+            s.ssim[i] = kept[3 * L + lane];
+        }
 }
 
 tseen_score seen_score(const tseen& s)

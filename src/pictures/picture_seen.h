@@ -68,6 +68,10 @@ constexpr double seen_least_gain = 1e-3;
 int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double balance);
 // Draws cell (cx, cy) anew, as was becomes now.
 void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now, std::vector<float>* room = nullptr);
+// Draws cell (cx, cy) as the drawing in lane (0..count - 1) of the last
+// seen_try of it in room: what that try worked out, kept, without working
+// it out again.
+void seen_take(tseen& s, int cx, int cy, int lane, std::vector<float>* room = nullptr);
 // How many cells apart across and down two cells must be for what a change
 // of one reads and writes to stay clear of the other's: the blur's reach
 // and SSIM's window on either side of each.
