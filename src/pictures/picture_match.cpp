@@ -85,6 +85,13 @@ constexpr int seen_levels = 33;
 // one vector's worth), and the score's pixels from a little away (every
 // step-th; the blur leaves nothing finer to see).
 constexpr int score_sharp = 6, score_blurred = 6, far_step = 3;
+// How the four scores weigh against each other (each look's two sums
+// alike, the looks by their pixels, but for these): the colour difference
+// up close is left to the look from a little away, which weighs its own
+// fourfold for it (the near CIEDE2000 was a quarter of the time, and
+// without it pages are as close in colour, near and far, and closer in
+// structure), and up close structure weighs 1.8 times.
+constexpr double far_colour = 4, near_structure = 1.8;
 // So that they go side by side in one try, whose best is then drawn as it stands.
 static_assert(score_sharp + score_blurred + 4 <= seen_lanes, "a cell's drawings in one try");
 
@@ -569,8 +576,10 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
     tseen seen, close;
     {
         const int far_threads = std::max(1, threads / 4);
-        std::thread far([&] { seen_start(seen, picture, v, drawing, far_step, far_threads); });
-        seen_start(close, picture, v, drawing, 1, std::max(1, threads - far_threads), near_sigma);
+        std::thread far([&] { seen_start(seen, picture, v, drawing, tlook{.step = far_step, .threads = far_threads}); });
+        seen_start(close, picture, v, drawing,
+                   tlook{.step = 1, .threads = std::max(1, threads - far_threads), .sigma = near_sigma, .picture_seen = &s.near,
+                         .colour = false});
         far.join();
     }
     auto drawn_of = [&](const tcandidate& c) {
@@ -601,9 +610,10 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
     };
     std::vector<troom> rooms(static_cast<size_t>(threads));
     {
-        const tseen_score far = seen_score(seen), near = seen_score(close);
-        // Each look's two sums weigh alike, and the two looks by their pixels.
-        const double balance = balance_of(far, seen), balance_near = balance_of(near, close);
+        const tseen_score far = seen_score(seen);
+        // Each look's two sums alike (but as far_colour and near_structure
+        // have it), and the two looks by their pixels.
+        const double balance = balance_of(far, seen);
         const double near_pixels = static_cast<double>(seen.gw) * seen.gh / (static_cast<double>(close.gw) * close.gh);
         auto visit = [&](int cx, int cy, troom& r) {
             const size_t at = static_cast<size_t>(cy) * screenw + cx;
@@ -654,8 +664,8 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
                 double loss_near[seen_lanes], difference_near[seen_lanes];
                 seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work_near);
                 for (int k = 0; k < count; k++) {
-                    const double gain = loss[k] + balance * difference[k] +
-                                        near_pixels * (loss_near[k] + balance_near * difference_near[k]) +
+                    const double gain = loss[k] + far_colour * balance * difference[k] +
+                                        near_pixels * near_structure * loss_near[k] +
                                         busy_score * (s.t.busy[r.tried[at0 + k].glyph] - s.t.busy[old.glyph]);
                                     if (gain < lowest) {
                         lowest = gain;
@@ -760,13 +770,14 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                     v = std::pow(std::max(0.0f, std::pow(v, 1 / 2.2f) + ordered_reach * bayer(cx, cy)), 2.2f);
                 target[c] = std::clamp(v, 0.0f, 1.0f);
             }
-            float axes[3][3];
-            color_axes(target, axes);
+            float axes[3][3] = {};
+            if (weight > 0)
+                color_axes(target, axes);
             const tcandidate* pick = nullptr;
             float lowest = std::numeric_limits<float>::max();
             for (const tcandidate& c : candidates[at]) {
                 float far = 0;
-                for (int a = 0; a < 3; a++) {
+                for (int a = 0; a < 3 && weight > 0; a++) {
                     float d = 0;
                     for (int k = 0; k < 3; k++)
                         d += axes[a][k] * (c.mean[k] - target[k]);

@@ -95,12 +95,13 @@ bool scored(const tseen& s, int u, int v)
 // blurred drawing, the new grey levels and colour differences, the changes
 // of the window sums and of SSIM. With commit (count 1), the drawing
 // becomes the first one.
-WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
-                           double* difference, bool commit, std::vector<float>& room)
+// The lanes' count fixed, so that every loop over them is a few whole
+// vectors held in registers.
+template <int lanes>
+[[gnu::always_inline]] inline void evaluate_lanes(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count,
+                                                  double* loss, double* difference, bool commit, std::vector<float>& room)
 {
     const tregion r = region_of(s, cx, cy);
-    // Half the lanes where the drawings fit in them: half the work.
-    const int lanes = count <= L / 2 ? L / 2 : L;
     const int aw = r.u1 - r.u0, ah = r.v1 - r.v0, gw = s.gw, step = s.step;
     const int ncols = std::max(0, r.su1 - r.su0);
     const size_t an = static_cast<size_t>(aw) * ah, bn = static_cast<size_t>(s.bw) * s.bh;
@@ -133,7 +134,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
         }
     }
 
-    alignas(32) float kb[3][L], kn[3][L], g[L];
+    alignas(32) float kb[3][L] = {}, kn[3][L] = {}, g[L] = {};
     float ko[3];
     const float* field[L];
     for (int l = 0; l < lanes; l++)
@@ -171,8 +172,6 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             const float* __restrict d = &dl[a * 3 * L];
             const float lr = s.linear[0][i], lg = s.linear[1][i], lb = s.linear[2][i];
             const float y0 = s.y[i], x = s.x[i], before = s.difference[i];
-            const float ref[lab_values] = {s.lab[i * lab_values], s.lab[i * lab_values + 1], s.lab[i * lab_values + 2],
-                                           s.lab[i * lab_values + 3], s.lab[i * lab_values + 4], s.lab[i * lab_values + 5]};
             float* __restrict out = &d3[a * 3 * L];
             float* __restrict grey = &ny[a * L];
             for (int l = 0; l < lanes; l++) {
@@ -182,6 +181,10 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 out[L + l] = v * v - y0 * y0;
                 out[2 * L + l] = x * (v - y0);
             }
+            if (!s.colour)
+                continue;
+            const float ref[lab_values] = {s.lab[i * lab_values], s.lab[i * lab_values + 1], s.lab[i * lab_values + 2],
+                                           s.lab[i * lab_values + 3], s.lab[i * lab_values + 4], s.lab[i * lab_values + 5]};
             alignas(32) float now[L];
             for (int l = 0; l < lanes; l++) {
                 float cl, ca, cb;
@@ -262,11 +265,24 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             }
 }
 
+// Half the lanes where the drawings fit in them: half the work.
+WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
+                           double* difference, bool commit, std::vector<float>& room)
+{
+    if (count <= L / 2)
+        evaluate_lanes<L / 2>(s, cx, cy, was, drawings, count, loss, difference, commit, room);
+    else
+        evaluate_lanes<L>(s, cx, cy, was, drawings, count, loss, difference, commit, room);
+}
+
 }  // namespace
 
-void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step, int threads,
-                double sigma)
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, const tlook& look)
 {
+    const int step = look.step, threads = look.threads;
+    const double sigma = look.sigma;
+    const tplanes* picture_seen = look.picture_seen;
+    s.colour = look.colour;
     s.width = picture.width;
     s.height = picture.height;
     s.cw = t.cw;
@@ -308,11 +324,13 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     auto blurred = [&](int k) {
         const int c = k % 3;
         std::vector<float>& out = k < 3 ? seen[c] : s.linear[c];
-        const std::vector<float> a = view_filter(k < 3 ? picture.c[c] : drawing.c[c], s.width, s.height, blur_taps);
-        out.resize(n);
-        for (int v = 0; v < s.gh; v++)
-            for (int u = 0; u < s.gw; u++)
-                out[static_cast<size_t>(v) * s.gw + u] = a[static_cast<size_t>(v) * s.step * s.width + u * s.step];
+        if (k < 3 && picture_seen) {
+            out = picture_seen->c[c];
+            return;
+        }
+        const std::vector<float>& in = k < 3 ? picture.c[c] : drawing.c[c];
+        out = s.step == 1 ? view_filter(in, s.width, s.height, blur_taps)
+                          : view_filter_every(in, s.width, s.height, blur_taps, s.step);
     };
     auto in_threads = [&](int count, const auto& work) {
         std::vector<std::thread> pool;
@@ -329,9 +347,11 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
             blurred(k);
     }
     constexpr double degree = 3.14159265358979323846 / 180;
+    const double cos30 = std::cos(30 * degree), sin30 = std::sin(30 * degree), cos6 = std::cos(6 * degree),
+                 sin6 = std::sin(6 * degree), cos63 = std::cos(63 * degree), sin63 = std::sin(63 * degree);
     s.x.assign(n, 0.0f);
     s.y.assign(n, 0.0f);
-    s.lab.assign(n * lab_values, 0.0f);
+    s.lab.assign(s.colour ? n * lab_values : 0, 0.0f);
     s.difference.assign(n, 0.0f);
     const int parts = std::max(1, threads);
     in_threads(parts, [&](int part) {
@@ -340,19 +360,31 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
             s.x[i] += view_luma[c] * srgb(seen[c][i]);
             s.y[i] += view_luma[c] * srgb(s.linear[c][i]);
         }
+        if (!s.colour)
+            continue;
         float* ref = &s.lab[i * lab_values];
         view_lab(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
         ref[3] = std::sqrt(ref[1] * ref[1] + ref[2] * ref[2]);
-        // The hue terms, at the picture's hue (a* stretched as the formula does).
-        const double c7 = std::pow(static_cast<double>(ref[3]), 7);
-        const double a1 = (1 + 0.5 * (1 - std::sqrt(c7 / (c7 + std::pow(25.0, 7))))) * ref[1];
-        double h = a1 * a1 + ref[2] * ref[2] > 1e-18 ? std::atan2(static_cast<double>(ref[2]), a1) / degree : 0;
-        if (h < 0)
-            h += 360;
-        ref[4] = static_cast<float>(1 - 0.17 * std::cos((h - 30) * degree) + 0.24 * std::cos(2 * h * degree) +
-                                    0.32 * std::cos((3 * h + 6) * degree) - 0.20 * std::cos((4 * h - 63) * degree));
-        const double turn = 30 * std::exp(-((h - 275) / 25) * ((h - 275) / 25));
-        ref[5] = static_cast<float>(std::sin(2 * turn * degree));
+        // The hue terms, at the picture's hue (a* stretched as the formula
+        // does): its multiples' cosines from the hue's own cosine and sine,
+        // and the blues' rotation, which is all but nothing away from them.
+        const double c2 = static_cast<double>(ref[3]) * ref[3], c7 = c2 * c2 * c2 * ref[3];
+        const double a1 = (1 + 0.5 * (1 - std::sqrt(c7 / (c7 + 6103515625.0)))) * ref[1], b1 = ref[2];
+        const double chroma = std::sqrt(a1 * a1 + b1 * b1);
+        const double co = chroma > 1e-9 ? a1 / chroma : 1, si = chroma > 1e-9 ? b1 / chroma : 0;
+        const double co2 = 2 * co * co - 1, si2 = 2 * si * co;
+        const double co3 = co * (4 * co * co - 3), si3 = si * (3 - 4 * si * si);
+        const double co4 = 2 * co2 * co2 - 1, si4 = 2 * si2 * co2;
+        ref[4] = static_cast<float>(1 - 0.17 * (co * cos30 + si * sin30) + 0.24 * co2 +
+                                    0.32 * (co3 * cos6 - si3 * sin6) - 0.20 * (co4 * cos63 + si4 * sin63));
+        ref[5] = 0;
+        if (si < 0) {  // 180 to 360 degrees: 85 or more from 275, the turn is under 1e-4 degrees
+            double h = std::atan2(b1, a1) / degree;
+            if (h < 0)
+                h += 360;
+            const double turn = 30 * std::exp(-((h - 275) / 25) * ((h - 275) / 25));
+            ref[5] = static_cast<float>(std::sin(2 * turn * degree));
+        }
         float l, a, b;
         view_lab(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
         s.difference[i] = ciede2000(ref, l, a, b);
@@ -433,7 +465,8 @@ void seen_take(tseen& s, int cx, int cy, int lane, std::vector<float>* room)
             for (int c = 0; c < 3; c++)
                 s.linear[c][i] += dl[(a * 3 + c) * L + lane];
             s.y[i] = ny[a * L + lane];
-            s.difference[i] = dn[a * L + lane];
+            if (s.colour)
+                s.difference[i] = dn[a * L + lane];
         }
     for (int v = r.sv0; v < r.sv1; v++)
         for (int j = 0; j < ncols; j++) {
