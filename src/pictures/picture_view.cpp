@@ -101,9 +101,15 @@ std::vector<float> view_filter_every(const std::vector<float>& in, int width, in
     for (int y = 0; y < height; y++) {
         const float* row = &in[static_cast<size_t>(y) * width];
         float* o = &across[static_cast<size_t>(y) * gw];
-        for (int u = 0; u < gw; u++)
-            for (int k = -r; k <= r; k++)
-                o[u] += g[k + r] * row[view_mirror(u * step + k, width)];
+        for (int u = 0; u < gw; u++) {
+            const int x = u * step;
+            if (x >= r && x + r < width)
+                for (int k = -r; k <= r; k++)
+                    o[u] += g[k + r] * row[x + k];
+            else
+                for (int k = -r; k <= r; k++)
+                    o[u] += g[k + r] * row[view_mirror(x + k, width)];
+        }
     }
     for (int v = 0; v < gh; v++) {
         float* o = &out[static_cast<size_t>(v) * gw];
