@@ -383,7 +383,7 @@ TEST(PictureMatch, ThePageIsTheSameForAnyNumberOfThreads)
             }
     tpage one;
     picture_match(im, f, tmatch{dither_diffusion, glyphs_all, true, 1}, one);
-    for (int threads : {2, 7}) {
+    for (int threads : {2, 7, 16}) {
         tpage page;
         picture_match(im, f, tmatch{dither_diffusion, glyphs_all, true, threads}, page);
         for (int cy = 0; cy < screenh; cy++)

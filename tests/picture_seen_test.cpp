@@ -62,7 +62,7 @@ TEST(PictureSeen, ThePictureItselfScoresPerfectly)
     const tscene s = scene();
     for (int step : {1, 3}) {
         tseen seen;
-        seen_start(seen, s.picture, s.t, s.picture, step);
+        seen_start(seen, s.picture, s.t, s.picture, tlook{.step = step});
         const tseen_score score = seen_score(seen);
         EXPECT_NEAR(score.ssim, 1, 1e-5) << "step " << step;
         EXPECT_NEAR(score.difference, 0, 1e-3) << "step " << step;
@@ -81,7 +81,7 @@ TEST(PictureSeen, ChangesAreWhatTheyWereSaidToBeAndSumAsAFreshStart)
             paint(drawing, s.t, cx, cy, cells[static_cast<size_t>(cy) * screenw + cx]);
         }
     tseen seen;
-    seen_start(seen, s.picture, s.t, drawing, 3);
+    seen_start(seen, s.picture, s.t, drawing, tlook{.step = 3});
     // Cells at the corners and edges (where the blur's mirror folds back)
     // and inside, each tried a few ways, then drawn by the last.
     for (int k = 0; k < 300; k++) {
@@ -103,7 +103,7 @@ TEST(PictureSeen, ChangesAreWhatTheyWereSaidToBeAndSumAsAFreshStart)
         paint(drawing, s.t, cx, cy, was);
     }
     tseen fresh;
-    seen_start(fresh, s.picture, s.t, drawing, 3);
+    seen_start(fresh, s.picture, s.t, drawing, tlook{.step = 3});
     const tseen_score kept = seen_score(seen), anew = seen_score(fresh);
     EXPECT_NEAR(kept.loss_sum, anew.loss_sum, 1e-3 * anew.loss_sum);
     EXPECT_NEAR(kept.difference_sum, anew.difference_sum, 1e-3 * anew.difference_sum);

@@ -77,11 +77,23 @@ constexpr float busy_weight = 0.5f, busy_score = 3;
 // against the near error, per pixel; and the ordered pattern's reach, in
 // sRGB levels 0..1.
 constexpr float far_weight = 0.3f, ordered_reach = 0.15f;
+// A glyph's pixels seen up close (0..1) in so many steps, for the
+// candidates' blurred errors: within a 64th of the colours mixed.
+constexpr int seen_levels = 33;
 // Against the scores: the best candidates up close a cell tries, by the
 // sharp and by the blurred near error (with its four neighbours' drawings,
 // one vector's worth), and the score's pixels from a little away (every
 // step-th; the blur leaves nothing finer to see).
 constexpr int score_sharp = 6, score_blurred = 6, far_step = 3;
+// How the four scores weigh against each other (each look's two sums
+// alike, the looks by their pixels, but for these): the colour difference
+// up close is left to the look from a little away, which weighs its own
+// fourfold for it (the near CIEDE2000 was a quarter of the time, and
+// without it pages are as close in colour, near and far, and closer in
+// structure), and up close structure weighs 1.8 times.
+constexpr double far_colour = 4, near_structure = 1.8;
+// So that they go side by side in one try, whose best is then drawn as it stands.
+static_assert(score_sharp + score_blurred + 4 <= seen_lanes, "a cell's drawings in one try");
 
 // The loops over colours in AVX2 too, where the processor has it (the
 // program picks at start); without FMA, so that every processor finds the
@@ -169,6 +181,10 @@ struct tcell_glyphs {
     std::vector<float> seen;          // [glyph][pixel]: its lit pixels seen up close, 0..1
     std::vector<char> flat;           // whether it is all lit or all blank
     std::vector<float> busy;          // how many of its pixels differ from the next across or down, a share
+    int nibbles;                      // 4-pixel pieces of a row, all rows
+    std::vector<unsigned short> pieces;  // [glyph][nibble]: where its pixels' sum is in the cell's table
+    std::vector<unsigned char> level;    // [glyph][pixel]: seen, as one of seen_levels
+    std::vector<float> level_count;      // [glyph][level]: how many of its pixels are seen so
 };
 
 tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
@@ -238,6 +254,21 @@ tcell_glyphs glyphs_of(const tfont& font, const tglyphs& glyphs)
                 t.seen[static_cast<size_t>(i) * n + y * t.cw + x] = v;
             }
     }
+    t.nibbles = t.ch * t.row_bytes * 2;
+    t.pieces.resize(static_cast<size_t>(t.count) * t.nibbles);
+    t.level.resize(static_cast<size_t>(t.count) * n);
+    t.level_count.assign(static_cast<size_t>(t.count) * seen_levels, 0.0f);
+    for (int i = 0; i < t.count; i++) {
+        for (int k = 0; k < t.nibbles; k++) {
+            const unsigned char b = t.rows[static_cast<size_t>(i) * t.ch * t.row_bytes + k / 2];
+            t.pieces[static_cast<size_t>(i) * t.nibbles + k] = static_cast<unsigned short>(k * 16 + (k % 2 ? b & 15 : b >> 4));
+        }
+        for (int p = 0; p < n; p++) {
+            const int level = static_cast<int>(std::lround(t.seen[static_cast<size_t>(i) * n + p] * (seen_levels - 1)));
+            t.level[static_cast<size_t>(i) * n + p] = static_cast<unsigned char>(level);
+            t.level_count[static_cast<size_t>(i) * seen_levels + level]++;
+        }
+    }
     return t;
 }
 
@@ -263,70 +294,107 @@ struct tsetup {
     float palette[16][3];  // linear
     float palette_lab[16][3];
     int backgrounds;       // 8, or 16 with iCE colours
+    std::vector<float> mixes;  // [fg][bg][level][4]: the CIELAB of the level's mix (fg's share), and its square, weighed
 };
 
 // The near errors of a cell, and its candidates (into out, cleared first).
+//
+// Around the cell's mean m in CIELAB (weighed: w = 1, near_chroma,
+// near_chroma), pixel p is d_p and colour i is D_i, so that a drawing's
+// near error, the sum of |d_p - D_fg|^2 over its lit pixels and of
+// |d_p - D_bg|^2 over the rest, is A (the sum of |d_p|^2 over all) plus
+// lit |D_fg|^2 - 2 B . D_fg plus (n - lit) |D_bg|^2 - 2 (Z - B) . D_bg,
+// where B sums the d_p over the glyph's lit pixels and Z over all. A glyph
+// needs only its B, summed from tables of every 4-pixel piece of a row, and
+// each colour a few multiplications.
 WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float mean[3], std::vector<tcandidate>& out,
                                   std::vector<float>& room)
 {
     const tcell_glyphs& t = s.t;
     const int n = t.cw * t.ch;
-    const int chunks = t.ch * t.row_bytes;
-    room.resize(static_cast<size_t>(n) * 19 + static_cast<size_t>(chunks) * 256 * 16 + static_cast<size_t>(t.count) * 16);
-    float* cell_lab = room.data();                           // [pixel][3]: the picture seen up close
-    float* e = cell_lab + static_cast<size_t>(n) * 3;        // [pixel][colour]
-    float* table = e + static_cast<size_t>(n) * 16;          // [row chunk][byte][colour]
-    float* sums = table + static_cast<size_t>(chunks) * 256 * 16;  // [glyph][colour]: S
-    alignas(32) float total[16] = {};                        // T
-    double lightness = 0, lightness_squared = 0;             // the picture's L*, for its spread
+    room.resize(static_cast<size_t>(n) * 7 + static_cast<size_t>(t.nibbles) * 64 + static_cast<size_t>(seen_levels) * 4);
+    float* cell_lab = room.data();                         // [pixel][3]: the picture seen up close
+    float* d = cell_lab + static_cast<size_t>(n) * 3;      // [pixel][4]: its own CIELAB, about the mean, weighed
+    float* table = d + static_cast<size_t>(n) * 4;         // [nibble][16][4]: the sums of d over each piece's lit pixels
+    float* levels = table + static_cast<size_t>(t.nibbles) * 64;  // [level][4]: the seen picture's sums
+    const float w[3] = {1, near_chroma, near_chroma};
+    double lightness = 0, lightness_squared = 0;           // the picture's L*, for its spread
+    double sum[3] = {0, 0, 0};
     for (int y = 0; y < t.ch; y++)
         for (int x = 0; x < t.cw; x++) {
             const size_t p = (static_cast<size_t>(cy) * t.ch + y) * s.image.width + cx * t.cw + x;
             float* seen = &cell_lab[static_cast<size_t>(y * t.cw + x) * 3];
             view_lab(s.near.c[0][p], s.near.c[1][p], s.near.c[2][p], seen[0], seen[1], seen[2]);
-            float lab[3];
+            float* lab = &d[static_cast<size_t>(y * t.cw + x) * 4];
             lab_of(&s.image.rgb[p * 3], lab);
+            lab[3] = 0;
             lightness += lab[0];
             lightness_squared += lab[0] * lab[0];
-            float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
-            for (int i = 0; i < 16; i++) {
-                const float dl = lab[0] - s.palette_lab[i][0], da = lab[1] - s.palette_lab[i][1],
-                            db = lab[2] - s.palette_lab[i][2];
-                d[i] = dl * dl + near_chroma * (da * da + db * db);
-                total[i] += d[i];
-            }
+            for (int c = 0; c < 3; c++)
+                sum[c] += lab[c];
         }
-    // Per chunk of 8 pixels of a row, the sums for every byte: each byte's
-    // is that of the byte without its lowest bit, plus that bit's pixel.
-    for (int y = 0; y < t.ch; y++)
-        for (int j = 0; j < t.row_bytes; j++) {
-            float* tb = &table[static_cast<size_t>(y * t.row_bytes + j) * 256 * 16];
-            std::fill(tb, tb + 16, 0.0f);
-            for (int b = 1; b < 256; b++) {
-                const int low = b & -b, bit = 7 - __builtin_ctz(static_cast<unsigned>(low));
-                const int x = 8 * j + bit;
-                const float* from = &tb[(b & (b - 1)) * 16];
-                float* to = &tb[b * 16];
-                if (x >= t.cw) {
-                    std::copy(from, from + 16, to);
-                    continue;
-                }
-                const float* d = &e[static_cast<size_t>(y * t.cw + x) * 16];
-                for (int i = 0; i < 16; i++)
-                    to[i] = from[i] + d[i];
-            }
+    float m[3], all = 0;
+    float z[3] = {0, 0, 0};
+    for (int c = 0; c < 3; c++)
+        m[c] = static_cast<float>(sum[c] / n);
+    for (int p = 0; p < n; p++) {
+        float* q = &d[static_cast<size_t>(p) * 4];
+        for (int c = 0; c < 3; c++) {
+            q[c] = q[c] - m[c];
+            all += w[c] * q[c] * q[c];
+            z[c] += q[c];
         }
-    for (int g = 0; g < t.count; g++) {
-        alignas(32) float sum[16] = {};
-        const unsigned char* rows = &t.rows[static_cast<size_t>(g) * chunks];
-        for (int k = 0; k < chunks; k++) {
-            const float* tb = &table[(static_cast<size_t>(k) * 256 + rows[k]) * 16];
-            for (int i = 0; i < 16; i++)
-                sum[i] += tb[i];
-        }
-        std::copy(sum, sum + 16, &sums[static_cast<size_t>(g) * 16]);
     }
-
+    // Each colour about the mean: |D_i|^2, and 2 w D_i.
+    alignas(32) float dd[16], wd[3][16];
+    for (int i = 0; i < 16; i++) {
+        dd[i] = 0;
+        for (int c = 0; c < 3; c++) {
+            const float v = s.palette_lab[i][c] - m[c];
+            dd[i] += w[c] * v * v;
+            wd[c][i] = 2 * w[c] * v;
+        }
+    }
+    alignas(32) float total[16];  // the flat cells' errors
+    for (int i = 0; i < 16; i++)
+        total[i] = all + n * dd[i] - (z[0] * wd[0][i] + z[1] * wd[1][i] + z[2] * wd[2][i]);
+    // Per 4-pixel piece of a row, the sums for every nibble: each nibble's
+    // is that of the nibble without its lowest bit, plus that bit's pixel.
+    for (int k = 0; k < t.nibbles; k++) {
+        float* tb = &table[static_cast<size_t>(k) * 64];
+        std::fill(tb, tb + 4, 0.0f);
+        const int y = k / (2 * t.row_bytes), x0 = k % (2 * t.row_bytes) * 4;
+        for (int b = 1; b < 16; b++) {
+            const int x = x0 + 3 - __builtin_ctz(static_cast<unsigned>(b));
+            const float* from = &tb[(b & (b - 1)) * 4];
+            float* to = &tb[b * 4];
+            if (x >= t.cw) {
+                std::copy(from, from + 4, to);
+                continue;
+            }
+            const float* q = &d[static_cast<size_t>(y * t.cw + x) * 4];
+            for (int c = 0; c < 4; c++)
+                to[c] = from[c] + q[c];
+        }
+    }
+    // A glyph's B, and the error of its lit pixels in each colour (less
+    // their own about the mean), and of the rest.
+    alignas(32) float on[16], off[16];
+    auto parts = [&](int g) {
+        float b[4] = {0, 0, 0, 0};
+        const unsigned short* piece = &t.pieces[static_cast<size_t>(g) * t.nibbles];
+        for (int k = 0; k < t.nibbles; k++) {
+            const float* v = &table[static_cast<size_t>(piece[k]) * 4];
+            for (int c = 0; c < 4; c++)
+                b[c] += v[c];
+        }
+        const float lit = static_cast<float>(t.lit[g]), rest = static_cast<float>(n - t.lit[g]);
+        const float r0 = z[0] - b[0], r1 = z[1] - b[1], r2 = z[2] - b[2];
+        for (int i = 0; i < 16; i++) {
+            on[i] = lit * dd[i] - (b[0] * wd[0][i] + b[1] * wd[1][i] + b[2] * wd[2][i]);
+            off[i] = rest * dd[i] - (r0 * wd[0][i] + r1 * wd[1][i] + r2 * wd[2][i]);
+        }
+    };
     auto candidate = [&](int g, int fg, int bg, float near) {
         near *= 1 + busy_weight * t.busy[g];
         tcandidate c{g, fg, bg, near, {}, near};
@@ -346,17 +414,17 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     // Each glyph in its best two colours; the best of them kept.
     std::vector<tcandidate> best;
     for (int g = 1; g < t.count; g++) {
-        const float* sg = &sums[static_cast<size_t>(g) * 16];
+        parts(g);
         int fg = 0, bg = 0;
         for (int i = 1; i < 16; i++)
-            if (sg[i] < sg[fg])
+            if (on[i] < on[fg])
                 fg = i;
         for (int i = 1; i < s.backgrounds; i++)
-            if (total[i] - sg[i] < total[bg] - sg[bg])
+            if (off[i] < off[bg])
                 bg = i;
         if (fg == bg)
             continue;  // a flat cell, there already
-        best.push_back(candidate(g, fg, bg, sg[fg] + total[bg] - sg[bg]));
+        best.push_back(candidate(g, fg, bg, all + on[fg] + off[bg]));
     }
     const size_t keep = std::min<size_t>(best_glyphs, best.size());
     std::partial_sort(best.begin(), best.begin() + static_cast<long>(keep), best.end(),
@@ -402,12 +470,12 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     for (int sh : t.shades) {
         if (sh < 0)
             continue;
-        const float* sg = &sums[static_cast<size_t>(sh) * 16];
+        parts(sh);
         for (int a = 0; a < colours; a++)
             for (int b = 0; b < colours; b++) {
                 const int fg = mixed[a], bg = mixed[b];
                 if (fg != bg && bg < s.backgrounds)
-                    out.push_back(candidate(sh, fg, bg, sg[fg] + total[bg] - sg[bg]));
+                    out.push_back(candidate(sh, fg, bg, all + on[fg] + off[bg]));
             }
     }
     // A cell of a colour keeps its hue: of a clear hue, its drawings of
@@ -428,21 +496,38 @@ WIDE_VECTORS void cell_candidates(const tsetup& s, int cx, int cy, const float m
     // Up close a glyph's finest strokes and patterns blur a little into
     // each other as the picture does: the candidates' near errors anew, of
     // the glyphs drawn as seen, but for flat cells, which no blur changes.
-    for (tcandidate& c : out) {
-        if (t.flat[c.glyph])
-            continue;
-        const float* m = &t.seen[static_cast<size_t>(c.glyph) * n];
-        const float* fg = s.palette[c.fg];
-        const float* bg = s.palette[c.bg];
-        float sum = 0;
-        for (int p = 0; p < n; p++) {
-            float l, a, b;
-            view_lab(bg[0] + m[p] * (fg[0] - bg[0]), bg[1] + m[p] * (fg[1] - bg[1]), bg[2] + m[p] * (fg[2] - bg[2]), l, a, b);
-            const float* q = &cell_lab[static_cast<size_t>(p) * 3];
-            const float dl = l - q[0], da = a - q[1], db = b - q[2];
-            sum += dl * dl + near_chroma * (da * da + db * db);
-        }
+    // Each pixel's colour is one of seen_levels mixes of the two (s.mixes:
+    // their CIELAB, weighed, and its square), so the error sums the picture
+    // over each glyph's pixels of a level: sum |c|^2 + sum over the levels
+    // of count |mix|^2 - 2 mix . C.
+    float seen_all = 0;
+    for (int p = 0; p < n; p++)
+        for (int c = 0; c < 3; c++)
+            seen_all += w[c] * cell_lab[static_cast<size_t>(p) * 3 + c] * cell_lab[static_cast<size_t>(p) * 3 + c];
+    for (size_t first = 0; first < out.size(); first++) {
+        const int g = out[first].glyph;
+        bool before = t.flat[g];
+        for (size_t k = 0; k < first && !before; k++)
+            before = out[k].glyph == g;
+        if (before)
+            continue;  // done with its first
+        std::fill(levels, levels + seen_levels * 4, 0.0f);
+        const unsigned char* level = &t.level[static_cast<size_t>(g) * n];
+        for (int p = 0; p < n; p++)
+            for (int k = 0; k < 3; k++)
+                levels[level[p] * 4 + k] += w[k] * cell_lab[static_cast<size_t>(p) * 3 + k];
+        for (size_t at = first; at < out.size(); at++) {
+            tcandidate& c = out[at];
+            if (c.glyph != g)
+                continue;
+        const float* mix = &s.mixes[(static_cast<size_t>(c.fg) * 16 + c.bg) * seen_levels * 4];
+        const float* count = &t.level_count[static_cast<size_t>(c.glyph) * seen_levels];
+        float sum = seen_all;
+        for (int k = 0; k < seen_levels; k++)
+            sum += count[k] * mix[k * 4 + 3] -
+                   2 * (mix[k * 4] * levels[k * 4] + mix[k * 4 + 1] * levels[k * 4 + 1] + mix[k * 4 + 2] * levels[k * 4 + 2]);
         c.blurred = sum * (1 + busy_weight * t.busy[c.glyph]);
+        }
     }
 }
 
@@ -491,8 +576,10 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
     tseen seen, close;
     {
         const int far_threads = std::max(1, threads / 4);
-        std::thread far([&] { seen_start(seen, picture, v, drawing, far_step, far_threads); });
-        seen_start(close, picture, v, drawing, 1, std::max(1, threads - far_threads), near_sigma);
+        std::thread far([&] { seen_start(seen, picture, v, drawing, tlook{.step = far_step, .threads = far_threads}); });
+        seen_start(close, picture, v, drawing,
+                   tlook{.step = 1, .threads = std::max(1, threads - far_threads), .sigma = near_sigma, .picture_seen = &s.near,
+                         .colour = false});
         far.join();
     }
     auto drawn_of = [&](const tcandidate& c) {
@@ -519,13 +606,14 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
         std::vector<tcandidate> tried;
         std::vector<tdrawn> drawings;
         std::vector<const tcandidate*> order;
-        std::vector<float> work;
+        std::vector<float> work, work_near;  // each look's last try, kept to draw the best from
     };
     std::vector<troom> rooms(static_cast<size_t>(threads));
     {
-        const tseen_score far = seen_score(seen), near = seen_score(close);
-        // Each look's two sums weigh alike, and the two looks by their pixels.
-        const double balance = balance_of(far, seen), balance_near = balance_of(near, close);
+        const tseen_score far = seen_score(seen);
+        // Each look's two sums alike (but as far_colour and near_structure
+        // have it), and the two looks by their pixels.
+        const double balance = balance_of(far, seen);
         const double near_pixels = static_cast<double>(seen.gw) * seen.gh / (static_cast<double>(close.gw) * close.gh);
         auto visit = [&](int cx, int cy, troom& r) {
             const size_t at = static_cast<size_t>(cy) * screenw + cx;
@@ -574,10 +662,10 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
                 const int count = static_cast<int>(std::min<size_t>(seen_lanes, r.drawings.size() - at0));
                 seen_try(seen, cx, cy, was, &r.drawings[at0], count, loss, difference, &r.work);
                 double loss_near[seen_lanes], difference_near[seen_lanes];
-                seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work);
+                seen_try(close, cx, cy, was, &r.drawings[at0], count, loss_near, difference_near, &r.work_near);
                 for (int k = 0; k < count; k++) {
-                    const double gain = loss[k] + balance * difference[k] +
-                                        near_pixels * (loss_near[k] + balance_near * difference_near[k]) +
+                    const double gain = loss[k] + far_colour * balance * difference[k] +
+                                        near_pixels * near_structure * loss_near[k] +
                                         busy_score * (s.t.busy[r.tried[at0 + k].glyph] - s.t.busy[old.glyph]);
                                     if (gain < lowest) {
                         lowest = gain;
@@ -587,8 +675,8 @@ void refine(const tsetup& s, const std::vector<std::vector<tcandidate>>& candida
             }
             if (best < 0)
                 return;
-            seen_draw(seen, cx, cy, was, r.drawings[best], &r.work);
-            seen_draw(close, cx, cy, was, r.drawings[best], &r.work);
+            seen_take(seen, cx, cy, best, &r.work);
+            seen_take(close, cx, cy, best, &r.work_near);
             old = r.tried[best];
         };
         for (int ay = 0; ay < apart_y; ay++)
@@ -626,12 +714,24 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
             near.c[c] = view_filter(plane, image.width, image.height, near_taps);
         }
     });
-    tsetup s{image, near, view, t, {}, {}, how.ice ? 16 : 8};
+    tsetup s{image, near, view, t, {}, {}, how.ice ? 16 : 8, {}};
     for (int i = 0; i < 16; i++) {
         for (int c = 0; c < 3; c++)
             s.palette[i][c] = srgb_to_linear(static_cast<unsigned char>(color_rgb[i] >> (16 - 8 * c)));
         lab_of(s.palette[i], s.palette_lab[i]);
     }
+    s.mixes.resize(16 * 16 * seen_levels * 4);
+    for (int fg = 0; fg < 16; fg++)
+        for (int bg = 0; bg < 16; bg++)
+            for (int k = 0; k < seen_levels; k++) {
+                const float share = static_cast<float>(k) / (seen_levels - 1);
+                float rgb[3];
+                for (int c = 0; c < 3; c++)
+                    rgb[c] = s.palette[bg][c] + share * (s.palette[fg][c] - s.palette[bg][c]);
+                float* mix = &s.mixes[((static_cast<size_t>(fg) * 16 + bg) * seen_levels + k) * 4];
+                lab_of(rgb, mix);
+                mix[3] = mix[0] * mix[0] + near_chroma * (mix[1] * mix[1] + mix[2] * mix[2]);
+            }
     const int n = t.cw * t.ch;
 
     // Each cell's candidates, rows of cells shared among the threads in a
@@ -670,13 +770,14 @@ void picture_match(const timage& image, const tfont& font, const tmatch& how, tp
                     v = std::pow(std::max(0.0f, std::pow(v, 1 / 2.2f) + ordered_reach * bayer(cx, cy)), 2.2f);
                 target[c] = std::clamp(v, 0.0f, 1.0f);
             }
-            float axes[3][3];
-            color_axes(target, axes);
+            float axes[3][3] = {};
+            if (weight > 0)
+                color_axes(target, axes);
             const tcandidate* pick = nullptr;
             float lowest = std::numeric_limits<float>::max();
             for (const tcandidate& c : candidates[at]) {
                 float far = 0;
-                for (int a = 0; a < 3; a++) {
+                for (int a = 0; a < 3 && weight > 0; a++) {
                     float d = 0;
                     for (int k = 0; k < 3; k++)
                         d += axes[a][k] * (c.mean[k] - target[k]);

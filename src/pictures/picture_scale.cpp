@@ -61,10 +61,21 @@ void picture_scale(const tpicture& picture, int width, int height, bool letterbo
     if (picture.width < 1 || picture.height < 1)
         return;
 
-    const taxis across = axis(picture.width, pw), down = axis(picture.height, ph);
     float linear_of[256];  // here, where the loop can take it without a call a byte
     for (int v = 0; v < 256; v++)
         linear_of[v] = srgb_to_linear(static_cast<unsigned char>(v));
+    if (pw == picture.width && ph == picture.height) {
+        // Pixel for pixel (each the one pixel under it, all of its weight),
+        // without the sums.
+        for (int y = 0; y < ph; y++) {
+            const unsigned char* in = &picture.rgb[static_cast<size_t>(y) * pw * 3];
+            float* out = &image.rgb[(static_cast<size_t>(oy + y) * width + ox) * 3];
+            for (int i = 0; i < pw * 3; i++)
+                out[i] = linear_of[in[i]];
+        }
+        return;
+    }
+    const taxis across = axis(picture.width, pw), down = axis(picture.height, ph);
     std::vector<float> linear(static_cast<size_t>(picture.width) * 3), row(static_cast<size_t>(pw) * 3);
     int lowest = 0;  // the first output row that source rows still reach
     for (int sy = 0; sy < picture.height; sy++) {

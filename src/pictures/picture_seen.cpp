@@ -95,20 +95,24 @@ bool scored(const tseen& s, int u, int v)
 // blurred drawing, the new grey levels and colour differences, the changes
 // of the window sums and of SSIM. With commit (count 1), the drawing
 // becomes the first one.
-WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
-                           double* difference, bool commit, std::vector<float>& room)
+// The lanes' count fixed, so that every loop over them is a few whole
+// vectors held in registers.
+template <int lanes>
+[[gnu::always_inline]] inline void evaluate_lanes(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count,
+                                                  double* loss, double* difference, bool commit, std::vector<float>& room)
 {
     const tregion r = region_of(s, cx, cy);
-    // Half the lanes where the drawings fit in them: half the work.
-    const int lanes = count <= L / 2 ? L / 2 : L;
     const int aw = r.u1 - r.u0, ah = r.v1 - r.v0, gw = s.gw, step = s.step;
     const int ncols = std::max(0, r.su1 - r.su0);
     const size_t an = static_cast<size_t>(aw) * ah, bn = static_cast<size_t>(s.bw) * s.bh;
-    room.resize(an * L * 7 + static_cast<size_t>(ncols) * ah * 3 * L + an * 4);
+    const size_t wn = static_cast<size_t>(ncols) * std::max(0, r.sv1 - r.sv0);
+    room.resize(an * L * 8 + static_cast<size_t>(ncols) * ah * 3 * L + wn * 4 * L + an * 4);
     float* dl = room.data();                          // [pixel][channel][lane]: the blurred drawing's change
     float* d3 = dl + an * 3 * L;                        // [pixel][3][lane]: grey's change, its square's, its product's
     float* ny = d3 + an * 3 * L;                        // [pixel][lane]: the new grey level
-    float* across = ny + an * L;                        // [row][column][3][lane]: the window across
+    float* dn = ny + an * L;                            // [pixel][lane]: the new colour difference
+    float* ws = dn + an * L;                            // [window pixel][4][lane]: the window sums' changes, SSIM
+    float* across = ws + wn * 4 * L;                    // [row][column][3][lane]: the window across
     int* hits = reinterpret_cast<int*>(across + static_cast<size_t>(ncols) * ah * 3 * L);  // [window pixel, pixel] pairs
     static_assert(sizeof(int) == sizeof(float), "room for the pairs");
 
@@ -130,7 +134,7 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
         }
     }
 
-    alignas(32) float kb[3][L], kn[3][L], g[L];
+    alignas(32) float kb[3][L] = {}, kn[3][L] = {}, g[L] = {};
     float ko[3];
     const float* field[L];
     for (int l = 0; l < lanes; l++)
@@ -168,8 +172,6 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             const float* __restrict d = &dl[a * 3 * L];
             const float lr = s.linear[0][i], lg = s.linear[1][i], lb = s.linear[2][i];
             const float y0 = s.y[i], x = s.x[i], before = s.difference[i];
-            const float ref[lab_values] = {s.lab[i * lab_values], s.lab[i * lab_values + 1], s.lab[i * lab_values + 2],
-                                           s.lab[i * lab_values + 3], s.lab[i * lab_values + 4], s.lab[i * lab_values + 5]};
             float* __restrict out = &d3[a * 3 * L];
             float* __restrict grey = &ny[a * L];
             for (int l = 0; l < lanes; l++) {
@@ -179,12 +181,17 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
                 out[L + l] = v * v - y0 * y0;
                 out[2 * L + l] = x * (v - y0);
             }
+            if (!s.colour)
+                continue;
+            const float ref[lab_values] = {s.lab[i * lab_values], s.lab[i * lab_values + 1], s.lab[i * lab_values + 2],
+                                           s.lab[i * lab_values + 3], s.lab[i * lab_values + 4], s.lab[i * lab_values + 5]};
             alignas(32) float now[L];
             for (int l = 0; l < lanes; l++) {
                 float cl, ca, cb;
                 view_lab(lr + d[l], lg + d[L + l], lb + d[2 * L + l], cl, ca, cb);
                 now[l] = ciede2000(ref, cl, ca, cb);
                 dsum[l] += now[l] - before;
+                dn[a * L + l] = now[l];
             }
             if (commit)
                 s.difference[i] = now[0];
@@ -226,9 +233,14 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             const float mx = s.mean_x[i], my = s.mean_y[i], xx = s.square_x[i], yy = s.square_y[i], xy = s.product[i];
             const float before = s.ssim[i];
             alignas(32) float now[L];
+            float* kept = &ws[(static_cast<size_t>(v - r.sv0) * ncols + j) * 4 * L];
             for (int l = 0; l < lanes; l++) {
                 now[l] = ssim_at(mx, my + sum[0][l], xx, yy + sum[1][l], xy + sum[2][l]);
                 lsum[l] += before - now[l];
+                kept[l] = sum[0][l];
+                kept[L + l] = sum[1][l];
+                kept[2 * L + l] = sum[2][l];
+                kept[3 * L + l] = now[l];
             }
             if (commit) {
                 s.mean_y[i] = my + sum[0][0];
@@ -253,11 +265,24 @@ WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const td
             }
 }
 
+// Half the lanes where the drawings fit in them: half the work.
+WIDE_VECTORS void evaluate(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double* loss,
+                           double* difference, bool commit, std::vector<float>& room)
+{
+    if (count <= L / 2)
+        evaluate_lanes<L / 2>(s, cx, cy, was, drawings, count, loss, difference, commit, room);
+    else
+        evaluate_lanes<L>(s, cx, cy, was, drawings, count, loss, difference, commit, room);
+}
+
 }  // namespace
 
-void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step, int threads,
-                double sigma)
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, const tlook& look)
 {
+    const int step = look.step, threads = look.threads;
+    const double sigma = look.sigma;
+    const tplanes* picture_seen = look.picture_seen;
+    s.colour = look.colour;
     s.width = picture.width;
     s.height = picture.height;
     s.cw = t.cw;
@@ -299,11 +324,13 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
     auto blurred = [&](int k) {
         const int c = k % 3;
         std::vector<float>& out = k < 3 ? seen[c] : s.linear[c];
-        const std::vector<float> a = view_filter(k < 3 ? picture.c[c] : drawing.c[c], s.width, s.height, blur_taps);
-        out.resize(n);
-        for (int v = 0; v < s.gh; v++)
-            for (int u = 0; u < s.gw; u++)
-                out[static_cast<size_t>(v) * s.gw + u] = a[static_cast<size_t>(v) * s.step * s.width + u * s.step];
+        if (k < 3 && picture_seen) {
+            out = picture_seen->c[c];
+            return;
+        }
+        const std::vector<float>& in = k < 3 ? picture.c[c] : drawing.c[c];
+        out = s.step == 1 ? view_filter(in, s.width, s.height, blur_taps)
+                          : view_filter_every(in, s.width, s.height, blur_taps, s.step);
     };
     auto in_threads = [&](int count, const auto& work) {
         std::vector<std::thread> pool;
@@ -320,9 +347,11 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
             blurred(k);
     }
     constexpr double degree = 3.14159265358979323846 / 180;
+    const double cos30 = std::cos(30 * degree), sin30 = std::sin(30 * degree), cos6 = std::cos(6 * degree),
+                 sin6 = std::sin(6 * degree), cos63 = std::cos(63 * degree), sin63 = std::sin(63 * degree);
     s.x.assign(n, 0.0f);
     s.y.assign(n, 0.0f);
-    s.lab.assign(n * lab_values, 0.0f);
+    s.lab.assign(s.colour ? n * lab_values : 0, 0.0f);
     s.difference.assign(n, 0.0f);
     const int parts = std::max(1, threads);
     in_threads(parts, [&](int part) {
@@ -331,19 +360,31 @@ void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplane
             s.x[i] += view_luma[c] * srgb(seen[c][i]);
             s.y[i] += view_luma[c] * srgb(s.linear[c][i]);
         }
+        if (!s.colour)
+            continue;
         float* ref = &s.lab[i * lab_values];
         view_lab(seen[0][i], seen[1][i], seen[2][i], ref[0], ref[1], ref[2]);
         ref[3] = std::sqrt(ref[1] * ref[1] + ref[2] * ref[2]);
-        // The hue terms, at the picture's hue (a* stretched as the formula does).
-        const double c7 = std::pow(static_cast<double>(ref[3]), 7);
-        const double a1 = (1 + 0.5 * (1 - std::sqrt(c7 / (c7 + std::pow(25.0, 7))))) * ref[1];
-        double h = a1 * a1 + ref[2] * ref[2] > 1e-18 ? std::atan2(static_cast<double>(ref[2]), a1) / degree : 0;
-        if (h < 0)
-            h += 360;
-        ref[4] = static_cast<float>(1 - 0.17 * std::cos((h - 30) * degree) + 0.24 * std::cos(2 * h * degree) +
-                                    0.32 * std::cos((3 * h + 6) * degree) - 0.20 * std::cos((4 * h - 63) * degree));
-        const double turn = 30 * std::exp(-((h - 275) / 25) * ((h - 275) / 25));
-        ref[5] = static_cast<float>(std::sin(2 * turn * degree));
+        // The hue terms, at the picture's hue (a* stretched as the formula
+        // does): its multiples' cosines from the hue's own cosine and sine,
+        // and the blues' rotation, which is all but nothing away from them.
+        const double c2 = static_cast<double>(ref[3]) * ref[3], c7 = c2 * c2 * c2 * ref[3];
+        const double a1 = (1 + 0.5 * (1 - std::sqrt(c7 / (c7 + 6103515625.0)))) * ref[1], b1 = ref[2];
+        const double chroma = std::sqrt(a1 * a1 + b1 * b1);
+        const double co = chroma > 1e-9 ? a1 / chroma : 1, si = chroma > 1e-9 ? b1 / chroma : 0;
+        const double co2 = 2 * co * co - 1, si2 = 2 * si * co;
+        const double co3 = co * (4 * co * co - 3), si3 = si * (3 - 4 * si * si);
+        const double co4 = 2 * co2 * co2 - 1, si4 = 2 * si2 * co2;
+        ref[4] = static_cast<float>(1 - 0.17 * (co * cos30 + si * sin30) + 0.24 * co2 +
+                                    0.32 * (co3 * cos6 - si3 * sin6) - 0.20 * (co4 * cos63 + si4 * sin63));
+        ref[5] = 0;
+        if (si < 0) {  // 180 to 360 degrees: 85 or more from 275, the turn is under 1e-4 degrees
+            double h = std::atan2(b1, a1) / degree;
+            if (h < 0)
+                h += 360;
+            const double turn = 30 * std::exp(-((h - 275) / 25) * ((h - 275) / 25));
+            ref[5] = static_cast<float>(std::sin(2 * turn * degree));
+        }
         float l, a, b;
         view_lab(s.linear[0][i], s.linear[1][i], s.linear[2][i], l, a, b);
         s.difference[i] = ciede2000(ref, l, a, b);
@@ -404,6 +445,38 @@ void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now, s
 {
     double loss, difference;
     evaluate(s, cx, cy, was, &now, 1, &loss, &difference, true, room ? *room : s.work);
+}
+
+void seen_take(tseen& s, int cx, int cy, int lane, std::vector<float>* room)
+{
+    // What the try left in the room, as evaluate lays it out.
+    const tregion r = region_of(s, cx, cy);
+    const int aw = r.u1 - r.u0, ah = r.v1 - r.v0;
+    const int ncols = std::max(0, r.su1 - r.su0);
+    const size_t an = static_cast<size_t>(aw) * ah;
+    const float* dl = (room ? *room : s.work).data();
+    const float* ny = dl + an * 6 * L;
+    const float* dn = ny + an * L;
+    const float* ws = dn + an * L;
+    for (int av = 0; av < ah; av++)
+        for (int au = 0; au < aw; au++) {
+            const size_t a = static_cast<size_t>(av) * aw + au;
+            const size_t i = static_cast<size_t>(r.v0 + av) * s.gw + r.u0 + au;
+            for (int c = 0; c < 3; c++)
+                s.linear[c][i] += dl[(a * 3 + c) * L + lane];
+            s.y[i] = ny[a * L + lane];
+            if (s.colour)
+                s.difference[i] = dn[a * L + lane];
+        }
+    for (int v = r.sv0; v < r.sv1; v++)
+        for (int j = 0; j < ncols; j++) {
+            const size_t i = static_cast<size_t>(v) * s.gw + r.su0 + j;
+            const float* kept = &ws[(static_cast<size_t>(v - r.sv0) * ncols + j) * 4 * L];
+            s.mean_y[i] += kept[lane];
+            s.square_y[i] += kept[L + lane];
+            s.product[i] += kept[2 * L + lane];
+            s.ssim[i] = kept[3 * L + lane];
+        }
 }
 
 tseen_score seen_score(const tseen& s)

@@ -34,6 +34,7 @@ struct tseen {
     int window;                 // SSIM's window, in pixels each side: the score leaves out that much at the edges
     int taps;                   // its taps each side, in scores' pixels
     int bw, bh;                 // a cell's pixels blurred: the cell and reach around it
+    bool colour;                // whether the CIEDE2000 difference is kept
     std::vector<float> window_taps;
     std::vector<float> field;   // [glyph][bh][bw]: the glyph's lit pixels blurred; [glyph count]: the whole cell
     // The picture: grey levels, their window means and means of squares;
@@ -46,12 +47,18 @@ struct tseen {
     std::vector<float> work;    // room for seen_try
 };
 
+// How a look is taken.
+struct tlook {
+    int step = 2;                           // the scores' pixels: every step-th across and down
+    int threads = 1;                        // they share the work in a fixed way: the same for any number
+    double sigma = view_sigma;              // the blur (from a little away; less, nearer)
+    const tplanes* picture_seen = nullptr;  // the picture blurred so already (with step 1), or none
+    bool colour = true;                     // the CIEDE2000 difference too; without, it stays 0
+};
+
 // Sets up the picture (linear planes of its pixels), the glyphs' blurred
 // shapes, and the drawing (linear planes) as it stands.
-// Threads share the work in a fixed way: the same for any number of them.
-// sigma: the blur of the look (view_sigma, from a little away; less, nearer).
-void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, int step = 2,
-                int threads = 1, double sigma = view_sigma);
+void seen_start(tseen& s, const tplanes& picture, const tglyphs& t, const tplanes& drawing, const tlook& look = {});
 
 // For each of count (at most seen_lanes) drawings of cell (cx, cy), drawn
 // now as was: how much the sum of 1 - SSIM (loss[i]) and the sum of the
@@ -68,6 +75,10 @@ constexpr double seen_least_gain = 1e-3;
 int seen_best(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn* drawings, int count, double balance);
 // Draws cell (cx, cy) anew, as was becomes now.
 void seen_draw(tseen& s, int cx, int cy, const tdrawn& was, const tdrawn& now, std::vector<float>* room = nullptr);
+// Draws cell (cx, cy) as the drawing in lane (0..count - 1) of the last
+// seen_try of it in room: what that try worked out, kept, without working
+// it out again.
+void seen_take(tseen& s, int cx, int cy, int lane, std::vector<float>* room = nullptr);
 // How many cells apart across and down two cells must be for what a change
 // of one reads and writes to stay clear of the other's: the blur's reach
 // and SSIM's window on either side of each.

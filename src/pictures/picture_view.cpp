@@ -91,6 +91,37 @@ std::vector<float> view_filter(const std::vector<float>& in, int width, int heig
     return out;
 }
 
+std::vector<float> view_filter_every(const std::vector<float>& in, int width, int height, const std::vector<float>& g,
+                                     int step)
+{
+    // As view_filter, each sum in the same order, taken only where it is kept.
+    const int r = static_cast<int>(g.size() / 2);
+    const int gw = (width + step - 1) / step, gh = (height + step - 1) / step;
+    std::vector<float> across(static_cast<size_t>(height) * gw, 0.0f), out(static_cast<size_t>(gw) * gh, 0.0f);
+    for (int y = 0; y < height; y++) {
+        const float* row = &in[static_cast<size_t>(y) * width];
+        float* o = &across[static_cast<size_t>(y) * gw];
+        for (int u = 0; u < gw; u++) {
+            const int x = u * step;
+            if (x >= r && x + r < width)
+                for (int k = -r; k <= r; k++)
+                    o[u] += g[k + r] * row[x + k];
+            else
+                for (int k = -r; k <= r; k++)
+                    o[u] += g[k + r] * row[view_mirror(x + k, width)];
+        }
+    }
+    for (int v = 0; v < gh; v++) {
+        float* o = &out[static_cast<size_t>(v) * gw];
+        for (int k = -r; k <= r; k++) {
+            const float* row = &across[static_cast<size_t>(view_mirror(v * step + k, height)) * gw];
+            for (int u = 0; u < gw; u++)
+                o[u] += g[k + r] * row[u];
+        }
+    }
+    return out;
+}
+
 tglyphs view_glyphs(const tfont& font, tglyph_set set)
 {
     tglyphs t;

@@ -45,6 +45,11 @@ std::vector<float> view_gaussian(double sigma, int r, int step = 1);
 int view_mirror(int i, int n);
 // A plane filtered by taps across and down, its edges mirrored.
 std::vector<float> view_filter(const std::vector<float>& in, int width, int height, const std::vector<float>& taps);
+// The same, kept only on every step-th pixel across and down (as many as
+// (width + step - 1) / step by (height + step - 1) / step), and worked out
+// only there.
+std::vector<float> view_filter_every(const std::vector<float>& in, int width, int height, const std::vector<float>& taps,
+                                     int step);
 
 // The glyphs the matcher may choose among.
 struct tglyphs {
